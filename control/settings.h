@@ -1,0 +1,45 @@
+// The one record of everything the user can choose, and the only way text enters it.
+#pragma once
+#include <cstdint>
+
+// Widths of the text fields, counting the terminating NUL.
+enum : uint32_t {
+	COLOR_WIDTH = 50,       // every colour, the title, the display and the position
+	DEVICE_WIDTH = 256,     // stat_device
+	COMMAND_WIDTH = 252,    // exe_command before " &" is appended (field is 256)
+};
+
+struct Settings {
+	int64_t update_interval;         // seconds between updates, >= 1
+	int64_t history;                 // updates per history column, >= 1
+	int64_t samples;                 // intervals in the bar's moving average, >= 1
+	int32_t nonice;                  // 1: nice time counts as idle time
+	int32_t cpu;                     // CPU shown: -1 for all together, else 0..MAX_CPUS-1
+	char stat_device[DEVICE_WIDTH];  // counter file read by the Linux counter layer
+	char bg_color[COLOR_WIDTH];      // frame shades, window background, default idle colour
+	char fg_color[COLOR_WIDTH];      // default system colour, source of nice and user shades
+	int32_t withdrawn;               // 1: start withdrawn, for docking
+	int32_t iconic;                  // 1: start iconic
+	char exe_command[DEVICE_WIDTH];  // empty, or the click command ending in " &"
+	int32_t sys_color_given;         // 1: sys_color came from the command line
+	int32_t nice_color_given;        // 1: nice_color came from the command line
+	int32_t user_color_given;        // 1: user_color came from the command line
+	int32_t idle_color_given;        // 1: idle_color came from the command line
+	char title[COLOR_WIDTH];         // window name and icon name
+	char display_name[COLOR_WIDTH];  // empty: Xlib's default display
+	char position[COLOR_WIDTH];      // X geometry text, empty for none
+	char sys_color[COLOR_WIDTH];
+	char nice_color[COLOR_WIDTH];
+	char user_color[COLOR_WIDTH];
+	char idle_color[COLOR_WIDTH];
+	int32_t pushed_in;               // 1: sunken frame, 0: raised (-standout)
+};
+
+extern Settings settings;
+
+// Writes every default; exe_command and the *_given flags keep their zero start.
+void set_defaults();
+
+// Copies source into a buffer of width bytes (width >= 1), always terminated,
+// cutting silently to width - 1 characters. Returns destination.
+char *copy_bounded(char *destination, const char *source, uint32_t width);

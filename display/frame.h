@@ -1,0 +1,26 @@
+// The bevelled frame pixmap and the palette of the tile.
+#pragma once
+#include <X11/Xlib.h>
+
+struct Palette {
+	unsigned long bg_pixel;    // window background, graphics context background
+	unsigned long fg_pixel;    // window border, graphics context foreground
+	unsigned long idle_pixel;
+	unsigned long sys_pixel;
+	unsigned long nice_pixel;
+	unsigned long user_pixel;
+};
+
+extern Palette palette;
+
+// The 54x54 XPM image: values line, three colour lines, 54 pixel rows.
+constexpr int FRAME_TEMPLATE_LINES = 58;
+extern const char *frame_template[FRAME_TEMPLATE_LINES];
+
+// Builds the frame pixmap in the sunken or raised style into the dock
+// surface (pixmap, shape_mask, surface_width, surface_height); on failure
+// prints the status and shuts down with 1.
+void create_frame_pixmap(Display *display, Window root_window);
+
+// Allocates the idle, system, nice and user pixels; a failed colour is pixel 0.
+void alloc_segment_pixels(Display *display, Window root_window);

@@ -1,0 +1,13 @@
+// Drawing the bar and the history into the pixmap, and copying it to the windows.
+#pragma once
+#include "stats/split.h"
+
+// Paints the bar's segments at column 1, 3 wide; raises redraw_pending.
+void draw_bar(const SegmentHeights &heights);
+
+// Scrolls the history one column left and paints the newest at its right
+// end; raises redraw_pending.
+void draw_history_column(const SegmentHeights &heights);
+
+// Copies the whole pixmap into the main window, then the icon window.
+void refresh_windows();

@@ -1,0 +1,24 @@
+// The kernel's cumulative CPU-state counters, folded into user, nice, system and idle.
+#pragma once
+#include <cstdint>
+
+// CPUs the -cpu option can choose.
+constexpr int MAX_CPUS = 16;
+
+// Statistics-clock ticks since boot, summed over the CPUs the source covers.
+struct CpuCounters {
+	uint64_t user;
+	uint64_t nice;
+	uint64_t system;
+	uint64_t idle;
+};
+
+extern CpuCounters current_counters;
+extern CpuCounters previous_counters;
+
+// Resolves the counter sources once at start-up; never fails by itself.
+void bind_counter_sources();
+
+// Moves current_counters into previous_counters and takes a fresh reading
+// from the first available source; prints a message and exits 1 on failure.
+void read_cpu_counters();

@@ -1,0 +1,48 @@
+// The kernel calls the counter code makes: FreeBSD's own, or our Linux stand-ins.
+#pragma once
+#include <cstddef>
+#include <sys/types.h>
+
+#if defined(__FreeBSD__)
+#include <sys/sysctl.h>
+#include <fcntl.h>
+#include <kvm.h>
+#include <limits.h>
+#include <nlist.h>
+#else
+// Linux has neither sysctl names for the CPU states nor libkvm. These calls
+// mean what FreeBSD's mean, backed by the counter file settings.stat_device
+// in /proc/stat's format: "kern.cp_time" and the symbol "_cp_time" are its
+// "cpu" line, "kern.cp_times" its "cpuN" lines, five 64-bit slots per CPU
+// (user, nice, system, interrupt, idle).
+
+struct kvm_t;
+
+struct nlist {
+	const char *n_name;
+	unsigned char n_type;   // non-zero once the symbol is found
+	unsigned long n_value;  // its address
+};
+
+// Resolves "kern.cp_time" or "kern.cp_times" when the counter file has the
+// lines they need; 0 on success, -1 with errno otherwise.
+int sysctlnametomib(const char *name, int *mibp, size_t *sizep);
+
+// Reads the array of a resolved name into oldp (*oldlenp bytes of room) and
+// sets *oldlenp to its size; oldp null asks for the size alone. A buffer
+// that is too short fails with ENOMEM. Nothing can be written.
+int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, const void *newp,
+           size_t newlen);
+
+// Opens the counter file once to check it; on failure reports under errstr
+// on standard error and returns null.
+kvm_t *kvm_open(const char *execfile, const char *corefile, const char *swapfile, int flags,
+                const char *errstr);
+
+// Fills in the entries of nl that the counter file can serve ("_cp_time");
+// returns the number it could not.
+int kvm_nlist(kvm_t *kd, struct nlist *nl);
+
+// Reads nbytes of the symbol at addr; returns the count read or -1.
+ssize_t kvm_read(kvm_t *kd, unsigned long addr, void *buf, size_t nbytes);
+#endif

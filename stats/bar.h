@@ -1,0 +1,45 @@
+// The bar: the split of the last interval, or of the moving average over samples intervals.
+#pragma once
+#include <cstdint>
+#include "sampling/cpu_counters.h"
+#include "stats/split.h"
+
+// Growth of each counter between two readings, clamped at zero.
+struct CpuDeltas {
+	uint64_t user;
+	uint64_t nice;
+	uint64_t system;
+	uint64_t idle;
+};
+
+// One interval in the ring; the fifth word is padding nothing reads.
+struct AverageEntry {
+	uint64_t deltas[4];
+	uint64_t unused;
+};
+
+struct AverageRing {
+	AverageEntry *entries;  // samples entries, allocated once at start-up
+	uint64_t count;         // entries in the average, 0..samples
+	uint64_t next_index;    // entry the next interval goes to
+	float averages[4];      // running means of user, nice, system, idle
+};
+
+extern CpuDeltas bar_deltas;
+extern SegmentHeights bar_heights;
+extern AverageRing average_ring;
+
+// later - earlier, or 0 when the counter stood still or went backwards.
+uint64_t clamped_delta(uint64_t later, uint64_t earlier);
+
+// The four clamped deltas of two readings.
+CpuDeltas counter_deltas(const CpuCounters &later, const CpuCounters &earlier);
+
+// Splits deltas in the counts form: each as a float, their integer sum as total.
+SegmentHeights split_deltas(const CpuDeltas &deltas, uint32_t usable_height);
+
+// Allocates the ring for samples entries; on failure prints a message and shuts down with 1.
+void allocate_average_ring();
+
+// Forms the deltas of the latest reading, updates the ring, splits and draws the bar.
+void update_bar();
