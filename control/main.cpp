@@ -1,0 +1,30 @@
+// dovik: an X11 dock applet that shows how the processor spends its time.
+//
+// Once per update interval it reads the kernel's cumulative CPU-state
+// counters (sampling/), turns the growth since the last reading into four
+// pixel heights for user, nice, system and idle time (stats/), and paints
+// them into a 54x54 bevelled pixmap (display/): a 3-pixel bar of the last
+// interval or its moving average, and a 47-pixel history graph that scrolls
+// left one column per `history` updates. Both windows, the main one and the
+// icon window a dock swallows, only ever receive copies of that pixmap.
+//
+// One thread, one set of process-wide records, no signal handlers, nothing
+// allocated after start-up but what start-up made. Start reading here, then
+// control/main_loop.cpp for the tick, display/dock_surface.cpp for set-up.
+#include <unistd.h>
+
+#include "control/command_line.h"
+#include "control/main_loop.h"
+#include "control/settings.h"
+#include "display/dock_surface.h"
+
+int main(int argc, char **argv)
+{
+	set_defaults();
+	parse_command_line(argc, argv);
+	setup_display(argc, argv);
+	for (;;) {
+		tick();
+		usleep(10000);
+	}
+}

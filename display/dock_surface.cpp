@@ -1,0 +1,137 @@
+// The dock's presence on the X server: connection, pixmap, the two windows and their hints.
+#include "display/dock_surface.h"
+
+#include <X11/Xutil.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include "control/settings.h"
+#include "display/colour.h"
+#include "display/frame.h"
+#include "display/render.h"
+#include "sampling/cpu_counters.h"
+#include "stats/bar.h"
+
+DockSurface dock;
+
+// Where both windows go, from -position; the windows are always the pixmap's size.
+static XSizeHints compute_size_hints()
+{
+	XSizeHints hints = {};
+	int negative = 0;
+	if (settings.position[0] != '\0') {
+		int x, y;
+		unsigned int width, height;
+		negative = XParseGeometry(settings.position, &x, &y, &width, &height) & (XNegative | YNegative);
+	}
+	hints.flags = USPosition | USSize;
+	hints.x = 0;
+	hints.y = 0;
+	int gravity;
+	XWMGeometry(dock.display, dock.screen, settings.position, nullptr, 1, &hints, &hints.x, &hints.y,
+	            &hints.width, &hints.height, &gravity);
+	hints.width = hints.min_width = hints.max_width = static_cast<int>(dock.surface_width);
+	hints.height = hints.min_height = hints.max_height = static_cast<int>(dock.surface_height);
+	hints.win_gravity = NorthWestGravity;
+	if (negative & XNegative) {
+		hints.x -= static_cast<int>(dock.surface_width);
+		hints.win_gravity = NorthEastGravity;
+	}
+	if (negative & YNegative) {
+		hints.y -= static_cast<int>(dock.surface_height);
+		hints.win_gravity = (negative & XNegative) ? SouthEastGravity : SouthWestGravity;
+	}
+	hints.flags |= PMinSize | PMaxSize | PWinGravity;
+	return hints;
+}
+
+// The start mode: normal, iconic, or withdrawn for a docking window manager.
+static XWMHints compute_wm_hints(const XSizeHints &size_hints)
+{
+	XWMHints hints = {};
+	hints.flags = StateHint | IconWindowHint;
+	hints.initial_state = NormalState;
+	hints.icon_window = dock.icon_window;
+	if (settings.withdrawn) {
+		hints.flags |= IconPositionHint | WindowGroupHint;
+		hints.initial_state = WithdrawnState;
+		hints.window_group = dock.main_window;
+	} else if (settings.iconic) {
+		hints.flags |= IconPositionHint;
+		hints.initial_state = IconicState;
+	}
+	if (hints.flags & IconPositionHint) {
+		hints.icon_x = size_hints.x;
+		hints.icon_y = size_hints.y;
+	}
+	return hints;
+}
+
+void setup_display(int argc, char **argv)
+{
+	dock.display = XOpenDisplay(settings.display_name);
+	if (dock.display == nullptr) {
+		printf("dovik : grrrr... can't open display %s. Sorry ...\n", XDisplayName(settings.display_name));
+		exit(1);
+	}
+	Display *display = dock.display;
+	dock.screen = DefaultScreen(display);
+	dock.root_window = RootWindow(display, dock.screen);
+
+	palette.bg_pixel = alloc_named_color(settings.bg_color, display, dock.root_window);
+	palette.fg_pixel = alloc_named_color(settings.fg_color, display, dock.root_window);
+	create_frame_pixmap(display, dock.root_window);
+
+	XSizeHints size_hints = compute_size_hints();
+	Window windows[2];
+	for (Window &window : windows)
+		window = XCreateSimpleWindow(display, dock.root_window, size_hints.x, size_hints.y, dock.surface_width,
+		                             dock.surface_height, 0, palette.fg_pixel, palette.bg_pixel);
+	dock.main_window = windows[0];
+	dock.icon_window = windows[1];
+	XSetWMNormalHints(display, dock.main_window, &size_hints);
+	for (Window window : windows)
+		XSetWindowBackgroundPixmap(display, window, dock.pixmap);
+
+	XTextProperty name;
+	char *title = settings.title;
+	XStringListToTextProperty(&title, 1, &name);
+	for (Window window : windows)
+		XSetWMName(display, window, &name);
+	XClassHint class_hint = {const_cast<char *>("dovik"), const_cast<char *>("DOVIK")};
+	XSetClassHint(display, dock.main_window, &class_hint);
+	XStoreName(display, dock.main_window, settings.title);
+	XSetIconName(display, dock.main_window, settings.title);
+
+	for (Window window : windows)
+		XSelectInput(display, window, ButtonPressMask | ExposureMask);
+
+	dock.gc_values.foreground = palette.fg_pixel;
+	dock.gc_values.background = palette.bg_pixel;
+	dock.gc_values.line_width = 1;
+	dock.gc_values.line_style = LineSolid;
+	dock.gc_values.fill_style = FillSolid;
+	dock.gc = XCreateGC(display, dock.main_window,
+	                    GCForeground | GCBackground | GCLineWidth | GCLineStyle | GCFillStyle, &dock.gc_values);
+
+	XSetCommand(display, dock.main_window, argv, argc);
+	dock.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+	dock.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+	for (Window window : windows)
+		XSetWMProtocols(display, window, &dock.wm_delete_window, 1);
+
+	XWMHints wm_hints = compute_wm_hints(size_hints);
+	XSetWMHints(display, dock.main_window, &wm_hints);
+	XMapWindow(display, dock.main_window);
+
+	alloc_segment_pixels(display, dock.root_window);
+	allocate_average_ring();
+	bind_counter_sources();
+	read_cpu_counters();
+
+	// The first event after mapping only says the window is there.
+	XEvent first_event;
+	XNextEvent(display, &first_event);
+	refresh_windows();
+	XFlush(display);
+}

@@ -1,0 +1,79 @@
+// The bevelled frame pixmap and the palette of the tile.
+#include "display/frame.h"
+
+#include <X11/xpm.h>
+#include <cstdio>
+
+#include "control/main_loop.h"
+#include "control/settings.h"
+#include "display/colour.h"
+#include "display/dock_surface.h"
+
+Palette palette;
+
+// Room for "c c " and a whole 49-character colour text, and the NUL.
+constexpr int COLOUR_LINE_WIDTH = 56;
+static char frame_colour_lines[3][COLOUR_LINE_WIDTH];  // keys ".", "c", "q"
+
+#define EDGE_ROW ".cccq.cccccccccccccccccccccccccccccccccccccccccccccccq"
+
+// "." is every top and left edge, "q" every bottom and right edge, "c" the
+// face of the two wells: the bar at columns 1-3, the history at 6-52.
+const char *frame_template[FRAME_TEMPLATE_LINES] = {
+	"    54    54       3            1",
+	frame_colour_lines[0], frame_colour_lines[1], frame_colour_lines[2],
+	"....q................................................q",
+	EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW,
+	EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW,
+	EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW,
+	EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW,
+	EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW,
+	EDGE_ROW, EDGE_ROW,
+	"qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq",
+};
+
+// Lives as long as the program: the library may keep pointers into it.
+static XpmAttributes frame_attributes;
+
+void create_frame_pixmap(Display *display, Window root_window)
+{
+	const char *background = settings.bg_color;
+	// Each shade is copied out before the next, since they share one buffer.
+	if (settings.pushed_in) {
+		snprintf(frame_colour_lines[0], COLOUR_LINE_WIDTH, ". c %s",
+		         darker_color_spec(background, display, root_window, 1.6f));
+		snprintf(frame_colour_lines[1], COLOUR_LINE_WIDTH, "c c %s", background);
+		snprintf(frame_colour_lines[2], COLOUR_LINE_WIDTH, "q c %s",
+		         brighter_color_spec(background, display, root_window, 2.8f));
+	} else {
+		snprintf(frame_colour_lines[2], COLOUR_LINE_WIDTH, "q c %s",
+		         darker_color_spec(background, display, root_window, 1.2f));
+		snprintf(frame_colour_lines[1], COLOUR_LINE_WIDTH, "c c %s", background);
+		snprintf(frame_colour_lines[0], COLOUR_LINE_WIDTH, ". c %s",
+		         brighter_color_spec(background, display, root_window, 2.5f));
+	}
+
+	frame_attributes.valuemask |= XpmReturnPixels | XpmReturnExtensions;
+	int status = XpmCreatePixmapFromData(display, root_window, const_cast<char **>(frame_template),
+	                                     &dock.pixmap, &dock.shape_mask, &frame_attributes);
+	if (status != XpmSuccess) {
+		printf("dovik : (%d) not enough free color cells for background.\n", status);
+		shutdown(1);
+	}
+	dock.surface_width = frame_attributes.width;
+	dock.surface_height = frame_attributes.height;
+}
+
+void alloc_segment_pixels(Display *display, Window root_window)
+{
+	palette.idle_pixel = alloc_named_color(settings.idle_color_given ? settings.idle_color : settings.bg_color,
+	                                       display, root_window);
+	palette.sys_pixel = alloc_named_color(settings.sys_color_given ? settings.sys_color : settings.fg_color,
+	                                      display, root_window);
+	palette.nice_pixel = settings.nice_color_given
+	                         ? alloc_named_color(settings.nice_color, display, root_window)
+	                         : darker_color_pixel(settings.fg_color, display, root_window, 1.2f);
+	palette.user_pixel = settings.user_color_given
+	                         ? alloc_named_color(settings.user_color, display, root_window)
+	                         : darker_color_pixel(settings.fg_color, display, root_window, 1.4f);
+}
