@@ -1,0 +1,272 @@
+// The command line: options matched by prefix in a fixed order, the usage text and the version line.
+#include "control/command_line.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "control/settings.h"
+#include "sampling/cpu_counters.h"
+
+namespace {
+
+enum OptionId {
+	OPT_WITHDRAWN,
+	OPT_ICONIC,
+	OPT_STANDOUT,
+	OPT_NONICE,
+	OPT_CPU,
+	OPT_SAMPLES,
+	OPT_EXE,
+	OPT_HISTORY,
+	OPT_POSITION,
+	OPT_TITLE,
+	OPT_DISPLAY,
+	OPT_DEV,
+	OPT_BG,
+	OPT_FG,
+	OPT_SYS,
+	OPT_NICE,
+	OPT_USER,
+	OPT_IDLE,
+	OPT_UPDATE,
+	OPT_VERSION,
+};
+
+struct OptionEntry {
+	const char *name;
+	OptionId id;
+	bool takes_value;
+};
+
+// The order is part of the interface: an argument selects the first entry it
+// begins with, which is why -user must come before -u.
+const OptionEntry OPTIONS[] = {
+	{"-withdrawn", OPT_WITHDRAWN, false},
+	{"-iconic", OPT_ICONIC, false},
+	{"-standout", OPT_STANDOUT, false},
+	{"-nonice", OPT_NONICE, false},
+	{"-cpu", OPT_CPU, true},
+	{"-samples", OPT_SAMPLES, true},
+	{"-exe", OPT_EXE, true},
+	{"-history", OPT_HISTORY, true},
+	{"-position", OPT_POSITION, true},
+	{"-title", OPT_TITLE, true},
+	{"-display", OPT_DISPLAY, true},
+	{"-dev", OPT_DEV, true},
+	{"-bg", OPT_BG, true},
+	{"-fg", OPT_FG, true},
+	{"-sys", OPT_SYS, true},
+	{"-nice", OPT_NICE, true},
+	{"-user", OPT_USER, true},
+	{"-idle", OPT_IDLE, true},
+	{"-u", OPT_UPDATE, true},
+	{"-V", OPT_VERSION, false},
+};
+
+const OptionEntry *find_option(const char *argument)
+{
+	for (const OptionEntry &entry : OPTIONS) {
+		if (strncmp(argument, entry.name, strlen(entry.name)) == 0) {
+			return &entry;
+		}
+	}
+	return nullptr;
+}
+
+bool is_help_request(const char *argument)
+{
+	return strcmp(argument, "-h") == 0 || strcmp(argument, "-H") == 0 ||
+	       strcmp(argument, "-help") == 0 || strcmp(argument, "--help") == 0;
+}
+
+// Reads a number the way atoi does, but saturates at the 32-bit bounds
+// instead of overflowing: atoi's behaviour there is undefined.
+int32_t read_number(const char *text)
+{
+	while (*text == ' ' || (*text >= '\t' && *text <= '\r')) {
+		++text;
+	}
+	bool negative = false;
+	if (*text == '+' || *text == '-') {
+		negative = *text == '-';
+		++text;
+	}
+	// Accumulated as a magnitude; once past 2^31 further digits cannot bring it back.
+	const int64_t limit = int64_t{INT32_MAX} + 1;
+	int64_t magnitude = 0;
+	while (*text >= '0' && *text <= '9') {
+		if (magnitude <= limit) {
+			magnitude = magnitude * 10 + (*text - '0');
+		}
+		++text;
+	}
+	if (negative) {
+		return magnitude >= limit ? INT32_MIN : static_cast<int32_t>(-magnitude);
+	}
+	return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
+}
+
+[[noreturn]] void refuse(const char *reason)
+{
+	printf("dovik: %s\n", reason);
+	exit(1);
+}
+
+void apply_option(OptionId id, const char *value)
+{
+	switch (id) {
+	case OPT_WITHDRAWN:
+		settings.withdrawn = 1;
+		break;
+	case OPT_ICONIC:
+		settings.iconic = 1;
+		break;
+	case OPT_STANDOUT:
+		settings.pushed_in = 0;
+		break;
+	case OPT_NONICE:
+		settings.nonice = 1;
+		break;
+	case OPT_CPU: {
+		int32_t cpu = read_number(value);
+		if (cpu >= MAX_CPUS) {
+			printf("dovik: The maximum number of CPUs supported was restricted to %d at compilation\n",
+			       MAX_CPUS);
+			cpu = -1;
+		} else if (cpu < 0) {
+			cpu = -1;
+		}
+		settings.cpu = cpu;
+		break;
+	}
+	case OPT_SAMPLES: {
+		int32_t samples = read_number(value);
+		settings.samples = samples <= 0 ? 60 : samples;
+		break;
+	}
+	case OPT_EXE:
+		// A cut command would run something the user never wrote.
+		if (strlen(value) > COMMAND_WIDTH - 1) {
+			refuse("the -exe command is longer than 251 characters");
+		}
+		copy_bounded(settings.exe_command, value, COMMAND_WIDTH);
+		strcat(settings.exe_command, " &");
+		break;
+	case OPT_HISTORY: {
+		int32_t history = read_number(value);
+		settings.history = history < 2 ? 1 : history;
+		break;
+	}
+	case OPT_POSITION:
+		copy_bounded(settings.position, value, COLOR_WIDTH);
+		break;
+	case OPT_TITLE:
+		copy_bounded(settings.title, value, COLOR_WIDTH);
+		break;
+	case OPT_DISPLAY:
+		copy_bounded(settings.display_name, value, COLOR_WIDTH);
+		break;
+	case OPT_DEV:
+		// A cut path would name some other file.
+		if (strlen(value) > DEVICE_WIDTH - 1) {
+			refuse("the -dev path is longer than 255 characters");
+		}
+		copy_bounded(settings.stat_device, value, DEVICE_WIDTH);
+		break;
+	case OPT_BG:
+		copy_bounded(settings.bg_color, value, COLOR_WIDTH);
+		break;
+	case OPT_FG:
+		copy_bounded(settings.fg_color, value, COLOR_WIDTH);
+		break;
+	case OPT_SYS:
+		copy_bounded(settings.sys_color, value, COLOR_WIDTH);
+		settings.sys_color_given = 1;
+		break;
+	case OPT_NICE:
+		copy_bounded(settings.nice_color, value, COLOR_WIDTH);
+		settings.nice_color_given = 1;
+		break;
+	case OPT_USER:
+		copy_bounded(settings.user_color, value, COLOR_WIDTH);
+		settings.user_color_given = 1;
+		break;
+	case OPT_IDLE:
+		copy_bounded(settings.idle_color, value, COLOR_WIDTH);
+		settings.idle_color_given = 1;
+		break;
+	case OPT_UPDATE: {
+		int32_t interval = read_number(value);
+		settings.update_interval = interval < 2 ? 1 : interval;
+		break;
+	}
+	case OPT_VERSION:
+		break;
+	}
+}
+
+} // namespace
+
+void parse_command_line(int argc, char **argv)
+{
+	for (int index = 1; index < argc; ++index) {
+		const char *argument = argv[index];
+		if (argument[0] != '-') {
+			print_version();
+			print_usage(1);
+		}
+		const OptionEntry *option = find_option(argument);
+		if (option == nullptr) {
+			print_version();
+			print_usage(is_help_request(argument) ? 0 : 1);
+		}
+		if (option->id == OPT_VERSION) {
+			print_version();
+			exit(0);
+		}
+		const char *value = nullptr;
+		if (option->takes_value) {
+			if (index + 1 >= argc) {
+				print_usage(1);
+			}
+			++index;
+			value = argv[index];
+		}
+		apply_option(option->id, value);
+	}
+}
+
+void print_usage(int exit_status)
+{
+	puts("Usage : dovik [options ...]\n");
+	puts("-V              print version and exit");
+	puts("-h -H -help     print this message");
+	puts("-title <name>\tset the window/icon title to this name");
+	puts("-u <secs>       the update interval in seconds");
+	puts("-cpu <num>      the CPU number to show");
+	puts("-samples <num>  the number of samples in the average");
+	puts("-history <num> \tthe number of samples for the running history");
+	puts("-nonice\t\tshow nice CPU time as idle time");
+	puts("-display <name> the name of the display to use");
+	puts("-position <xy>  position on the screen (geometry)");
+	puts("-withdrawn      start in withdrawn shape (for WindowMaker)");
+	puts("-iconic         start iconized");
+	puts("-standout       standing out rather than being pushed in");
+	puts("-exe <command>\texecute command on mouse click");
+	puts("-dev <device>\tuse the specified file as stat device\n");
+	puts("-bg <color>\tbackground color");
+	puts("-fg <color>\tbase foreground color");
+	puts("-sys <color>\tcolor for system CPU time");
+	puts("-nice <color>\tcolor for nice CPU time");
+	puts("-user <color>\tcolor for user CPU time");
+	puts("-idle <color>\tcolor for idle CPU time");
+	putchar('\n');
+	exit(exit_status);
+}
+
+void print_version()
+{
+	puts("dovik : Quellmark CPU usage statistics monitor version 1.11");
+}

@@ -1,0 +1,475 @@
+// Settings defaults, the bounded copy, and the command line run in a child process.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "control/command_line.h"
+#include "control/settings.h"
+
+namespace {
+
+// What one run of the parser did, seen from outside the process.
+struct ParseRun {
+	std::string output;  // everything written on standard output
+	bool returned;       // the parser returned; `parsed` holds the record
+	bool exited;         // the child ended through exit, with `status`
+	int status;
+	Settings parsed;
+};
+
+bool read_all(int fd, std::string &into)
+{
+	char buffer[4096];
+	for (;;) {
+		ssize_t got = read(fd, buffer, sizeof buffer);
+		if (got < 0) {
+			return false;
+		}
+		if (got == 0) {
+			return true;
+		}
+		into.append(buffer, static_cast<size_t>(got));
+	}
+}
+
+// Starts a fresh child as the program would start: a zero record, the
+// defaults, then the parser over "dovik" followed by args. A parser that ends
+// the process can't take the test runner with it, and an exit(0) can't pass
+// for a normal return because the record comes back only on return.
+ParseRun run_parser(const std::vector<std::string> &args)
+{
+	ParseRun run{};
+	int out_pipe[2];
+	int record_pipe[2];
+	if (pipe(out_pipe) != 0 || pipe(record_pipe) != 0) {
+		ADD_FAILURE() << "pipe failed";
+		return run;
+	}
+	fflush(stdout);
+	pid_t child = fork();
+	if (child == 0) {
+		close(out_pipe[0]);
+		close(record_pipe[0]);
+		dup2(out_pipe[1], STDOUT_FILENO);
+		close(out_pipe[1]);
+		std::vector<std::string> storage{"dovik"};
+		storage.insert(storage.end(), args.begin(), args.end());
+		std::vector<char *> argv;
+		for (std::string &text : storage) {
+			argv.push_back(&text[0]);
+		}
+		argv.push_back(nullptr);
+		settings = Settings{};
+		set_defaults();
+		parse_command_line(static_cast<int>(storage.size()), argv.data());
+		fflush(stdout);
+		ssize_t wrote = write(record_pipe[1], &settings, sizeof settings);
+		_exit(wrote == static_cast<ssize_t>(sizeof settings) ? 0 : 99);
+	}
+	close(out_pipe[1]);
+	close(record_pipe[1]);
+	std::string record;
+	EXPECT_TRUE(read_all(out_pipe[0], run.output));
+	EXPECT_TRUE(read_all(record_pipe[0], record));
+	close(out_pipe[0]);
+	close(record_pipe[0]);
+	int wait_status = 0;
+	EXPECT_EQ(waitpid(child, &wait_status, 0), child);
+	run.exited = WIFEXITED(wait_status);
+	run.status = run.exited ? WEXITSTATUS(wait_status) : -1;
+	run.returned = record.size() == sizeof(Settings);
+	if (run.returned) {
+		memcpy(&run.parsed, record.data(), sizeof(Settings));
+	}
+	return run;
+}
+
+// The program's texts, written out by hand.
+const std::string VERSION = "dovik : Quellmark CPU usage statistics monitor version 1.11\n";
+const std::string USAGE =
+	"Usage : dovik [options ...]\n"
+	"\n"
+	"-V              print version and exit\n"
+	"-h -H -help     print this message\n"
+	"-title <name>\tset the window/icon title to this name\n"
+	"-u <secs>       the update interval in seconds\n"
+	"-cpu <num>      the CPU number to show\n"
+	"-samples <num>  the number of samples in the average\n"
+	"-history <num> \tthe number of samples for the running history\n"
+	"-nonice\t\tshow nice CPU time as idle time\n"
+	"-display <name> the name of the display to use\n"
+	"-position <xy>  position on the screen (geometry)\n"
+	"-withdrawn      start in withdrawn shape (for WindowMaker)\n"
+	"-iconic         start iconized\n"
+	"-standout       standing out rather than being pushed in\n"
+	"-exe <command>\texecute command on mouse click\n"
+	"-dev <device>\tuse the specified file as stat device\n"
+	"\n"
+	"-bg <color>\tbackground color\n"
+	"-fg <color>\tbase foreground color\n"
+	"-sys <color>\tcolor for system CPU time\n"
+	"-nice <color>\tcolor for nice CPU time\n"
+	"-user <color>\tcolor for user CPU time\n"
+	"-idle <color>\tcolor for idle CPU time\n"
+	"\n";
+const std::string CPU_LIMIT =
+	"dovik: The maximum number of CPUs supported was restricted to 16 at compilation\n";
+
+// Every field of the record, so that a case can say which ones it changes and
+// the test can check that the rest kept their defaults.
+enum Field {
+	UPDATE_INTERVAL, HISTORY, SAMPLES, NONICE, CPU, STAT_DEVICE, BG_COLOR, FG_COLOR,
+	WITHDRAWN, ICONIC, EXE_COMMAND, SYS_GIVEN, NICE_GIVEN, USER_GIVEN, IDLE_GIVEN,
+	TITLE, DISPLAY_NAME, POSITION, SYS_COLOR, NICE_COLOR, USER_COLOR, IDLE_COLOR,
+	PUSHED_IN, FIELD_COUNT
+};
+
+const char *const FIELD_NAMES[FIELD_COUNT] = {
+	"update_interval", "history", "samples", "nonice", "cpu", "stat_device", "bg_color",
+	"fg_color", "withdrawn", "iconic", "exe_command", "sys_color_given", "nice_color_given",
+	"user_color_given", "idle_color_given", "title", "display_name", "position",
+	"sys_color", "nice_color", "user_color", "idle_color", "pushed_in",
+};
+
+// Text fields are read only up to their width, so a missing NUL shows as a
+// wrong value instead of a read past the field.
+std::string bounded_text(const char *field, size_t width)
+{
+	return std::string(field, strnlen(field, width));
+}
+
+std::string field_value(const Settings &s, Field field)
+{
+	switch (field) {
+	case UPDATE_INTERVAL: return std::to_string(s.update_interval);
+	case HISTORY: return std::to_string(s.history);
+	case SAMPLES: return std::to_string(s.samples);
+	case NONICE: return std::to_string(s.nonice);
+	case CPU: return std::to_string(s.cpu);
+	case STAT_DEVICE: return bounded_text(s.stat_device, sizeof s.stat_device);
+	case BG_COLOR: return bounded_text(s.bg_color, sizeof s.bg_color);
+	case FG_COLOR: return bounded_text(s.fg_color, sizeof s.fg_color);
+	case WITHDRAWN: return std::to_string(s.withdrawn);
+	case ICONIC: return std::to_string(s.iconic);
+	case EXE_COMMAND: return bounded_text(s.exe_command, sizeof s.exe_command);
+	case SYS_GIVEN: return std::to_string(s.sys_color_given);
+	case NICE_GIVEN: return std::to_string(s.nice_color_given);
+	case USER_GIVEN: return std::to_string(s.user_color_given);
+	case IDLE_GIVEN: return std::to_string(s.idle_color_given);
+	case TITLE: return bounded_text(s.title, sizeof s.title);
+	case DISPLAY_NAME: return bounded_text(s.display_name, sizeof s.display_name);
+	case POSITION: return bounded_text(s.position, sizeof s.position);
+	case SYS_COLOR: return bounded_text(s.sys_color, sizeof s.sys_color);
+	case NICE_COLOR: return bounded_text(s.nice_color, sizeof s.nice_color);
+	case USER_COLOR: return bounded_text(s.user_color, sizeof s.user_color);
+	case IDLE_COLOR: return bounded_text(s.idle_color, sizeof s.idle_color);
+	case PUSHED_IN: return std::to_string(s.pushed_in);
+	case FIELD_COUNT: break;
+	}
+	return "?";
+}
+
+// The defaults, written out by hand.
+const char *const DEFAULTS[FIELD_COUNT] = {
+	"1", "1", "60", "0", "-1", "/proc/stat", "#303030", "#20b2aa", "0", "0", "", "0", "0",
+	"0", "0", "dovik", "", "", "", "", "", "", "1",
+};
+
+// What must hold after any accepted command line.
+void expect_invariants(const Settings &s, const std::string &label)
+{
+	SCOPED_TRACE(label);
+	EXPECT_GE(s.update_interval, 1);
+	EXPECT_GE(s.history, 1);
+	EXPECT_GE(s.samples, 1);
+	EXPECT_GE(s.cpu, -1);
+	EXPECT_LE(s.cpu, 15);
+	const std::pair<const char *, size_t> texts[] = {
+		{s.stat_device, sizeof s.stat_device}, {s.bg_color, sizeof s.bg_color},
+		{s.fg_color, sizeof s.fg_color}, {s.exe_command, sizeof s.exe_command},
+		{s.title, sizeof s.title}, {s.display_name, sizeof s.display_name},
+		{s.position, sizeof s.position}, {s.sys_color, sizeof s.sys_color},
+		{s.nice_color, sizeof s.nice_color}, {s.user_color, sizeof s.user_color},
+		{s.idle_color, sizeof s.idle_color},
+	};
+	for (const auto &text : texts) {
+		EXPECT_NE(memchr(text.first, '\0', text.second), nullptr) << "unterminated text field";
+	}
+	std::string exe = bounded_text(s.exe_command, sizeof s.exe_command);
+	EXPECT_TRUE(exe.empty() || (exe.size() >= 2 && exe.compare(exe.size() - 2, 2, " &") == 0))
+		<< exe;
+	const int32_t flags[] = {s.nonice, s.withdrawn, s.iconic, s.sys_color_given,
+				 s.nice_color_given, s.user_color_given, s.idle_color_given,
+				 s.pushed_in};
+	for (int32_t flag : flags) {
+		EXPECT_TRUE(flag == 0 || flag == 1) << flag;
+	}
+}
+
+std::string joined(const std::vector<std::string> &args)
+{
+	std::string text;
+	for (const std::string &arg : args) {
+		text += (text.empty() ? "\"" : " \"") + arg + "\"";
+	}
+	return text.empty() ? "(no arguments)" : text;
+}
+
+TEST(SettingsTest, DefaultsFillEveryField)
+{
+	settings = Settings{};
+	set_defaults();
+	for (int f = 0; f < FIELD_COUNT; ++f) {
+		EXPECT_EQ(field_value(settings, Field(f)), DEFAULTS[f]) << FIELD_NAMES[f];
+	}
+}
+
+TEST(SettingsTest, CopyBoundedKeepsAtMostWidthMinusOneCharacters)
+{
+	struct Case {
+		size_t source_length;
+		uint32_t width;
+		size_t stored_length;
+	};
+	const Case cases[] = {
+		{49, 50, 49}, {50, 50, 49}, {200, 50, 49}, {251, 252, 251}, {252, 252, 251},
+		{300, 252, 251}, {0, 50, 0}, {5, 1, 0},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE("length " + std::to_string(c.source_length) + " width " +
+			     std::to_string(c.width));
+		// Distinct characters, so that a cut from the wrong end shows.
+		std::string source;
+		for (size_t i = 0; i < c.source_length; ++i) {
+			source += static_cast<char>('a' + i % 26);
+		}
+		// The buffer runs one sentinel byte past the width to catch overruns.
+		char buffer[320];
+		memset(buffer, '#', sizeof buffer);
+		EXPECT_EQ(copy_bounded(buffer, source.c_str(), c.width), buffer);
+		EXPECT_EQ(std::string(buffer), source.substr(0, c.stored_length));
+		EXPECT_EQ(buffer[c.width], '#');
+	}
+}
+
+TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
+{
+	const std::string exe_251(251, 'x');
+	const std::string dev_255 = "/" + std::string(254, 'd');
+	const std::string title_60(60, 't');
+	struct Case {
+		std::vector<std::string> args;
+		std::vector<std::pair<Field, std::string>> changed;
+	};
+	const Case cases[] = {
+		{{}, {}},
+		// Flags, and arguments that run on past an option's name.
+		{{"-withdrawn"}, {{WITHDRAWN, "1"}}},
+		{{"-withdrawnX"}, {{WITHDRAWN, "1"}}},
+		{{"-iconic"}, {{ICONIC, "1"}}},
+		{{"-standout"}, {{PUSHED_IN, "0"}}},
+		{{"-nonice"}, {{NONICE, "1"}}},
+		// -u, and -user taking precedence over it.
+		{{"-u", "0"}, {}},
+		{{"-u", "1"}, {}},
+		{{"-u", "-3"}, {}},
+		{{"-u", "2"}, {{UPDATE_INTERVAL, "2"}}},
+		{{"-update", "5"}, {{UPDATE_INTERVAL, "5"}}},
+		{{"-us", "5"}, {{UPDATE_INTERVAL, "5"}}},
+		{{"-u5", "3"}, {{UPDATE_INTERVAL, "3"}}},
+		{{"-user", "red"}, {{USER_COLOR, "red"}, {USER_GIVEN, "1"}}},
+		{{"-username", "red"}, {{USER_COLOR, "red"}, {USER_GIVEN, "1"}}},
+		// Numbers are read like atoi: white space, one sign, digits up to junk.
+		{{"-u", " \t+7x"}, {{UPDATE_INTERVAL, "7"}}},
+		{{"-u", "12abc34"}, {{UPDATE_INTERVAL, "12"}}},
+		{{"-u", "abc"}, {}},
+		{{"-u", "--5"}, {}},
+		// Outside 32 bits the number saturates instead of wrapping.
+		{{"-u", "2147483647"}, {{UPDATE_INTERVAL, "2147483647"}}},
+		{{"-u", "2147483648"}, {{UPDATE_INTERVAL, "2147483647"}}},
+		{{"-u", "4294967298"}, {{UPDATE_INTERVAL, "2147483647"}}},
+		{{"-history", "99999999999999999999999999999999"}, {{HISTORY, "2147483647"}}},
+		{{"-samples", "4294967296"}, {{SAMPLES, "2147483647"}}},
+		{{"-cpu", "-4294967286"}, {}},
+		{{"-cpu", "-2147483648"}, {}},
+		// -cpu
+		{{"-cpu", "-5"}, {}},
+		{{"-cpu", "0"}, {{CPU, "0"}}},
+		{{"-cpu", "15"}, {{CPU, "15"}}},
+		{{"-cpu", "abc"}, {{CPU, "0"}}},
+		{{"-cpus", "3"}, {{CPU, "3"}}},
+		// -samples and -history
+		{{"-samples", "0"}, {}},
+		{{"-samples", "-2"}, {}},
+		{{"-samples", "1"}, {{SAMPLES, "1"}}},
+		{{"-samples", "120"}, {{SAMPLES, "120"}}},
+		{{"-history", "0"}, {}},
+		{{"-history", "1"}, {}},
+		{{"-history", "3"}, {{HISTORY, "3"}}},
+		// -exe appends " &" and keeps 251 characters whole.
+		{{"-exe", "xterm"}, {{EXE_COMMAND, "xterm &"}}},
+		{{"-exe", ""}, {{EXE_COMMAND, " &"}}},
+		{{"-exe", exe_251}, {{EXE_COMMAND, exe_251 + " &"}}},
+		// Text options, prefixes, and values that look like options.
+		{{"-title", "-iconic"}, {{TITLE, "-iconic"}}},
+		{{"-titlebar", "x"}, {{TITLE, "x"}}},
+		{{"-title", title_60}, {{TITLE, title_60.substr(0, 49)}}},
+		{{"-title", ""}, {{TITLE, ""}}},
+		{{"-bgcolor", "red"}, {{BG_COLOR, "red"}}},
+		{{"-fg", "#ffffff"}, {{FG_COLOR, "#ffffff"}}},
+		{{"-display", ":1"}, {{DISPLAY_NAME, ":1"}}},
+		{{"-position", "+10-20"}, {{POSITION, "+10-20"}}},
+		{{"-dev", "/tmp/stat"}, {{STAT_DEVICE, "/tmp/stat"}}},
+		{{"-devices", "-u"}, {{STAT_DEVICE, "-u"}}},
+		{{"-dev", dev_255}, {{STAT_DEVICE, dev_255}}},
+		{{"-sys", "red"}, {{SYS_COLOR, "red"}, {SYS_GIVEN, "1"}}},
+		{{"-nice", "blue"}, {{NICE_COLOR, "blue"}, {NICE_GIVEN, "1"}}},
+		{{"-idle", "black"}, {{IDLE_COLOR, "black"}, {IDLE_GIVEN, "1"}}},
+		{{"-sys", ""}, {{SYS_GIVEN, "1"}}},
+		// A later option overrides an earlier one ...
+		{{"-u", "5", "-u", "7"}, {{UPDATE_INTERVAL, "7"}}},
+		{{"-u", "5", "-u", "0"}, {}},
+		{{"-title", "a", "-titlebar", "b"}, {{TITLE, "b"}}},
+		{{"-exe", "a", "-exe", "b"}, {{EXE_COMMAND, "b &"}}},
+		{{"-cpu", "3", "-cpu", "-1"}, {}},
+		// ... but nothing turns a flag back.
+		{{"-withdrawn", "-iconic", "-standout", "-nonice", "-sys", "a", "-nice", "b",
+		  "-user", "c", "-idle", "d", "-sys", "", "-nice", "", "-user", "", "-idle", "",
+		  "-withdrawn", "-standout"},
+		 {{WITHDRAWN, "1"}, {ICONIC, "1"}, {PUSHED_IN, "0"}, {NONICE, "1"},
+		  {SYS_GIVEN, "1"}, {NICE_GIVEN, "1"}, {USER_GIVEN, "1"}, {IDLE_GIVEN, "1"}}},
+	};
+	for (const Case &c : cases) {
+		const std::string label = joined(c.args);
+		SCOPED_TRACE(label);
+		ParseRun run = run_parser(c.args);
+		ASSERT_TRUE(run.returned) << "status " << run.status << ", output:\n" << run.output;
+		EXPECT_EQ(run.output, "");
+		for (int f = 0; f < FIELD_COUNT; ++f) {
+			std::string expected = DEFAULTS[f];
+			for (const auto &change : c.changed) {
+				if (change.first == f) {
+					expected = change.second;
+				}
+			}
+			EXPECT_EQ(field_value(run.parsed, Field(f)), expected) << FIELD_NAMES[f];
+		}
+		expect_invariants(run.parsed, label);
+	}
+}
+
+TEST(CommandLineTest, CpuLimitMessageAndParsingGoesOn)
+{
+	ParseRun run = run_parser({"-cpu", "16"});
+	ASSERT_TRUE(run.returned);
+	EXPECT_EQ(run.output, CPU_LIMIT);
+	EXPECT_EQ(run.parsed.cpu, -1);
+
+	run = run_parser({"-cpu", "99999999999", "-u", "4", "-cpu", "2"});
+	ASSERT_TRUE(run.returned);
+	EXPECT_EQ(run.output, CPU_LIMIT);
+	EXPECT_EQ(run.parsed.cpu, 2);
+	EXPECT_EQ(run.parsed.update_interval, 4);
+
+	run = run_parser({"-cpu", "3", "-cpu", "16"});
+	ASSERT_TRUE(run.returned);
+	EXPECT_EQ(run.output, CPU_LIMIT);
+	EXPECT_EQ(run.parsed.cpu, -1);
+
+	// The message comes before a later refusal's texts.
+	run = run_parser({"-cpu", "20", "stray"});
+	EXPECT_FALSE(run.returned);
+	EXPECT_TRUE(run.exited);
+	EXPECT_EQ(run.status, 1);
+	EXPECT_EQ(run.output, CPU_LIMIT + VERSION + USAGE);
+}
+
+TEST(CommandLineTest, ArgumentsThatEndTheProcess)
+{
+	const std::string exe_252(252, 'x');
+	const std::string dev_256 = "/" + std::string(255, 'd');
+	const std::string exe_refused = "dovik: the -exe command is longer than 251 characters\n";
+	const std::string dev_refused = "dovik: the -dev path is longer than 255 characters\n";
+	struct Case {
+		std::vector<std::string> args;
+		std::string output;
+		int status;
+	};
+	const Case cases[] = {
+		// Version.
+		{{"-V"}, VERSION, 0},
+		{{"-Version"}, VERSION, 0},
+		{{"-V", "stray"}, VERSION, 0},
+		{{"-u", "3", "-V", "-title"}, VERSION, 0},
+		// Help.
+		{{"-h"}, VERSION + USAGE, 0},
+		{{"-H"}, VERSION + USAGE, 0},
+		{{"-help"}, VERSION + USAGE, 0},
+		{{"--help"}, VERSION + USAGE, 0},
+		{{"-withdrawn", "-h", "stray"}, VERSION + USAGE, 0},
+		// Unknown or stray arguments.
+		{{"-iconify"}, VERSION + USAGE, 1},
+		{{"-x"}, VERSION + USAGE, 1},
+		{{"-"}, VERSION + USAGE, 1},
+		{{"-helpme"}, VERSION + USAGE, 1},
+		{{"-hist", "3"}, VERSION + USAGE, 1},
+		{{"-Help"}, VERSION + USAGE, 1},
+		{{"stray"}, VERSION + USAGE, 1},
+		{{""}, VERSION + USAGE, 1},
+		{{"-u", "3", "stray"}, VERSION + USAGE, 1},
+		{{"-stray"}, VERSION + USAGE, 1},
+		// A value missing at the end: the usage text alone.
+		{{"-title"}, USAGE, 1},
+		{{"-u5"}, USAGE, 1},
+		{{"-withdrawn", "-cpu"}, USAGE, 1},
+		{{"-exe"}, USAGE, 1},
+		// Texts that a cut would turn into something else.
+		{{"-exe", exe_252}, exe_refused, 1},
+		{{"-exe", exe_252 + "more", "-V"}, exe_refused, 1},
+		{{"-dev", dev_256}, dev_refused, 1},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(joined(c.args));
+		ParseRun run = run_parser(c.args);
+		EXPECT_FALSE(run.returned);
+		EXPECT_TRUE(run.exited);
+		EXPECT_EQ(run.status, c.status);
+		EXPECT_EQ(run.output, c.output);
+	}
+}
+
+TEST(CommandLineTest, TextsOnTheirOwn)
+{
+	// print_version returns; print_usage ends the process with the status it is given.
+	for (int status : {0, 1, 3}) {
+		fflush(stdout);
+		int out_pipe[2];
+		ASSERT_EQ(pipe(out_pipe), 0);
+		pid_t child = fork();
+		if (child == 0) {
+			close(out_pipe[0]);
+			dup2(out_pipe[1], STDOUT_FILENO);
+			print_version();
+			print_usage(status);
+		}
+		close(out_pipe[1]);
+		std::string output;
+		EXPECT_TRUE(read_all(out_pipe[0], output));
+		close(out_pipe[0]);
+		int wait_status = 0;
+		ASSERT_EQ(waitpid(child, &wait_status, 0), child);
+		ASSERT_TRUE(WIFEXITED(wait_status));
+		EXPECT_EQ(WEXITSTATUS(wait_status), status);
+		EXPECT_EQ(output, VERSION + USAGE);
+	}
+}
+
+} // namespace
