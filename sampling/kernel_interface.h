@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #if defined(__FreeBSD__)
+#include <sys/resource.h>
 #include <sys/sysctl.h>
 #include <fcntl.h>
 #include <kvm.h>
@@ -13,8 +14,18 @@
 // Linux has neither sysctl names for the CPU states nor libkvm. These calls
 // mean what FreeBSD's mean, backed by the counter file settings.stat_device
 // in /proc/stat's format: "kern.cp_time" and the symbol "_cp_time" are its
-// "cpu" line, "kern.cp_times" its "cpuN" lines, five 64-bit slots per CPU
-// (user, nice, system, interrupt, idle).
+// "cpu" line, "kern.cp_times" its "cpuN" lines, five long slots per CPU
+// (user, nice, system, interrupt, idle), CPU N's record at N * 5 slots.
+
+// The slots of one CPU-state record, in FreeBSD's order.
+enum : int {
+	CP_USER = 0,
+	CP_NICE = 1,
+	CP_SYS = 2,
+	CP_INTR = 3,
+	CP_IDLE = 4,
+	CPUSTATES = 5,
+};
 
 struct kvm_t;
 
@@ -25,7 +36,8 @@ struct nlist {
 };
 
 // Resolves "kern.cp_time" or "kern.cp_times" when the counter file has the
-// lines they need; 0 on success, -1 with errno otherwise.
+// lines they need; *sizep is the room of mibp in entries on entry and the
+// length of the name on return. 0 on success, -1 with errno otherwise.
 int sysctlnametomib(const char *name, int *mibp, size_t *sizep);
 
 // Reads the array of a resolved name into oldp (*oldlenp bytes of room) and
@@ -35,14 +47,15 @@ int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, c
            size_t newlen);
 
 // Opens the counter file once to check it; on failure reports under errstr
-// on standard error and returns null.
+// on standard error (when errstr is not null) and returns null.
 kvm_t *kvm_open(const char *execfile, const char *corefile, const char *swapfile, int flags,
                 const char *errstr);
 
 // Fills in the entries of nl that the counter file can serve ("_cp_time");
-// returns the number it could not.
+// returns the number it could not, or -1 for a bad descriptor.
 int kvm_nlist(kvm_t *kd, struct nlist *nl);
 
-// Reads nbytes of the symbol at addr; returns the count read or -1.
+// Reads nbytes of the symbol at addr; returns the count read (at most the
+// symbol's 5 slots) or -1.
 ssize_t kvm_read(kvm_t *kd, unsigned long addr, void *buf, size_t nbytes);
 #endif

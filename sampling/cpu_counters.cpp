@@ -1,0 +1,141 @@
+// Binds the kernel's CPU-state counter sources once and reads them at each update.
+#include "sampling/cpu_counters.h"
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "control/settings.h"
+#include "sampling/counter_sources.h"
+
+CpuCounters current_counters;
+CpuCounters previous_counters;
+
+int cp_times_mib[2];
+int cp_time_mib[2];
+kvm_t *kvm_handle;
+
+namespace {
+
+// FreeBSD keeps n_name inside a union, so the entries are built by field.
+struct nlist nlist_entry(const char *name)
+{
+	struct nlist entry = {};
+	entry.n_name = name;
+	return entry;
+}
+
+}  // namespace
+
+struct nlist cp_time_nlist[2] = {nlist_entry("_cp_time"), nlist_entry(nullptr)};
+
+namespace {
+
+// One CPU-state record: five long slots, 40 bytes on the 64-bit systems.
+constexpr size_t RECORD_SIZE = CPUSTATES * sizeof(long);
+
+// Room for MAX_CPUS records; a larger table gets one allocation at binding.
+long static_records[MAX_CPUS * CPUSTATES];
+long *per_cpu_records = static_records;
+size_t per_cpu_room = sizeof static_records;
+
+[[noreturn]] void fail(const char *message)
+{
+	puts(message);
+	exit(1);
+}
+
+// sysctl's records count interrupt time as system time.
+void take_sysctl_record(const long *slots)
+{
+	current_counters.user = static_cast<uint64_t>(slots[CP_USER]);
+	current_counters.nice = static_cast<uint64_t>(slots[CP_NICE]);
+	current_counters.system =
+	    static_cast<uint64_t>(slots[CP_SYS]) + static_cast<uint64_t>(slots[CP_INTR]);
+	current_counters.idle = static_cast<uint64_t>(slots[CP_IDLE]);
+}
+
+// The kernel variable's interrupt time is not shown at all.
+void take_kvm_record(const long *slots)
+{
+	current_counters.user = static_cast<uint64_t>(slots[CP_USER]);
+	current_counters.nice = static_cast<uint64_t>(slots[CP_NICE]);
+	current_counters.system = static_cast<uint64_t>(slots[CP_SYS]);
+	current_counters.idle = static_cast<uint64_t>(slots[CP_IDLE]);
+}
+
+// Sizes the per-CPU buffer from the table size the kernel reports, so that a
+// chosen CPU can be read on a machine with more than MAX_CPUS CPUs.
+void size_per_cpu_buffer()
+{
+	if (per_cpu_records != static_records) {  // only a second binding (tests) gets here
+		free(per_cpu_records);
+		per_cpu_records = static_records;
+		per_cpu_room = sizeof static_records;
+	}
+	if (cp_times_mib[0] == 0)
+		return;
+	size_t table_size = 0;
+	if (sysctl(cp_times_mib, 2, nullptr, &table_size, nullptr, 0) != 0 || table_size <= per_cpu_room)
+		return;
+	void *room = malloc(table_size);
+	if (room == nullptr)
+		return;  // the first read then reports the short buffer
+	per_cpu_records = static_cast<long *>(room);
+	per_cpu_room = table_size;
+}
+
+}  // namespace
+
+void bind_counter_sources()
+{
+	// A name that does not resolve keeps its zero mib; that is all a failure does.
+	size_t length = 2;
+	(void)sysctlnametomib("kern.cp_times", cp_times_mib, &length);
+	length = 2;
+	(void)sysctlnametomib("kern.cp_time", cp_time_mib, &length);
+	kvm_handle = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, "kvm_open");
+	if (kvm_handle != nullptr)
+		(void)kvm_nlist(kvm_handle, cp_time_nlist);
+	size_per_cpu_buffer();
+}
+
+void read_cpu_counters()
+{
+	previous_counters = current_counters;
+
+	const int cpu = settings.cpu;
+	if (cpu >= 0 && cp_times_mib[0] != 0) {
+		size_t length = per_cpu_room;
+		if (sysctl(cp_times_mib, 2, per_cpu_records, &length, nullptr, 0) != 0)
+			fail("dovik: cannot sysctl cp_times");
+		const size_t cpus = length / RECORD_SIZE;
+		if (static_cast<size_t>(cpu) >= cpus) {
+			// Past the table's end there is no record, only stale bytes.
+			printf("dovik: there is no CPU %d: the system reports %zu CPU%s\n", cpu, cpus,
+			       cpus == 1 ? "" : "s");
+			exit(1);
+		}
+		take_sysctl_record(per_cpu_records + static_cast<size_t>(cpu) * CPUSTATES);
+	} else if (cpu == -1 && cp_time_mib[0] != 0) {
+		long slots[CPUSTATES] = {};
+		size_t length = sizeof slots;
+		if (sysctl(cp_time_mib, 2, slots, &length, nullptr, 0) != 0)
+			fail("dovik: cannot sysctl cp_time");
+		take_sysctl_record(slots);
+	} else {
+		if (cp_time_nlist[0].n_type == 0)
+			fail("dovik : cannot get nlist");
+		long slots[CPUSTATES] = {};
+		if (kvm_read(kvm_handle, cp_time_nlist[0].n_value, slots, sizeof slots) !=
+		    static_cast<ssize_t>(sizeof slots))
+			fail("dovik : cannot read kvm");
+		take_kvm_record(slots);
+	}
+
+	if (settings.nonice) {
+		current_counters.idle += current_counters.nice;
+		current_counters.nice = 0;
+	}
+}

@@ -1,0 +1,379 @@
+// The counter code against a scripted kernel: sources, their order, folding and fatal ends.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "control/settings.h"
+#include "fakes/fake_kernel_layer.h"
+#include "sampling/counter_sources.h"
+#include "sampling/cpu_counters.h"
+
+Settings settings;
+
+namespace {
+
+struct Slots {
+	long user, nice, sys, intr, idle;
+};
+
+void put(long *record, Slots s)
+{
+	record[CP_USER] = s.user;
+	record[CP_NICE] = s.nice;
+	record[CP_SYS] = s.sys;
+	record[CP_INTR] = s.intr;
+	record[CP_IDLE] = s.idle;
+}
+
+// A per-CPU table whose record N holds 1000 * (N + 1) + slot, so any record
+// taken shows which one it was: CPU 3 reads 4000, 4001, 4002, 4003, 4004.
+void fill_table(int cpus)
+{
+	fake_kernel.cpus = cpus;
+	for (int n = 0; n < cpus; ++n)
+		for (int slot = 0; slot < CPUSTATES; ++slot)
+			fake_kernel.cp_times[n * CPUSTATES + slot] = 1000L * (n + 1) + slot;
+}
+
+// Every source available and holding different values; cases then take away
+// what they need gone.
+void script_all_sources(int cpus)
+{
+	reset_fake_kernel();
+	fake_kernel.cp_times_resolves = 1;
+	fake_kernel.cp_time_resolves = 1;
+	fake_kernel.kvm_opens = 1;
+	fake_kernel.nlist_finds = 1;
+	fill_table(cpus);
+	put(fake_kernel.cp_time, {21, 22, 23, 5, 25});
+	put(fake_kernel.kvm_cp_time, {31, 32, 33, 6, 35});
+}
+
+// A process that has not bound yet: the state the program starts with.
+void start_fresh(int cpu, int nonice)
+{
+	settings = Settings{};
+	settings.cpu = cpu;
+	settings.nonice = nonice;
+	cp_times_mib[0] = cp_times_mib[1] = 0;
+	cp_time_mib[0] = cp_time_mib[1] = 0;
+	kvm_handle = nullptr;
+	cp_time_nlist[0].n_type = 0;
+	cp_time_nlist[0].n_value = 0;
+	current_counters = CpuCounters{};
+	previous_counters = CpuCounters{};
+}
+
+void expect_counters(const CpuCounters &c, uint64_t user, uint64_t nice, uint64_t system,
+                     uint64_t idle)
+{
+	EXPECT_EQ(c.user, user);
+	EXPECT_EQ(c.nice, nice);
+	EXPECT_EQ(c.system, system);
+	EXPECT_EQ(c.idle, idle);
+}
+
+struct ChildEnd {
+	int exit_status;  // -1 when the child did not exit normally
+	std::string out;  // all it wrote on standard output
+};
+
+// Forks with the child's standard output on a pipe; returns 0 in the child.
+pid_t start_child(int *read_end)
+{
+	int fds[2];
+	if (pipe(fds) != 0)
+		abort();
+	fflush(stdout);
+	const pid_t pid = fork();
+	if (pid == 0) {
+		dup2(fds[1], STDOUT_FILENO);
+		close(fds[0]);
+		close(fds[1]);
+		return 0;
+	}
+	close(fds[1]);
+	*read_end = fds[0];
+	return pid;
+}
+
+ChildEnd finish_child(pid_t pid, int read_end)
+{
+	ChildEnd end{-1, ""};
+	char chunk[256];
+	ssize_t got;
+	while ((got = read(read_end, chunk, sizeof chunk)) > 0)
+		end.out.append(chunk, static_cast<size_t>(got));
+	close(read_end);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	if (WIFEXITED(status))
+		end.exit_status = WEXITSTATUS(status);
+	return end;
+}
+
+// ---------------------------------------------------------------------------
+
+struct SourceCase {
+	const char *what;
+	int cpu;
+	int cp_times_resolves;
+	int cp_time_resolves;
+	uint64_t user, nice, system, idle;  // by hand from the scripted values
+	int sysctl_reads;                   // sysctl calls one read makes
+	int kvm_reads;                      // kvm_read calls one read makes
+};
+
+TEST(CounterSources, EachSourceMapsItsSlotsAndTheOrderPicksOne)
+{
+	const SourceCase cases[] = {
+	    // record 3 of the table: 4000 4001 4002+4003 4004
+	    {"cpu 3 from kern.cp_times", 3, 1, 1, 4000, 4001, 8005, 4004, 1, 0},
+	    {"cpu 0 from kern.cp_times", 0, 1, 1, 1000, 1001, 2005, 1004, 1, 0},
+	    // 21 22 23+5 25
+	    {"all from kern.cp_time", -1, 1, 1, 21, 22, 28, 25, 1, 0},
+	    // kvm drops the interrupt slot: 31 32 33 35
+	    {"cpu 3 without kern.cp_times falls to kvm", 3, 0, 1, 31, 32, 33, 35, 0, 1},
+	    {"all without kern.cp_time falls to kvm", -1, 1, 0, 31, 32, 33, 35, 0, 1},
+	    {"neither name falls to kvm", -1, 0, 0, 31, 32, 33, 35, 0, 1},
+	};
+	for (const SourceCase &c : cases) {
+		SCOPED_TRACE(c.what);
+		script_all_sources(4);
+		fake_kernel.cp_times_resolves = c.cp_times_resolves;
+		fake_kernel.cp_time_resolves = c.cp_time_resolves;
+		start_fresh(c.cpu, 0);
+		bind_counter_sources();
+		const int sysctl_before = fake_kernel.sysctl_calls;
+		read_cpu_counters();
+		expect_counters(current_counters, c.user, c.nice, c.system, c.idle);
+		EXPECT_EQ(fake_kernel.sysctl_calls - sysctl_before, c.sysctl_reads);
+		EXPECT_EQ(fake_kernel.kvm_read_calls, c.kvm_reads);
+		if (c.kvm_reads != 0) {
+			EXPECT_EQ(fake_kernel.last_kvm_bytes, 5 * sizeof(long));
+		}
+	}
+}
+
+TEST(CounterSources, InterruptTickCountsAsSystemOnSysctlOnly)
+{
+	// Two readings one interrupt tick apart, per source.
+	struct Case {
+		const char *what;
+		int cpu;
+		int use_sysctl;
+		uint64_t system_growth;
+	} cases[] = {
+	    {"kern.cp_times", 1, 1, 1},
+	    {"kern.cp_time", -1, 1, 1},
+	    {"kvm", -1, 0, 0},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		script_all_sources(2);
+		fake_kernel.cp_times_resolves = c.use_sysctl;
+		fake_kernel.cp_time_resolves = c.use_sysctl;
+		start_fresh(c.cpu, 0);
+		bind_counter_sources();
+		read_cpu_counters();
+		fake_kernel.cp_times[1 * CPUSTATES + CP_INTR] += 1;
+		fake_kernel.cp_time[CP_INTR] += 1;
+		fake_kernel.kvm_cp_time[CP_INTR] += 1;
+		read_cpu_counters();
+		EXPECT_EQ(current_counters.system - previous_counters.system, c.system_growth);
+		EXPECT_EQ(current_counters.user, previous_counters.user);
+		EXPECT_EQ(current_counters.idle, previous_counters.idle);
+	}
+}
+
+TEST(CounterBinding, AllStepsRunAndTheNamesAreKept)
+{
+	script_all_sources(4);
+	start_fresh(-1, 0);
+	bind_counter_sources();
+	EXPECT_EQ(cp_times_mib[0], FAKE_CP_TIMES_MIB[0]);
+	EXPECT_EQ(cp_times_mib[1], FAKE_CP_TIMES_MIB[1]);
+	EXPECT_EQ(cp_time_mib[0], FAKE_CP_TIME_MIB[0]);
+	EXPECT_EQ(cp_time_mib[1], FAKE_CP_TIME_MIB[1]);
+	// libkvm is opened even though both names resolved: read-only, running
+	// kernel, under the prefix "kvm_open".
+	EXPECT_EQ(fake_kernel.kvm_open_calls, 1);
+	EXPECT_EQ(fake_kernel.kvm_flags, O_RDONLY);
+	EXPECT_EQ(fake_kernel.kvm_files_null, 1);
+	EXPECT_STREQ(fake_kernel.kvm_errstr, "kvm_open");
+	EXPECT_NE(kvm_handle, nullptr);
+	EXPECT_EQ(fake_kernel.nlist_calls, 1);
+	EXPECT_STREQ(cp_time_nlist[0].n_name, "_cp_time");
+	EXPECT_NE(cp_time_nlist[0].n_type, 0);
+	EXPECT_EQ(cp_time_nlist[0].n_value, FAKE_CP_TIME_ADDRESS);
+	EXPECT_EQ(cp_time_nlist[1].n_name, nullptr);
+	// Binding reads no counters.
+	expect_counters(current_counters, 0, 0, 0, 0);
+}
+
+TEST(CounterBinding, FailuresLeaveSourcesUnavailableAndSayNothing)
+{
+	reset_fake_kernel();
+	start_fresh(-1, 0);
+	int read_end = 0;
+	const pid_t pid = start_child(&read_end);
+	if (pid == 0) {
+		bind_counter_sources();
+		fflush(stdout);
+		_exit(cp_times_mib[0] == 0 && cp_time_mib[0] == 0 && kvm_handle == nullptr &&
+		              fake_kernel.nlist_calls == 0 && fake_kernel.size_queries == 0
+		          ? 0
+		          : 2);
+	}
+	const ChildEnd end = finish_child(pid, read_end);
+	EXPECT_EQ(end.exit_status, 0);
+	EXPECT_EQ(end.out, "");
+}
+
+TEST(CounterReadings, PreviousHoldsTheReadingBeforeTheLatest)
+{
+	script_all_sources(1);
+	start_fresh(-1, 0);
+	bind_counter_sources();
+	expect_counters(previous_counters, 0, 0, 0, 0);
+
+	read_cpu_counters();  // the start-up read
+	expect_counters(previous_counters, 0, 0, 0, 0);
+	expect_counters(current_counters, 21, 22, 28, 25);
+
+	put(fake_kernel.cp_time, {40, 41, 42, 3, 44});
+	read_cpu_counters();
+	expect_counters(previous_counters, 21, 22, 28, 25);
+	expect_counters(current_counters, 40, 41, 45, 44);
+
+	// Values are stored as they come, even when they fall.
+	put(fake_kernel.cp_time, {7, 8, 9, 1, 10});
+	read_cpu_counters();
+	expect_counters(previous_counters, 40, 41, 45, 44);
+	expect_counters(current_counters, 7, 8, 10, 10);
+}
+
+TEST(CounterReadings, NoniceShowsNiceAsIdleInEveryReading)
+{
+	struct Case {
+		const char *what;
+		int cpu;
+		int cp_time_resolves;
+		uint64_t user, system, idle;  // idle + nice folded by hand
+	} cases[] = {
+	    {"kern.cp_times cpu 1", 1, 1, 2000, 4005, 2004 + 2001},
+	    {"kern.cp_time", -1, 1, 21, 28, 25 + 22},
+	    {"kvm", -1, 0, 31, 33, 35 + 32},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		script_all_sources(2);
+		fake_kernel.cp_time_resolves = c.cp_time_resolves;
+		start_fresh(c.cpu, 1);
+		bind_counter_sources();
+		read_cpu_counters();
+		read_cpu_counters();
+		expect_counters(previous_counters, c.user, 0, c.system, c.idle);
+		expect_counters(current_counters, c.user, 0, c.system, c.idle);
+	}
+}
+
+TEST(CounterReadings, TableLargerThanSixteenCpusIsSizedAtBinding)
+{
+	struct Case {
+		int cpus;
+		int cpu;
+		size_t room;  // the buffer the read offers: 640 bytes up to 16 CPUs
+		uint64_t user, nice, system, idle;
+	} cases[] = {
+	    {16, 15, 640, 16000, 16001, 32005, 16004},
+	    {17, 15, 17 * 40, 16000, 16001, 32005, 16004},
+	    {64, 15, 64 * 40, 16000, 16001, 32005, 16004},
+	    {64, 0, 64 * 40, 1000, 1001, 2005, 1004},
+	};
+	ASSERT_EQ(5 * sizeof(long), 40u);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.cpus);
+		script_all_sources(c.cpus);
+		start_fresh(c.cpu, 0);
+		bind_counter_sources();
+		EXPECT_EQ(fake_kernel.size_queries, 1);
+		read_cpu_counters();
+		read_cpu_counters();
+		EXPECT_EQ(fake_kernel.last_room, c.room);
+		EXPECT_EQ(fake_kernel.size_queries, 1);  // reads never ask the size again
+		expect_counters(current_counters, c.user, c.nice, c.system, c.idle);
+	}
+}
+
+// ---------------------------------------------------------------------------
+
+struct FatalCase {
+	const char *what;
+	int cpu;
+	int cpus;
+	int cp_times_resolves, cp_time_resolves, kvm_opens, nlist_finds;
+	int cp_times_fails, cp_time_fails;
+	ssize_t kvm_read_result;
+	int fails_later;  // 1: the first read works, the failure comes at the next update
+	const char *out;
+};
+
+TEST(CounterFailures, EachEndsWithItsMessageAndStatusOne)
+{
+	const FatalCase cases[] = {
+	    {"cp_times read fails", 2, 4, 1, 1, 1, 1, 1, 0, 0, 0, "dovik: cannot sysctl cp_times\n"},
+	    {"cp_times fails at a later update", 2, 4, 1, 1, 1, 1, 1, 0, 0, 1,
+	     "dovik: cannot sysctl cp_times\n"},
+	    {"cp_time read fails", -1, 4, 1, 1, 1, 1, 0, 1, 0, 0, "dovik: cannot sysctl cp_time\n"},
+	    {"cp_time fails at a later update", -1, 4, 1, 1, 1, 1, 0, 1, 0, 1,
+	     "dovik: cannot sysctl cp_time\n"},
+	    {"nothing bound", -1, 4, 0, 0, 0, 0, 0, 0, 0, 0, "dovik : cannot get nlist\n"},
+	    {"chosen cpu, nothing bound", 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, "dovik : cannot get nlist\n"},
+	    {"kvm open but symbol missing", -1, 4, 0, 0, 1, 0, 0, 0, 0, 0,
+	     "dovik : cannot get nlist\n"},
+	    {"kvm_read short", -1, 4, 0, 0, 1, 1, 0, 0, 20, 0, "dovik : cannot read kvm\n"},
+	    {"kvm_read error", -1, 4, 0, 0, 1, 1, 0, 0, -1, 0, "dovik : cannot read kvm\n"},
+	    {"kvm_read fails at a later update", 1, 4, 0, 1, 1, 1, 0, 0, -1, 1,
+	     "dovik : cannot read kvm\n"},
+	    {"cpu past the table", 5, 4, 1, 1, 1, 1, 0, 0, 0, 0,
+	     "dovik: there is no CPU 5: the system reports 4 CPUs\n"},
+	    {"cpu just past the table", 4, 4, 1, 1, 1, 1, 0, 0, 0, 0,
+	     "dovik: there is no CPU 4: the system reports 4 CPUs\n"},
+	    {"cpu 1 of a single CPU", 1, 1, 1, 1, 1, 1, 0, 0, 0, 0,
+	     "dovik: there is no CPU 1: the system reports 1 CPU\n"},
+	};
+	for (const FatalCase &c : cases) {
+		SCOPED_TRACE(c.what);
+		script_all_sources(c.cpus);
+		fake_kernel.cp_times_resolves = c.cp_times_resolves;
+		fake_kernel.cp_time_resolves = c.cp_time_resolves;
+		fake_kernel.kvm_opens = c.kvm_opens;
+		fake_kernel.nlist_finds = c.nlist_finds;
+		start_fresh(c.cpu, 0);
+		int read_end = 0;
+		const pid_t pid = start_child(&read_end);
+		if (pid == 0) {
+			bind_counter_sources();
+			if (c.fails_later)
+				read_cpu_counters();
+			fake_kernel.cp_times_fails = c.cp_times_fails;
+			fake_kernel.cp_time_fails = c.cp_time_fails;
+			fake_kernel.kvm_read_result = c.kvm_read_result;
+			read_cpu_counters();
+			fflush(stdout);
+			_exit(0);
+		}
+		const ChildEnd end = finish_child(pid, read_end);
+		EXPECT_EQ(end.exit_status, 1);
+		EXPECT_EQ(end.out, c.out);
+	}
+}
+
+}  // namespace
