@@ -38,6 +38,14 @@ CpuDeltas counter_deltas(const CpuCounters &later, const CpuCounters &earlier);
 // Splits deltas in the counts form: each as a float, their integer sum as total.
 SegmentHeights split_deltas(const CpuDeltas &deltas, uint32_t usable_height);
 
+// The total of the averages form: ((user + nice) + system) + idle in single
+// precision, truncated toward zero; 0 when that sum is below 1 (or negative),
+// the largest total when it is beyond 64 bits.
+uint64_t averages_total(const float averages[4]);
+
+// Splits averages in the averages form: the floats as they are, averages_total as total.
+SegmentHeights split_averages(const float averages[4], uint32_t usable_height);
+
 // Allocates the ring for samples entries; on failure prints a message and shuts down with 1.
 void allocate_average_ring();
 

@@ -1,0 +1,26 @@
+// The history graph: one column of CPU time per `history` updates.
+#include "stats/history.h"
+
+#include "control/settings.h"
+#include "display/dock_surface.h"
+#include "display/render.h"
+#include "stats/bar.h"
+
+uint64_t history_ticks = 0;
+// Zero until the first column, so that column shows everything since the counters began.
+CpuCounters history_reference = {0, 0, 0, 0};
+SegmentHeights history_heights = {0, 0, 0, 0};
+
+void update_history()
+{
+	history_ticks = history_ticks + 1;
+	// history is at least 1; a value below that would make a column every update.
+	if (settings.history > 0 && history_ticks < static_cast<uint64_t>(settings.history))
+		return;
+
+	CpuDeltas history_deltas = counter_deltas(current_counters, history_reference);
+	history_heights = split_deltas(history_deltas, dock.surface_height - 2);
+	history_ticks = 0;
+	history_reference = current_counters;
+	draw_history_column(history_heights);
+}

@@ -1,0 +1,64 @@
+// Stand-ins for the records and drawing calls around the statistics, recording what they were given.
+#include "tests/fakes/fake_display.h"
+
+#include <cstdlib>
+
+#include "control/main_loop.h"
+#include "control/settings.h"
+#include "display/dock_surface.h"
+#include "display/render.h"
+#include "sampling/cpu_counters.h"
+#include "stats/bar.h"
+#include "stats/history.h"
+
+static DockSurface make_dock()
+{
+	DockSurface surface = {};
+	surface.surface_width = 54;
+	surface.surface_height = 54;
+	return surface;
+}
+
+DockSurface dock = make_dock();
+Settings settings = {};
+CpuCounters current_counters = {0, 0, 0, 0};
+CpuCounters previous_counters = {0, 0, 0, 0};
+DrawLog draw_log = {};
+
+void reset_fakes()
+{
+	draw_log = DrawLog{};
+	current_counters = CpuCounters{};
+	previous_counters = CpuCounters{};
+	settings = Settings{};
+	dock = make_dock();
+
+	free(average_ring.entries);
+	average_ring = AverageRing{};
+	bar_deltas = CpuDeltas{};
+	bar_heights = SegmentHeights{};
+	history_ticks = 0;
+	history_reference = CpuCounters{};
+	history_heights = SegmentHeights{};
+}
+
+void draw_bar(const SegmentHeights &heights)
+{
+	draw_log.bar_calls++;
+	draw_log.last_bar = heights;
+	dock.redraw_pending++;
+}
+
+void draw_history_column(const SegmentHeights &heights)
+{
+	draw_log.column_calls++;
+	draw_log.last_column = heights;
+	dock.redraw_pending++;
+}
+
+void shutdown(int exit_status)
+{
+	free(average_ring.entries);
+	average_ring.entries = nullptr;
+	exit(exit_status);
+}

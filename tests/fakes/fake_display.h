@@ -1,0 +1,31 @@
+// Stand-ins for the records and drawing calls around the statistics, recording what they were given.
+#pragma once
+#include <ostream>
+
+#include "stats/split.h"
+
+// What the drawing stand-ins have been asked to paint since the last reset.
+struct DrawLog {
+	int bar_calls;
+	SegmentHeights last_bar;
+	int column_calls;
+	SegmentHeights last_column;
+};
+
+extern DrawLog draw_log;
+
+// Clears the log, both counter readings and the settings (the tile stays 54
+// high), and puts the bar, ring and history records back to their start,
+// freeing any ring.
+void reset_fakes();
+
+// Heights compare and print field by field in test expectations.
+inline bool operator==(const SegmentHeights &a, const SegmentHeights &b)
+{
+	return a.user == b.user && a.nice == b.nice && a.system == b.system && a.idle == b.idle;
+}
+
+inline void PrintTo(const SegmentHeights &h, std::ostream *out)
+{
+	*out << "(" << h.user << ", " << h.nice << ", " << h.system << ", " << h.idle << ")";
+}

@@ -1,0 +1,312 @@
+// The bar: clamped deltas, the average ring and its allocation, against hand-computed values.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "control/settings.h"
+#include "sampling/cpu_counters.h"
+#include "stats/bar.h"
+#include "tests/fakes/fake_display.h"
+
+// The test binary links with --wrap=malloc, so every malloc in it comes
+// here: it counts calls, remembers the size and can be told to fail.
+static int malloc_calls = 0;
+static size_t last_malloc_size = 0;
+static bool fail_next_malloc = false;
+
+extern "C" void *__real_malloc(size_t size);
+extern "C" void *__wrap_malloc(size_t size)
+{
+	malloc_calls++;
+	last_malloc_size = size;
+	if (fail_next_malloc) {
+		fail_next_malloc = false;
+		return nullptr;
+	}
+	return __real_malloc(size);
+}
+
+namespace {
+
+class BarTest : public ::testing::Test {
+protected:
+	void SetUp() override { reset_fakes(); }
+	void TearDown() override { reset_fakes(); }
+};
+
+// One update of the bar after the counters grew by the given amounts.
+void update_with_growth(const CpuDeltas &growth)
+{
+	previous_counters = current_counters;
+	current_counters.user += growth.user;
+	current_counters.nice += growth.nice;
+	current_counters.system += growth.system;
+	current_counters.idle += growth.idle;
+	update_bar();
+}
+
+TEST(ClampedDelta, StillOrBackwardsGivesZero)
+{
+	struct Case {
+		uint64_t later, earlier, expected;
+	};
+	const Case cases[] = {
+		{5, 3, 2},
+		{5, 5, 0},
+		{3, 5, 0},                        // went backwards
+		{0, UINT64_MAX, 1},               // wrapped past 2^64: still one tick
+		{UINT64_MAX, 0, 0},               // -1 read as signed
+		{INT64_MAX, 0, INT64_MAX},        // the largest growth that counts
+		{uint64_t(INT64_MAX) + 1, 0, 0},  // 2^63 is negative read as signed
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.later << " - " << c.earlier);
+		EXPECT_EQ(clamped_delta(c.later, c.earlier), c.expected);
+	}
+}
+
+TEST_F(BarTest, SingleSampleSplitsTheLastInterval)
+{
+	struct Case {
+		const char *label;
+		CpuCounters previous, current;
+		CpuDeltas deltas;
+		SegmentHeights expected;
+	};
+	const Case cases[] = {
+		{"nothing moved", {7, 7, 7, 7}, {7, 7, 7, 7}, {0, 0, 0, 0}, {0, 0, 0, 52}},
+		// user went backwards and counts 0; 26 + 26 at scale 1.
+		{"backwards", {100, 5, 10, 1000}, {90, 5, 36, 1026}, {0, 0, 26, 26}, {0, 0, 26, 26}},
+		// scale 6.5 with halves to even.
+		{"halves", {10, 20, 30, 40}, {11, 21, 33, 43}, {1, 1, 3, 3}, {6, 6, 20, 20}},
+		// user wrapped from 2^64 - 2 to 2, a growth of 4; 4 + 4 at scale 6.5.
+		{"wrapped", {UINT64_MAX - 1, 0, 0, 0}, {2, 0, 0, 4}, {4, 0, 0, 4}, {26, 0, 0, 26}},
+	};
+	settings.samples = 1;
+	allocate_average_ring();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.label);
+		previous_counters = c.previous;
+		current_counters = c.current;
+		int calls_before = draw_log.bar_calls;
+		update_bar();
+		EXPECT_EQ(bar_deltas.user, c.deltas.user);
+		EXPECT_EQ(bar_deltas.nice, c.deltas.nice);
+		EXPECT_EQ(bar_deltas.system, c.deltas.system);
+		EXPECT_EQ(bar_deltas.idle, c.deltas.idle);
+		EXPECT_EQ(bar_heights, c.expected);
+		EXPECT_EQ(draw_log.bar_calls, calls_before + 1);
+		EXPECT_EQ(draw_log.last_bar, c.expected);
+	}
+	// With one sample the ring is allocated but never used.
+	EXPECT_EQ(average_ring.count, 0u);
+	EXPECT_EQ(average_ring.next_index, 0u);
+}
+
+struct RingStep {
+	CpuDeltas growth;
+	float averages[4];
+	uint64_t count;
+	uint64_t next_index;
+	SegmentHeights expected;
+};
+
+void run_ring(int64_t samples, const RingStep *steps, size_t step_count)
+{
+	settings.samples = samples;
+	allocate_average_ring();
+	for (size_t i = 0; i < step_count; i++) {
+		const RingStep &step = steps[i];
+		SCOPED_TRACE(testing::Message() << "update " << i + 1);
+		update_with_growth(step.growth);
+		for (int k = 0; k < 4; k++)
+			EXPECT_EQ(average_ring.averages[k], step.averages[k]) << "field " << k;
+		EXPECT_EQ(average_ring.count, step.count);
+		EXPECT_EQ(average_ring.next_index, step.next_index);
+		EXPECT_EQ(bar_heights, step.expected);
+		EXPECT_EQ(draw_log.last_bar, step.expected);
+	}
+	EXPECT_EQ(draw_log.bar_calls, static_cast<int>(step_count));
+}
+
+TEST_F(BarTest, RingOfTwoAveragesTheLastTwoIntervals)
+{
+	// Every value here is exact in single precision.
+	const RingStep steps[] = {
+		// (0 x 0 + d) / 1: the first deltas themselves; total 52, scale 1.
+		{{26, 0, 0, 26}, {26, 0, 0, 26}, 1, 1, {26, 0, 0, 26}},
+		// (1 x avg + d) / 2; 6.5 rounds to 6 twice, 51, idle takes the pixel.
+		{{0, 13, 13, 26}, {13, 6.5f, 6.5f, 26}, 2, 0, {13, 6, 6, 27}},
+		// Remove entry 0: (avg x 2 - old) / 1 = (0, 13, 13, 26); then
+		// (1 x avg + d) / 2 = (26, 6.5, 6.5, 13).
+		{{52, 0, 0, 0}, {26, 6.5f, 6.5f, 13}, 2, 1, {26, 6, 6, 14}},
+		// Remove entry 1 (0, 13, 13, 26): (52, 0, 0, 0); add (0, 0, 0, 52).
+		{{0, 0, 0, 52}, {26, 0, 0, 26}, 2, 0, {26, 0, 0, 26}},
+	};
+	run_ring(2, steps, sizeof steps / sizeof steps[0]);
+}
+
+TEST_F(BarTest, RingOfThreeRoundsEachStep)
+{
+	const float third = 0.333333343f;      // 1/3 in single precision, 0x1.555556p-2
+	const float two_thirds = 0.666666687f; // 2/3 in single precision, 0x1.555556p-1
+	const RingStep steps[] = {
+		{{1, 0, 0, 0}, {1, 0, 0, 0}, 1, 1, {52, 0, 0, 0}},
+		// (1 x 1 + 0) / 2 and (1 x 0 + 1) / 2; total 1, scale 52.
+		{{0, 0, 0, 1}, {0.5f, 0, 0, 0.5f}, 2, 2, {26, 0, 0, 26}},
+		// (2 x 0.5 + 0) / 3 = third, (2 x 0.5 + 1) / 3 = two_thirds. Their
+		// sum 1.00000003 rounds to 1.0, total 1; 17.33 -> 17, 34.67 -> 35.
+		{{0, 0, 0, 1}, {third, 0, 0, two_thirds}, 3, 0, {17, 0, 0, 35}},
+		// Remove entry 0 (1, 0, 0, 0): third x 3 = 1.00000003 -> 1.0, (1 - 1) / 2
+		// = 0; two_thirds x 3 = 2.00000006 -> 2.0, (2 - 0) / 2 = 1. Add
+		// (0, 2, 0, 0): nice (2 x 0 + 2) / 3, idle (2 x 1 + 0) / 3. Sum 1.33 ->
+		// total 1: 34.67 -> 35 twice, 70; 18 out of nice (user is 0).
+		{{0, 2, 0, 0}, {0, two_thirds, 0, two_thirds}, 3, 1, {0, 17, 0, 35}},
+		// Remove entry 1 (0, 0, 0, 1): nice (2.0 - 0) / 2 = 1, idle (2.0 - 1) / 2
+		// = 0.5. Add (0, 0, 3, 0): nice 2 / 3, system 3 / 3, idle 1 / 3. Sum:
+		// two_thirds + 1 is a tie, to 1.66666687; + third = 2.00000009 -> 2.0,
+		// total 2, scale 26: 17.33 -> 17, 26, 8.67 -> 9.
+		{{0, 0, 3, 0}, {0, two_thirds, 1, third}, 3, 2, {0, 17, 26, 9}},
+	};
+	run_ring(3, steps, sizeof steps / sizeof steps[0]);
+}
+
+TEST_F(BarTest, FillingRingRoundsProductAndSumSeparately)
+{
+	// samples 60, so the ring only fills. At the sixth update
+	// 5 x 2.2f = 46137345 x 2^-22 rounds to 11.0; + 6 = 17; / 6 rounds to
+	// 11883861 x 2^-22. Without the rounding of the product, 71303169 x 2^-22
+	// / 6 is a tie that goes to 11883862 x 2^-22.
+	const float eleven_fifths = 0x1.19999ap+1f;   // 2.2f
+	const float seventeen_sixths = 0x1.6aaaaap+1f; // 2.83333325f
+	const RingStep steps[] = {
+		{{5, 0, 0, 0}, {5, 0, 0, 0}, 1, 1, {52, 0, 0, 0}},
+		{{1, 0, 0, 0}, {3, 0, 0, 0}, 2, 2, {52, 0, 0, 0}},
+		{{0, 0, 0, 0}, {2, 0, 0, 0}, 3, 3, {52, 0, 0, 0}},
+		{{1, 0, 0, 0}, {1.75f, 0, 0, 0}, 4, 4, {52, 0, 0, 0}},
+		// (4 x 1.75 + 4) / 5 = 11 / 5.
+		{{4, 0, 0, 0}, {eleven_fifths, 0, 0, 0}, 5, 5, {52, 0, 0, 0}},
+		{{6, 0, 0, 0}, {seventeen_sixths, 0, 0, 0}, 6, 6, {52, 0, 0, 0}},
+	};
+	run_ring(60, steps, sizeof steps / sizeof steps[0]);
+}
+
+TEST_F(BarTest, AverageDriftingBelowZeroCountsAsNoPixels)
+{
+	// A burst of 2^25 ticks of nice, then 2: 2^25 + 2 is a tie between 2^25
+	// and 2^25 + 4 and rounds to 2^25, so the 2 is lost when the burst is
+	// removed, and removing the 2 later leaves nice at -2 before the add.
+	const RingStep steps[] = {
+		{{0, 33554432, 0, 0}, {0, 33554432.0f, 0, 0}, 1, 1, {0, 52, 0, 0}},
+		// (1 x 2^25 + 2) / 2 = 2^25 / 2.
+		{{0, 2, 0, 0}, {0, 16777216.0f, 0, 0}, 2, 0, {0, 52, 0, 0}},
+		// Remove the burst: (2^24 x 2 - 2^25) / 1 = 0 (the true mean is 1).
+		// Add (13, 0, 0, 13): 6.5 and 6.5, total 13, scale 4.
+		{{13, 0, 0, 13}, {6.5f, 0, 0, 6.5f}, 2, 1, {26, 0, 0, 26}},
+		// Remove (0, 2, 0, 0): nice (0 x 2 - 2) / 1 = -2, user and idle 13.
+		// Add (13, 0, 0, 13): nice (1 x -2 + 0) / 2 = -1, user and idle 13.
+		// Sum 25, scale 2.08f: 27.04 -> 27, nice -2.08 -> -2 -> 0, 27; 54,
+		// so 2 out of user.
+		{{13, 0, 0, 13}, {13, -1, 0, 13}, 2, 0, {25, 0, 0, 27}},
+	};
+	run_ring(2, steps, sizeof steps / sizeof steps[0]);
+}
+
+TEST_F(BarTest, UpdatesNeverAllocate)
+{
+	for (int64_t samples : {1, 2, 60}) {
+		SCOPED_TRACE(testing::Message() << "samples " << samples);
+		reset_fakes();
+		settings.samples = samples;
+		allocate_average_ring();
+		int before = malloc_calls;
+		for (int i = 0; i < 200; i++)
+			update_with_growth({uint64_t(i % 7), 1, uint64_t(i % 3), 100});
+		EXPECT_EQ(malloc_calls, before);
+	}
+}
+
+TEST_F(BarTest, RingTakesFortyBytesPerSample)
+{
+	for (int64_t samples : {1, 60}) {
+		SCOPED_TRACE(testing::Message() << "samples " << samples);
+		reset_fakes();
+		settings.samples = samples;
+		int before = malloc_calls;
+		allocate_average_ring();
+		EXPECT_EQ(malloc_calls, before + 1);
+		EXPECT_EQ(last_malloc_size, size_t(samples) * 40);
+		EXPECT_NE(average_ring.entries, nullptr);
+	}
+}
+
+struct ChildResult {
+	std::string output;
+	int status;  // exit status, or -1 if the child didn't exit normally
+};
+
+// Runs allocate_average_ring in a child with stdout to a pipe. A child whose
+// allocation succeeds exits 99.
+ChildResult allocate_in_child(int64_t samples, bool force_failure)
+{
+	int fds[2];
+	if (pipe(fds) != 0)
+		return {"pipe failed", -1};
+	fflush(stdout);
+	pid_t pid = fork();
+	if (pid == 0) {
+		close(fds[0]);
+		dup2(fds[1], STDOUT_FILENO);
+		close(fds[1]);
+		settings.samples = samples;
+		fail_next_malloc = force_failure;
+		allocate_average_ring();
+		fflush(stdout);
+		_exit(99);
+	}
+	close(fds[1]);
+	ChildResult result{"", -1};
+	char buffer[256];
+	ssize_t got;
+	while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
+		result.output.append(buffer, static_cast<size_t>(got));
+	close(fds[0]);
+	int wait_status = 0;
+	waitpid(pid, &wait_status, 0);
+	if (WIFEXITED(wait_status))
+		result.status = WEXITSTATUS(wait_status);
+	return result;
+}
+
+TEST_F(BarTest, FailedAllocationReportsTheSizeAndExitsOne)
+{
+	struct Case {
+		const char *label;
+		int64_t samples;
+		bool force_failure;
+		const char *expected;
+	};
+	const Case cases[] = {
+		{"the default samples", 60, true, "dovik: failed to malloc average list (2400 bytes)\n"},
+		// 2^56 x 40 bytes is far beyond any address space.
+		{"too large to map", int64_t(1) << 56, false,
+		 "dovik: failed to malloc average list (2882303761517117440 bytes)\n"},
+		// samples x 40 beyond 64 bits is reported as the largest size, not wrapped.
+		{"size beyond 64 bits", INT64_MAX, false,
+		 "dovik: failed to malloc average list (9223372036854775807 bytes)\n"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.label);
+		ChildResult result = allocate_in_child(c.samples, c.force_failure);
+		EXPECT_EQ(result.output, c.expected);
+		EXPECT_EQ(result.status, 1);
+	}
+}
+
+}  // namespace

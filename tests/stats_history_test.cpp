@@ -1,0 +1,130 @@
+// The history columns: their schedule, their reference reading and their heights.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "control/settings.h"
+#include "display/dock_surface.h"
+#include "sampling/cpu_counters.h"
+#include "stats/bar.h"
+#include "stats/history.h"
+#include "tests/fakes/fake_display.h"
+
+namespace {
+
+class HistoryTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		reset_fakes();
+		settings.samples = 1;
+	}
+	void TearDown() override { reset_fakes(); }
+};
+
+// What read_cpu_counters leaves behind: the old reading moves to previous.
+void take_reading(const CpuCounters &reading)
+{
+	previous_counters = current_counters;
+	current_counters = reading;
+}
+
+TEST_F(HistoryTest, EveryThirdUpdateMakesAColumn)
+{
+	settings.history = 3;
+	struct Step {
+		CpuCounters reading;
+		uint64_t ticks_after;
+		int columns_after;
+		SegmentHeights column;
+	};
+	const Step steps[] = {
+		{{10, 0, 5, 85}, 1, 0, {0, 0, 0, 0}},
+		{{50, 0, 25, 425}, 2, 0, {0, 0, 0, 0}},
+		// Everything since boot: total 1000, scale 0.052f: 5.2 -> 5, 2.6 -> 3,
+		// 44.2 -> 44.
+		{{100, 0, 50, 850}, 0, 1, {5, 0, 3, 44}},
+		{{110, 1, 55, 934}, 1, 1, {5, 0, 3, 44}},
+		{{120, 2, 60, 1018}, 2, 1, {5, 0, 3, 44}},
+		// Growth since update 3, (30, 3, 15, 252): scale 52/300 gives
+		// 5.2 -> 5, 0.52 -> 1, 2.6 -> 3, 43.68 -> 44, 53; one out of user.
+		// The growth since update 5 alone would be (10, 1, 5, 84).
+		{{130, 3, 65, 1102}, 0, 2, {4, 1, 3, 44}},
+	};
+	int update = 0;
+	for (const Step &step : steps) {
+		SCOPED_TRACE(testing::Message() << "update " << ++update);
+		take_reading(step.reading);
+		int pending_before = dock.redraw_pending;
+		bool makes_column = step.columns_after != draw_log.column_calls;
+		update_history();
+		EXPECT_EQ(history_ticks, step.ticks_after);
+		EXPECT_EQ(draw_log.column_calls, step.columns_after);
+		EXPECT_EQ(draw_log.last_column, step.column);
+		EXPECT_EQ(history_heights, step.column);
+		EXPECT_EQ(dock.redraw_pending, pending_before + (makes_column ? 1 : 0));
+		EXPECT_EQ(draw_log.bar_calls, 0);
+	}
+	EXPECT_EQ(history_reference.user, 130u);
+	EXPECT_EQ(history_reference.nice, 3u);
+	EXPECT_EQ(history_reference.system, 65u);
+	EXPECT_EQ(history_reference.idle, 1102u);
+}
+
+TEST_F(HistoryTest, ColumnsClampAndEmptyPeriodsAreIdle)
+{
+	settings.history = 1;
+	struct Step {
+		const char *label;
+		CpuCounters reading;
+		SegmentHeights column;
+	};
+	const Step steps[] = {
+		{"since boot", {100, 0, 50, 850}, {5, 0, 3, 44}},
+		// user went back 10: 0; system 13 and idle 39 at scale 1.
+		{"backwards", {90, 0, 63, 889}, {0, 0, 13, 39}},
+		{"nothing grew", {90, 0, 63, 889}, {0, 0, 0, 52}},
+	};
+	int columns = 0;
+	for (const Step &step : steps) {
+		SCOPED_TRACE(step.label);
+		take_reading(step.reading);
+		update_history();
+		EXPECT_EQ(draw_log.column_calls, ++columns);
+		EXPECT_EQ(draw_log.last_column, step.column);
+	}
+}
+
+TEST_F(HistoryTest, SingleUpdateColumnsMatchTheSingleSampleBar)
+{
+	settings.history = 1;
+	settings.samples = 1;
+	allocate_average_ring();
+	current_counters = {4000, 100, 900, 95000};  // the start-up reading
+	const CpuCounters readings[] = {
+		{4001, 100, 903, 95003}, {4030, 103, 918, 95255}, {4030, 103, 918, 95255},
+		{4010, 110, 931, 95294}, {4110, 110, 981, 96144},
+	};
+	int update = 0;
+	for (const CpuCounters &reading : readings) {
+		SCOPED_TRACE(testing::Message() << "update " << ++update);
+		take_reading(reading);
+		update_history();
+		update_bar();
+		if (update == 1) {
+			// The first column covers the counters since boot, not the interval:
+			// total 100007, so 4001 x 52/100007 = 2.08 -> 2, 0.05 -> 0,
+			// 0.47 -> 0, 49.4 -> 49, 51; idle takes the pixel.
+			EXPECT_EQ(draw_log.last_column, (SegmentHeights{2, 0, 0, 50}));
+			// The bar covers the interval: (1, 0, 3, 3) at scale 52/7 gives
+			// 7.43 -> 7, 22.29 -> 22 twice, 51; idle takes the pixel.
+			EXPECT_EQ(draw_log.last_bar, (SegmentHeights{7, 0, 22, 23}));
+		} else {
+			EXPECT_EQ(draw_log.last_column, draw_log.last_bar);
+		}
+	}
+	EXPECT_EQ(draw_log.column_calls, 5);
+	EXPECT_EQ(draw_log.bar_calls, 5);
+}
+
+}  // namespace

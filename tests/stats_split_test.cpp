@@ -1,0 +1,126 @@
+// The four-way height split in both of its forms, against values worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "stats/bar.h"
+#include "stats/split.h"
+#include "tests/fakes/fake_display.h"
+
+namespace {
+
+struct CountsCase {
+	const char *label;
+	CpuDeltas counts;
+	SegmentHeights expected;
+};
+
+// Counts form on a 52-pixel column. Products are single precision, then
+// rounded half to even.
+const CountsCase COUNTS_CASES[] = {
+	{"nothing counted is all idle", {0, 0, 0, 0}, {0, 0, 0, 52}},
+	{"one state takes the column", {5, 0, 0, 0}, {52, 0, 0, 0}},
+	// scale 6.5: 6.5, 6.5, 19.5, 19.5 round to even.
+	{"halves go to even", {1, 1, 3, 3}, {6, 6, 20, 20}},
+	// scale 6.5: 19.5 -> 20 and 32.5 -> 32, one half up and one down.
+	{"halves round up and down", {3, 5, 0, 0}, {20, 32, 0, 0}},
+	// scale 52/3 = 17.333334f; 2 x scale = 34.666668.
+	{"thirds", {1, 0, 0, 2}, {17, 0, 0, 35}},
+	// scale 5.2f: 15.6 -> 16 three times, 5.2 -> 5: 53, user gives one.
+	{"surplus from user", {3, 3, 3, 1}, {15, 16, 16, 5}},
+	// scale 5.2f: user 0, 15.6 -> 16, 15.6 -> 16, 20.8 -> 21: 53; user is
+	// empty, so nice gives the pixel.
+	{"surplus skips an empty user", {0, 3, 3, 4}, {0, 15, 16, 21}},
+	// 17, 17, 17, 0 is 51: idle gets the pixel although it counted nothing.
+	{"shortfall to idle", {1, 1, 1, 0}, {17, 17, 17, 1}},
+	// scale 0.052f: 5.2 -> 5, 2.6 -> 3, 44.2 -> 44.
+	{"column since boot", {100, 0, 50, 850}, {5, 0, 3, 44}},
+	// scale 52/300: 5.2 -> 5, 0.52 -> 1, 2.6 -> 3, 43.68 -> 44: 53, user gives one.
+	{"column with a surplus", {30, 3, 15, 252}, {4, 1, 3, 44}},
+};
+
+TEST(SplitCounts, MatchesHandWorkedHeights)
+{
+	for (const CountsCase &c : COUNTS_CASES) {
+		SCOPED_TRACE(c.label);
+		EXPECT_EQ(split_deltas(c.counts, 52), c.expected);
+	}
+}
+
+struct HeightCase {
+	const char *label;
+	float amounts[4];
+	uint64_t total;
+	uint32_t usable_height;
+	SegmentHeights expected;
+};
+
+const HeightCase HEIGHT_CASES[] = {
+	// scale 10/3 = 3.3333333f: three times 3, then idle fills to 10.
+	{"another usable height", {1, 1, 1, 0}, 3, 10, {3, 3, 3, 1}},
+	// scale 100/3 = 33.333332f: 33.33 -> 33, 66.67 -> 67.
+	{"a taller column", {1, 0, 0, 2}, 3, 100, {33, 0, 0, 67}},
+	// A total smaller than the amounts, scale 26: 52, 26, 0, 52 is 130; the
+	// surplus of 78 empties user, then nice, before it reaches idle.
+	{"surplus empties user and nice", {2, 1, 0, 2}, 2, 52, {0, 0, 0, 52}},
+	// scale 6.5: -0.6 x 6.5 = -3.9 rounds to -4 and counts as 0; 4 x 6.5 = 26,
+	// 5 x 6.5 = 32.5 -> 32; 58 is 6 too many, and with user empty they come
+	// out of nice.
+	{"negative user share", {-0.6f, 4, 0, 5}, 8, 52, {0, 20, 0, 32}},
+	// scale 5.2f: -0.7 x 5.2 = -3.64 -> 0; 52 for user.
+	{"negative nice share", {10, -0.7f, 0, 0}, 10, 52, {52, 0, 0, 0}},
+	// A share beyond a 16-bit height is capped; idle takes 70000 - 65535.
+	{"share beyond 16 bits", {1, 0, 0, 0}, 1, 70000, {65535, 0, 0, 4465}},
+};
+
+TEST(SplitHeights, ClampsAndCorrects)
+{
+	for (const HeightCase &c : HEIGHT_CASES) {
+		SCOPED_TRACE(c.label);
+		EXPECT_EQ(split_heights(c.amounts, c.total, c.usable_height), c.expected);
+	}
+}
+
+struct AveragesCase {
+	const char *label;
+	float averages[4];
+	uint64_t total;
+	SegmentHeights expected;
+};
+
+// Averages form on a 52-pixel column: the total is the float sum
+// ((user + nice) + system) + idle cut toward zero.
+const AveragesCase AVERAGES_CASES[] = {
+	// Sum 1.9 -> total 1, scale 52: 26, 10.4 -> 10, 10, 52 is 98; the
+	// surplus of 46 empties user, nice and system.
+	{"total cut to 1", {0.5f, 0.2f, 0.2f, 1.0f}, 1, {0, 0, 0, 52}},
+	// Sum 0.95 -> total 0.
+	{"sum below one", {0.3f, 0.3f, 0.3f, 0.05f}, 0, {0, 0, 0, 52}},
+	// Sum 1.8 -> 1 (not 2, not 1.8), scale 52: 0.9f x 52 = 46.8 -> 47 twice,
+	// 94; 42 out of user. Rounding the total to 2 would give (23, 0, 0, 29).
+	{"total cut, not rounded", {0.9f, 0, 0, 0.9f}, 1, {5, 0, 0, 47}},
+	// Sum 2.99 -> 2, scale 26: 39 and 1.49f x 26 = 38.74 -> 39, 78; 26 out
+	// of user. A total of 3 would give (26, 0, 0, 26).
+	{"just below three", {1.5f, 0, 0, 1.49f}, 2, {13, 0, 0, 39}},
+	// Sum 20.75 -> 20, scale 2.6f: 27.3 -> 27, 26.65 -> 27, 54; 2 out of user.
+	{"small surplus", {10.5f, 0, 0, 10.25f}, 20, {25, 0, 0, 27}},
+	// Sum 3.4 -> 3, scale 17.333334f: 69.33 -> 69, idle -10.4 -> 0; 17 out of user.
+	{"negative idle", {4, 0, 0, -0.6f}, 3, {52, 0, 0, 0}},
+	// A sum below zero has nothing to split.
+	{"negative sum", {-1.5f, 0, 0, 0}, 0, {0, 0, 0, 52}},
+	// 2^24 + 1 is a tie in single precision and stays 2^24, twice; another
+	// order, or a double sum, would give 16777218. Heights: 52 x 2^-24 x 2^24
+	// = 52 for user, 3.1e-6 -> 0 for nice and system.
+	{"sum in the written order", {16777216.0f, 1, 1, 0}, 16777216, {52, 0, 0, 0}},
+};
+
+TEST(SplitAverages, TotalIsTheTruncatedFloatSum)
+{
+	for (const AveragesCase &c : AVERAGES_CASES) {
+		SCOPED_TRACE(c.label);
+		EXPECT_EQ(averages_total(c.averages), c.total);
+		EXPECT_EQ(split_averages(c.averages, 52), c.expected);
+	}
+}
+
+}  // namespace
