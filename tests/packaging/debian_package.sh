@@ -1,0 +1,98 @@
+#!/bin/sh
+# The Debian package: cpack builds it with the right control fields and the
+# dependencies of the libraries the program links; it installs into a scratch
+# dpkg root, the installed dovik runs and its manual page is found; removing
+# it leaves none of its files behind.
+# usage: debian_package.sh BUILD_DIR SOURCE_DIR
+set -eu
+build_dir=${1:?usage: $0 BUILD_DIR SOURCE_DIR}
+source_dir=${2:?usage: $0 BUILD_DIR SOURCE_DIR}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# dpkg looks for ldconfig and start-stop-daemon on PATH before it acts.
+PATH="$PATH:/usr/sbin:/sbin"
+export PATH
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+version=$(sed -n 's/^project(dovik VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+arch=$(dpkg --print-architecture)
+
+cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+	{ cat "$work/cpack.log"; echo "FAIL: cpack failed"; exit 1; }
+deb="$work/out/dovik_${version}_$arch.deb"
+[ -f "$deb" ] || { ls "$work/out"; echo "FAIL: no dovik_${version}_$arch.deb"; exit 1; }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = dovik ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), the project is $version"
+[ "$(field Section)" = x11 ] || fail "Section: $(field Section)"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+field Maintainer | grep -q '^[^<]*<[^>]*@[^>]*>$' || fail "Maintainer: $(field Maintainer)"
+[ "$(field Description | wc -l)" -ge 2 ] || fail "no long description: $(field Description)"
+# Every library the binary needs must come from a package it depends on.
+depends=$(field Depends)
+for library in $(objdump -p "$build_dir/dovik" | awk '$1 == "NEEDED" {print $2}'); do
+	path=$(ldconfig -p | awk -v l="$library" '$1 == l {print $NF; exit}')
+	owner=""
+	# With merged /usr, dpkg may know the file under /usr only, or by its real name.
+	for candidate in "$path" "/usr$path" "$(readlink -f "$path")"; do
+		owner=$(dpkg -S "$candidate" 2>/dev/null | head -n1 | cut -d: -f1)
+		[ -n "$owner" ] && break
+	done
+	[ -n "$owner" ] || { fail "no package owns $library ($path)"; continue; }
+	echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx "$owner" ||
+		fail "$library comes from $owner, which Depends ($depends) does not name"
+done
+
+# A scratch dpkg database; the libraries it depends on are the host's.
+root="$work/root"
+admin="$root/var/lib/dpkg"
+mkdir -p "$admin/info" "$admin/updates"
+: >"$admin/status"
+dpkg_root() {
+	force=--force-depends
+	[ "$(id -u)" -eq 0 ] || force="$force,not-root"
+	dpkg --root="$root" --admindir="$admin" --instdir="$root" "$force" --log=/dev/null "$@"
+}
+dpkg_root --install "$deb" >"$work/dpkg.log" 2>&1 ||
+	{ cat "$work/dpkg.log"; echo "FAIL: dpkg --install failed"; exit 1; }
+installed=$(dpkg-query --admindir="$admin" -W -f='${db:Status-Status} ${Version}' dovik)
+[ "$installed" = "installed $version" ] || fail "dpkg-query reports: $installed"
+dpkg-query --admindir="$admin" -L dovik >"$work/files"
+for file in /usr/bin/dovik /usr/share/man/man1/dovik.1.gz /usr/share/doc/dovik/README.md; do
+	grep -qx "$file" "$work/files" || fail "the package has no $file"
+done
+grep -v '^/usr' "$work/files" | grep -v '^/\.$' >"$work/outside" || true
+[ ! -s "$work/outside" ] || fail "files outside /usr: $(cat "$work/outside")"
+setid=$(find "$root" -perm /6000)
+[ -z "$setid" ] || fail "set-ID bit on: $setid"
+
+line=$("$root/usr/bin/dovik" -V) || fail "the packaged dovik -V exited with $?"
+[ "$line" = "dovik : Quellmark CPU usage statistics monitor version 1.11" ] ||
+	fail "the packaged dovik -V printed: $line"
+
+page=$(MANPATH="$root/usr/share/man" man -w dovik 2>&1) || fail "man does not find dovik: $page"
+[ "$page" = "$root/usr/share/man/man1/dovik.1.gz" ] || fail "man found $page"
+MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/dovik.1.gz" 2>&1 >"$work/page.txt" |
+	tee "$work/man.err"
+[ ! -s "$work/man.err" ] || fail "the packaged page renders with warnings"
+grep -q 'dovik - ' "$work/page.txt" || fail "the packaged page does not render"
+
+dpkg_root --purge dovik >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "dpkg --purge failed"; }
+left=""
+while read -r file; do
+	[ "$file" = /. ] && continue
+	if [ -d "$root$file" ]; then
+		# Directories stay when another package could share them; dovik's own go.
+		case "$file" in /usr/share/doc/dovik*) left="$left $file" ;; esac
+	elif [ -e "$root$file" ] || [ -L "$root$file" ]; then
+		left="$left $file"
+	fi
+done <"$work/files"
+[ -z "$left" ] || fail "left behind after purge:$left"
+after=$(dpkg-query --admindir="$admin" -W -f='${db:Status-Status}' dovik 2>/dev/null || true)
+[ -z "$after" ] || [ "$after" = not-installed ] || fail "dpkg-query still reports: $after"
+
+[ "$status" -eq 0 ] && echo "$(basename "$deb"): $(field Depends); installed, ran, removed"
+exit "$status"
