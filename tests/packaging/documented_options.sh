@@ -1,10 +1,10 @@
 #!/bin/sh
 # Every option the program accepts is documented in the manual page, with a
 # value exactly when it takes one, and the page documents no option that the
-# program does not accept. The options come from the program itself: its
+# program does not accept; the README's option table lists every one too. The options come from the program itself: its
 # option table, the help requests it recognises and its usage text, all in
 # control/command_line.cpp.
-# usage: man_page_options.sh SOURCE_DIR
+# usage: documented_options.sh SOURCE_DIR
 set -eu
 source_dir=${1:?usage: $0 SOURCE_DIR}
 source="$source_dir/control/command_line.cpp"
@@ -72,6 +72,17 @@ cut -d' ' -f1 "$work/documented" | while read -r option; do
 done >"$work/phantom"
 if [ -s "$work/phantom" ]; then
 	cat "$work/phantom"
+	status=1
+fi
+
+# The README's table: rows that begin with | `-option` ...
+sed -n 's/^| \(`-[^|]*\)|.*/\1/p' "$source_dir/README.md" | tr -d '`' | tr ' ' '\n' | grep '^-' |
+	sort -u >"$work/readme"
+while read -r option; do
+	grep -qx -- "$option" "$work/readme" || echo "FAIL: $option is missing from the README's option table"
+done <"$work/accepted" >"$work/readme_missing"
+if [ -s "$work/readme_missing" ]; then
+	cat "$work/readme_missing"
 	status=1
 fi
 
