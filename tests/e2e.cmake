@@ -1,0 +1,33 @@
+# End-to-end tests: the built dovik binary on private Xvfb servers.
+# Each test starts its own server, so they run side by side under ctest -j.
+
+# The harness, shared by every end-to-end test program.
+add_library(dovik_e2e_harness STATIC ${CMAKE_SOURCE_DIR}/tests/e2e/harness.cpp)
+target_include_directories(dovik_e2e_harness PUBLIC ${CMAKE_SOURCE_DIR} ${X11_INCLUDE_DIR})
+target_compile_definitions(dovik_e2e_harness PRIVATE DOVIK_BINARY="$<TARGET_FILE:dovik>")
+target_link_libraries(dovik_e2e_harness PUBLIC ${X11_X11_LIB})
+# Real pointer clicks need XTest; without it the harness sends synthetic presses.
+if(X11_XTest_FOUND)
+  target_compile_definitions(dovik_e2e_harness PRIVATE DOVIK_E2E_HAVE_XTEST=1)
+  target_include_directories(dovik_e2e_harness PRIVATE ${X11_XTest_INCLUDE_PATH})
+  target_link_libraries(dovik_e2e_harness PUBLIC ${X11_XTest_LIB})
+else()
+  message(STATUS "XTest not found (Debian: libxtst-dev): end-to-end clicks are synthetic")
+endif()
+
+# dovik_e2e_test(name SOURCES files...): a GoogleTest program on the harness,
+# built after dovik and registered test by test as e2e.<Suite>.<Test>.
+function(dovik_e2e_test name)
+  cmake_parse_arguments(T "" "" "SOURCES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE dovik_e2e_harness GTest::gtest_main)
+  add_dependencies(${name} dovik)
+  gtest_discover_tests(${name} TEST_PREFIX "e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+endfunction()
+
+dovik_e2e_test(e2e_dock_test SOURCES
+  ${CMAKE_SOURCE_DIR}/tests/e2e/properties_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/e2e/pixels_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/e2e/events_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/e2e/failures_test.cpp)

@@ -1,0 +1,135 @@
+// How dovik fails, seen from outside: no display, colours it can't parse, counters that go away.
+#include <unistd.h>
+
+#include "tests/e2e/dock_test.h"
+
+namespace {
+
+// ---- The display can't be opened ------------------------------------------------
+
+struct NoDisplayCase {
+	const char *label;
+	std::vector<std::string> args;
+	bool display_variable;  // DISPLAY names the private server
+	const char *message;
+};
+
+using NoDisplay = DockTestWith<NoDisplayCase>;
+
+TEST_P(NoDisplay, SaysWhichDisplayAndEndsWithStatusOne)
+{
+	const NoDisplayCase &c = GetParam();
+	std::string error;
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT), &error)) << error;
+	std::vector<std::string> args = {"-dev", counter_path(session)};
+	args.insert(args.end(), c.args.begin(), c.args.end());
+	ASSERT_TRUE(start_applet(&session.applet, args, c.display_variable ? session.server.name : "",
+	                         session.work_dir, &error))
+	    << error;
+	ASSERT_TRUE(wait_for_exit(&session.applet, READY_MS)) << "dovik still runs";
+	EXPECT_TRUE(exited_with(session.applet, 1)) << describe_end(session.applet);
+	EXPECT_EQ(process_stdout(session.applet), c.message);
+}
+
+// A name without a colon is no display name at all, so no server can answer it;
+// -display wins over a DISPLAY variable that would work.
+INSTANTIATE_TEST_SUITE_P(
+    Names, NoDisplay,
+    ::testing::Values(NoDisplayCase{"unusableName", {"-display", "no-such-display"}, true,
+                                    "dovik : grrrr... can't open display no-such-display. Sorry ...\n"},
+                      NoDisplayCase{"noDisplayVariable", {}, false, "dovik : grrrr... can't open display . Sorry ...\n"}),
+    case_label<NoDisplayCase>);
+
+// ---- Colours that can't be parsed -----------------------------------------------
+
+struct BadColourCase {
+	const char *label;
+	std::vector<std::string> args;
+	Colours colours;  // black where a colour failed
+	const char *output;
+};
+
+using BadColours = DockTestWith<BadColourCase>;
+
+TEST_P(BadColours, AreReportedAndDrawnAsPixelZero)
+{
+	const BadColourCase &c = GetParam();
+	std::vector<std::string> args = c.args;
+	args.insert(args.end(), {"-u", "1000"});
+	Pixels seen;
+	ASSERT_TRUE(start_and_wait_for_first_column(this, all_cpus_file(BOOT), args, stack_runs(BOOT_HEIGHTS, c.colours),
+	                                            &seen));
+	// The messages sit in the output buffer until dovik ends, so end it.
+	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
+	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
+	EXPECT_EQ(process_stdout(session.applet), c.output);
+}
+
+// A foreground that fails is reported for fg_pixel, for the system segment,
+// and once by each shade; the shades of components 0 are black.
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BadColours,
+    ::testing::Values(BadColourCase{"segments",
+                                    {"-sys", "no-such-colour", "-idle", "#12345"},
+                                    {0x000000, 0x000000, 0x1a948d, 0x167f79},
+                                    "dovik: can't parse #12345\n"
+                                    "dovik: can't parse no-such-colour\n"},
+                      BadColourCase{"foreground",
+                                    {"-fg", "not-a-colour"},
+                                    {0x303030, 0x000000, 0x000000, 0x000000},
+                                    "dovik: can't parse not-a-colour\n"
+                                    "dovik: can't parse not-a-colour\n"
+                                    "dovik: can't parse not-a-colour\n"
+                                    "dovik: can't parse not-a-colour\n"}),
+    case_label<BadColourCase>);
+
+// ---- Counters that fail after set-up --------------------------------------------
+
+struct CounterLossCase {
+	const char *label;
+	std::vector<std::string> args;
+	bool remove;  // else replaced by text that is no statistics file
+	const char *message;
+};
+
+using CounterLoss = DockTestWith<CounterLossCase>;
+
+TEST_P(CounterLoss, EndsTheProgramWithStatusOne)
+{
+	const CounterLossCase &c = GetParam();
+	std::string error;
+	const std::string counters = stat_line("cpu", BOOT) + stat_line("cpu0", BOOT) + "intr 1\n";
+	ASSERT_TRUE(replace_file(counter_path(session), counters, &error)) << error;
+	std::vector<std::string> args = {"-dev", counter_path(session), "-u", "1"};
+	args.insert(args.end(), c.args.begin(), c.args.end());
+	ASSERT_TRUE(launch_applet(&session, args, &main_window, &error)) << error;
+	// Set-up is over once the first update has drawn (the column may have moved on since).
+	const std::string boot_column = stack_runs(BOOT_HEIGHTS, DEFAULT_COLOURS);
+	Wait wait = begin_wait(READY_MS);
+	bool drawn = false;
+	while (!drawn) {
+		Pixels seen;
+		if (read_pixels(session.server.display, main_window, &seen, &error))
+			for (int x = FIRST_HISTORY_COLUMN; x <= NEWEST_COLUMN && !drawn; ++x)
+				drawn = column_runs(seen, x, FIRST_ROW, LAST_ROW) == boot_column;
+		if (!drawn && (!process_running(&session.applet) || !keep_waiting(&wait)))
+			FAIL() << "the first column never showed (" << describe_end(session.applet) << ")";
+	}
+
+	if (c.remove)
+		ASSERT_EQ(unlink(counter_path(session).c_str()), 0);
+	else
+		ASSERT_TRUE(replace_file(counter_path(session), "cpu 1 2 three\n", &error)) << error;
+	ASSERT_TRUE(wait_for_exit(&session.applet, READY_MS)) << "dovik still runs after its counters went away";
+	EXPECT_TRUE(exited_with(session.applet, 1)) << describe_end(session.applet);
+	EXPECT_EQ(process_stdout(session.applet), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CounterLoss,
+    ::testing::Values(CounterLossCase{"allCpusRemoved", {}, true, "dovik: cannot sysctl cp_time\n"},
+                      CounterLossCase{"allCpusUnreadable", {}, false, "dovik: cannot sysctl cp_time\n"},
+                      CounterLossCase{"oneCpuRemoved", {"-cpu", "0"}, true, "dovik: cannot sysctl cp_times\n"}),
+    case_label<CounterLossCase>);
+
+}  // namespace
