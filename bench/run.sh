@@ -1,0 +1,315 @@
+#!/bin/bash
+# Measures what dovik costs a user, side by side with xload, xosview, conky and a bare 10 ms sleep loop.
+#
+# Usage: bench/run.sh [--quick]
+#
+# Installs what it needs from Debian, builds the program and the bench
+# programs in build-bench/ (BUILD_DIR overrides), then, one program at a time
+# and each on a private Xvfb of its own:
+#   1. the side-by-side run: CPU time, wake-ups, system calls, RSS and PSS,
+#      the X server's CPU time and the time to the first map;
+#   2. dovik's anatomy: system calls per idle tick and per update (strace),
+#      X requests, round trips and allocations after set-up (a counting
+#      preload on the unchanged binary);
+#   3. instructions per update and per idle tick (callgrind), and time per
+#      update and per idle tick (Google Benchmark), for counter files of 1 to
+#      1024 CPUs, -samples 1 to 100000 and -history 1 and 1000.
+# --quick shortens every window, for a smoke run; its figures are rough.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+quick=0
+case "${1:-}" in
+	--quick) quick=1 ;;
+	"") ;;
+	*) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
+if [ "$quick" = 1 ]; then
+	warmup=1 window=5 strace_window=2 trace_window=2 count_window=3 iterations=20 min_time=0.01
+else
+	warmup=5 window=60 strace_window=20 trace_window=5 count_window=20 iterations=200 min_time=0.5
+fi
+build=${BUILD_DIR:-$root/build-bench}
+
+# --- what the run needs -----------------------------------------------------
+
+install_missing() {
+	local missing="" package
+	for package in "$@"; do
+		dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+			missing="$missing $package"
+	done
+	[ -z "$missing" ] && return 0
+	local sudo=""
+	[ "$(id -u)" -eq 0 ] || sudo=sudo
+	echo "Installing:$missing"
+	$sudo apt-get update -qq
+	DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+}
+
+install_missing g++ gcc cmake make pkg-config libx11-dev libxpm-dev libbenchmark-dev \
+	xvfb xauth x11-utils x11-apps xosview conky-std strace valgrind linux-perf procps util-linux
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDOVIK_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target dovik dovik_update_bench dovik_count dovik_first_map >/dev/null
+cc -O2 -o "$build/bench/sleep_floor" "$root/bench/sleep_floor.c"
+
+dovik=$build/dovik
+first_map=$build/bench/dovik_first_map
+update_bench=$build/bench/dovik_update_bench
+preload=$build/bench/libdovik_count.so
+floor=$build/bench/sleep_floor
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/dovik-bench.XXXXXX")
+xvfb_pid=""
+program_pid=""
+
+stop_program() {
+	if [ -n "$program_pid" ]; then
+		kill "$program_pid" 2>/dev/null || true
+		wait "$program_pid" 2>/dev/null || true
+		# Not our child when the launcher started it: wait until it is gone.
+		for _ in $(seq 50); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+		kill -9 "$program_pid" 2>/dev/null || true
+		program_pid=""
+	fi
+}
+
+stop_xvfb() {
+	if [ -n "$xvfb_pid" ]; then
+		kill "$xvfb_pid" 2>/dev/null || true
+		wait "$xvfb_pid" 2>/dev/null || true
+		xvfb_pid=""
+	fi
+}
+
+cleanup() {
+	stop_program
+	stop_xvfb
+	rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 129' HUP INT TERM
+
+# A private X server for one measurement; sets DISPLAY and xvfb_pid.
+start_xvfb() {
+	rm -f "$work/displayfd"
+	mkfifo "$work/displayfd"
+	Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+	xvfb_pid=$!
+	local number
+	number=$(timeout 30 head -n 1 "$work/displayfd" || true)
+	if [ -z "$number" ]; then
+		echo "Xvfb did not start:" >&2
+		cat "$work/xvfb.log" >&2
+		exit 1
+	fi
+	export DISPLAY=":$number"
+}
+
+# --- reading /proc ----------------------------------------------------------
+
+# Nanoseconds on the CPU, summed over the threads of a process.
+cpu_ns() {
+	cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%.0f\n", sum }'
+}
+
+# Context switches, voluntary and not, summed over the threads.
+switches() {
+	cat /proc/"$1"/task/*/status 2>/dev/null |
+		awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { sum += $2 } END { printf "%.0f\n", sum }'
+}
+
+smaps_kb() {
+	awk -v key="$2:" '$1 == key { print $2 }' /proc/"$1"/smaps_rollup
+}
+
+now_s() { date +%s.%N; }
+
+# "name calls/s, ..." from strace -c output over a window of $2 seconds.
+strace_rates() {
+	awk -v seconds="$2" '
+		/^-/ || /^% time/ || /total$/ { next }
+		NF >= 5 { calls = $4; name = $NF; rate[name] = calls / seconds; order[++n] = name }
+		END {
+			# most frequent first
+			for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++)
+				if (rate[order[j]] > rate[order[i]]) { t = order[i]; order[i] = order[j]; order[j] = t }
+			total = 0
+			for (i = 1; i <= n; i++) total += rate[order[i]]
+			printf "%.1f/s:", total
+			for (i = 1; i <= n && i <= 6; i++) printf " %s %.1f", order[i], rate[order[i]]
+			if (n > 6) printf " ..."
+			printf "\n"
+		}' "$1"
+}
+
+# --- 1. side by side --------------------------------------------------------
+
+conky_conf=$root/bench/conky-cpu.conf
+declare -a names commands
+names+=("floor: usleep(10000) loop");  commands+=("-$floor")
+names+=("dovik (defaults)");           commands+=("$dovik")
+names+=("dovik -u 1 -history 1 -samples 1"); commands+=("$dovik -u 1 -history 1 -samples 1")
+names+=("xload -update 1");            commands+=("xload -update 1")
+names+=("xosview (CPU meter, 1/s)");   commands+=("xosview +cpu -cpus -load -mem -swap -battery -gfx -wireless -net -page -disk -int -irqrate -lmstemp -coretemp -acpitemp -xrm xosview*cpuPriority:10")
+names+=("conky (CPU only, 1/s)");      commands+=("conky -c $conky_conf")
+
+results=$work/results.txt
+: >"$results"
+echo "Side by side: ${warmup} s warm-up, ${window} s measured, strace -c over ${strace_window} s; one program at a time."
+for i in "${!names[@]}"; do
+	name=${names[$i]}
+	command=${commands[$i]}
+	start_xvfb
+	if [ "${command:0:1}" = "-" ]; then
+		# No window: started directly.
+		${command:1} &
+		program_pid=$!
+		map_ms="-"
+	else
+		read -r program_pid map_ms < <("$first_map" 20000 "$work/program.log" $command)
+	fi
+	sleep "$warmup"
+	c0=$(cpu_ns "$program_pid"); w0=$(switches "$program_pid"); x0=$(cpu_ns "$xvfb_pid"); t0=$(now_s)
+	sleep "$window"
+	c1=$(cpu_ns "$program_pid"); w1=$(switches "$program_pid"); x1=$(cpu_ns "$xvfb_pid"); t1=$(now_s)
+	rss=$(smaps_kb "$program_pid" Rss); pss=$(smaps_kb "$program_pid" Pss)
+	timeout -s INT "$strace_window" strace -c -f -q -o "$work/strace.txt" -p "$program_pid" 2>/dev/null || true
+	calls=$(strace_rates "$work/strace.txt" "$strace_window")
+	stop_program
+	stop_xvfb
+	awk -v name="$name" -v c="$((c1 - c0))" -v w="$((w1 - w0))" -v x="$((x1 - x0))" -v t0="$t0" -v t1="$t1" \
+		-v rss="$rss" -v pss="$pss" -v map="$map_ms" -v calls="$calls" 'BEGIN {
+			s = t1 - t0
+			printf "%s\t%.1f\t%.1f\t%.1f\t%s\t%s\t%s\t%s\n", name, c / 1e6 / s * 60, w / s, x / 1e6 / s * 60, rss, pss, map, calls
+		}' >>"$results"
+	echo "  done: $name"
+done
+
+echo
+echo "== Side by side (per minute of steady state; the X server's time is that of each program's own Xvfb) =="
+awk -F'\t' '
+	BEGIN { printf "%-34s %10s %9s %10s %7s %7s %9s  %s\n", "program", "CPU ms/min", "wakeups/s", "Xvfb ms/min", "RSS kB", "PSS kB", "map ms", "system calls (strace -c)" }
+	{ printf "%-34s %10.1f %9.1f %10.1f %7s %7s %9s  %s\n", $1, $2, $3, $4, $5, $6, $7, $8 }' "$results"
+
+# --- 2. dovik's anatomy -----------------------------------------------------
+
+echo
+echo "== dovik per tick: system calls (strace over ${trace_window} s; a tick ends with its sleep) =="
+start_xvfb
+"$dovik" >/dev/null 2>&1 &
+program_pid=$!
+sleep "$warmup"
+timeout -s INT "$trace_window" strace -qq -o "$work/trace.txt" -p "$program_pid" 2>/dev/null || true
+stop_program
+stop_xvfb
+awk '
+	{ line = $0; sub(/^[0-9]+ +/, "", line); call = line; sub(/\(.*/, "", call) }
+	call == "" || call ~ /^</ || call ~ /resumed>/ { next }
+	{ calls = calls " " call; if (call == "openat" || call == "open") update = 1 }
+	call == "clock_nanosleep" || call == "nanosleep" {
+		if (update) { u++; ucalls[calls]++; un += split(calls, parts, " ") } else { t++; tcalls[calls]++; tn += split(calls, parts, " ") }
+		calls = ""; update = 0
+	}
+	END {
+		printf "idle ticks: %d, %.2f calls each; sequences:\n", t, t ? tn / t : 0
+		for (s in tcalls) printf "  %5d x%s\n", tcalls[s], s
+		printf "update ticks: %d, %.2f calls each; sequences:\n", u, u ? un / u : 0
+		for (s in ucalls) printf "  %5d x%s\n", ucalls[s], s
+		print "(the refresh of an update is flushed by the next tick: the tick after an update shows poll writev)"
+	}' "$work/trace.txt"
+
+echo
+echo "== dovik after set-up, unchanged binary with a counting preload, ${count_window} s each =="
+for options in "" "-u 1 -history 1 -samples 1"; do
+	start_xvfb
+	DOVIK_COUNT_FILE=$work/counts.bin LD_PRELOAD=$preload "$dovik" $options >/dev/null 2>&1 &
+	program_pid=$!
+	sleep "$count_window"
+	read -r ticks opens allocations round_trips waits flushes requests _ < <(od -An -t u8 -w64 "$work/counts.bin")
+	stop_program
+	stop_xvfb
+	awk -v o="${options:-defaults}" -v t="$ticks" -v u="$opens" -v a="$allocations" -v r="$round_trips" \
+		-v w="$waits" -v f="$flushes" -v q="$requests" 'BEGIN {
+		printf "dovik %s: %d ticks, %d updates (counter-file opens); per update: %.2f requests, %.2f flushes, %.2f round trips, %.2f blocking waits, %.2f allocations\n",
+			o, t, u, u ? q / u : 0, u ? f / u : 0, u ? r / u : 0, u ? w / u : 0, u ? a / u : 0
+	}'
+done
+
+# --- 3. per update, per idle tick, and how it grows --------------------------
+
+echo
+echo "== Exact counts per update and per idle tick (the program's tick driven ${iterations} times per case) =="
+start_xvfb
+"$update_bench" --counts "$iterations" || true
+stop_xvfb
+
+echo
+echo "== Instructions per update and per idle tick (callgrind, ${iterations} of each per case) =="
+start_xvfb
+(cd "$work" && valgrind --tool=callgrind --collect-atstart=no --compress-strings=no --compress-pos=no \
+	--callgrind-out-file="$work/cg.out" \
+	"$update_bench" --instructions "$iterations" >/dev/null 2>"$work/valgrind.log") || {
+	echo "callgrind failed:"; tail -20 "$work/valgrind.log"
+}
+stop_xvfb
+for dump in "$work"/cg.out*; do
+	awk '/^desc: Trigger: Client Request: / { kind = $5; name = $6; n = $7 }
+	     /^(summary|totals): / { ir = $2 }
+	     END { if (kind != "") printf "%s\t%s\t%.0f\n", name, kind, ir / n }' "$dump"
+done | awk -F'\t' '
+	{ cost[$1, $2] = $3; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
+	END {
+		printf "%-38s %14s %14s\n", "case", "instr/update", "instr/idle tick"
+		for (i = 1; i <= n; i++) printf "%-38s %14d %14d\n", order[i], cost[order[i], "update"], cost[order[i], "idle"]
+	}' | tee "$work/instructions.txt"
+
+echo
+echo "== Where an update's instructions go (self cost, the two extremes) =="
+for pattern in "update defaults," "update 1024cpus,-cpu5"; do
+	dump=$(grep -l "Client Request: $pattern" "$work"/cg.out* | head -n 1 || true)
+	[ -n "$dump" ] || continue
+	echo "-- $pattern --"
+	callgrind_annotate "$dump" 2>/dev/null | awk '/^-+$/ { rule++; next } rule >= 3 && NF > 0' | head -n 10
+done
+
+echo
+echo "== Time per update and per idle tick (Google Benchmark; client side, the server's work is in the table above) =="
+start_xvfb
+"$update_bench" --benchmark_min_time="$min_time" 2>/dev/null | tee "$work/benchmark.txt"
+stop_xvfb
+
+# --- the goals, as ratios from this run ---------------------------------------
+
+echo
+echo "== Goals (ratios from this run) =="
+field() { awk -F'\t' -v name="$1" -v column="$2" '$1 == name { print $column }' "$results"; }
+instructions() { awk -v name="$1" -v column="$2" '$1 == name { print $column }' "$work/instructions.txt"; }
+micros() { awk -v name="$1" '$1 == name { print $4 }' "$work/benchmark.txt"; }
+awk -v floor="$(field "floor: usleep(10000) loop" 2)" -v dovik="$(field "dovik (defaults)" 2)" \
+	-v minimal="$(field "dovik -u 1 -history 1 -samples 1" 2)" \
+	-v rss="$(field "dovik (defaults)" 5)" -v xload_rss="$(field "xload -update 1" 5)" \
+	-v map="$(field "dovik (defaults)" 7)" -v xosview_map="$(field "xosview (CPU meter, 1/s)" 7)" \
+	-v s1="$(instructions 16cpus,-samples1 2)" -v s60="$(instructions 16cpus,-samples60 2)" \
+	-v s100k="$(instructions 16cpus,-samples100000 2)" \
+	-v h1="$(instructions 16cpus,-history1 2)" -v h1000="$(instructions 16cpus,-history1000 2)" \
+	-v c256="$(instructions 256cpus,-cpu5 2)" -v c1024="$(instructions 1024cpus,-cpu5 2)" \
+	-v t1024="$(micros update/1024cpus,-cpu5)" -v t1024all="$(micros update/1024cpus)" '
+	function verdict(ok) { return ok ? "met" : "NOT met" }
+	BEGIN {
+		printf "CPU per minute, dovik / floor: %.2fx (defaults), %.2fx (-u 1 -history 1 -samples 1); goal <= 1.1x: %s\n",
+			dovik / floor, minimal / floor, verdict(dovik / floor <= 1.1)
+		printf "Update instructions, -samples 100000 / -samples 1: %.3fx, -samples 60 / 1: %.3fx (goal: independent)\n", s100k / s1, s60 / s1
+		printf "Update instructions, -history 1000 / -history 1: %.3fx (goal: independent; 1000 draws a column 1 update in 1000)\n", h1000 / h1
+		printf "Update instructions with -cpu, 1024 CPUs / 256 CPUs: %.2fx (4x is linear; goal: at most linear): %s\n",
+			c1024 / c256, verdict(c1024 / c256 <= 4.4)
+		printf "Update time on 1024 CPUs: %.2f us with -cpu 5, %.2f us for all CPUs; goal < 20 us: %s\n",
+			t1024, t1024all, verdict(t1024 < 20 && t1024all < 20)
+		printf "RSS, dovik / xload: %.2fx; goal <= 1: %s\n", rss / xload_rss, verdict(rss <= xload_rss)
+		printf "Time to first map, dovik / xosview: %.2fx; goal <= 1: %s\n", map / xosview_map, verdict(map <= xosview_map)
+	}'
+echo "(per idle tick, per update syscalls, round trips and allocations: the sections above)"
+echo
+echo "Machine: $(lscpu | awk -F': *' '/^Model name/ { print $2 }'), $(nproc) CPUs, kernel $(uname -r)"
