@@ -111,8 +111,13 @@ void setup_display(int argc, char **argv)
 	dock.gc_values.line_width = 1;
 	dock.gc_values.line_style = LineSolid;
 	dock.gc_values.fill_style = FillSolid;
+	// Every copy comes from the pixmap, which is never obscured, so an exposure
+	// event could only ever be NoExpose: with exposures on, each update would
+	// bring three of them that the server sends and Xlib reads and allocates.
+	dock.gc_values.graphics_exposures = False;
 	dock.gc = XCreateGC(display, dock.main_window,
-	                    GCForeground | GCBackground | GCLineWidth | GCLineStyle | GCFillStyle, &dock.gc_values);
+	                    GCForeground | GCBackground | GCLineWidth | GCLineStyle | GCFillStyle | GCGraphicsExposures,
+	                    &dock.gc_values);
 
 	XSetCommand(display, dock.main_window, argv, argc);
 	dock.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
