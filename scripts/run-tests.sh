@@ -1,8 +1,17 @@
 #!/bin/sh
-# Installs what the tests need, builds with warnings as errors and runs every test.
+# Installs what the tests need, builds with warnings as errors and runs every test; then the same suite under the sanitizers, and the fuzz targets.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 cmake -S . -B build -DDOVIK_TESTS=ON -DDOVIK_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)"
-cd build && ctest --output-on-failure -j"$(nproc)"
+(cd build && ctest --output-on-failure -j"$(nproc)")
+
+# Every test again, end-to-end ones included, with the program and the tests
+# built under ASan, LSan and UBSan; the long run of the statistics covers a month here.
+cmake -S . -B build-sanitize -DDOVIK_TESTS=ON -DDOVIK_WERROR=ON -DDOVIK_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j"$(nproc)"
+(cd build-sanitize && ctest --output-on-failure -j"$(nproc)")
+
+# Each fuzz target for a minute, from the seeds in fuzz/corpus.
+scripts/fuzz.sh 60

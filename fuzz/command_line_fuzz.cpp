@@ -1,0 +1,433 @@
+// Fuzz target: any argument vector through the command line parser, checked against a model of the options.
+//
+// The input is split at NUL bytes into arguments after "dovik". A small model
+// of the option table predicts what the parser must do: return with a given
+// record, or end the process with a given text and status. The build wraps
+// exit (-Wl,--wrap=exit). A command line that must end the process runs in a
+// thread of its own, whose exit records the status and ends only that thread
+// (pthread_exit unwinds the parser's plain frames); the rest run on the main
+// thread, where an exit means the parser ended a command line the model
+// accepts, and is reported as a crash. A fork per input would cost far more
+// and would hide the child's coverage from the fuzzer.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/command_line.h"
+#include "control/settings.h"
+#include "sampling/cpu_counters.h"
+
+namespace {
+
+const char VERSION[] = "dovik : Quellmark CPU usage statistics monitor version 1.11\n";
+const char USAGE[] =
+	"Usage : dovik [options ...]\n"
+	"\n"
+	"-V              print version and exit\n"
+	"-h -H -help     print this message\n"
+	"-title <name>\tset the window/icon title to this name\n"
+	"-u <secs>       the update interval in seconds\n"
+	"-cpu <num>      the CPU number to show\n"
+	"-samples <num>  the number of samples in the average\n"
+	"-history <num> \tthe number of samples for the running history\n"
+	"-nonice\t\tshow nice CPU time as idle time\n"
+	"-display <name> the name of the display to use\n"
+	"-position <xy>  position on the screen (geometry)\n"
+	"-withdrawn      start in withdrawn shape (for WindowMaker)\n"
+	"-iconic         start iconized\n"
+	"-standout       standing out rather than being pushed in\n"
+	"-exe <command>\texecute command on mouse click\n"
+	"-dev <device>\tuse the specified file as stat device\n"
+	"\n"
+	"-bg <color>\tbackground color\n"
+	"-fg <color>\tbase foreground color\n"
+	"-sys <color>\tcolor for system CPU time\n"
+	"-nice <color>\tcolor for nice CPU time\n"
+	"-user <color>\tcolor for user CPU time\n"
+	"-idle <color>\tcolor for idle CPU time\n"
+	"\n";
+const char CPU_LIMIT[] =
+	"dovik: The maximum number of CPUs supported was restricted to 16 at compilation\n";
+
+// The model's own copy of the option table, in matching order.
+const char *const OPTION_NAMES[] = {
+	"-withdrawn", "-iconic", "-standout", "-nonice", "-cpu", "-samples", "-exe",
+	"-history", "-position", "-title", "-display", "-dev", "-bg", "-fg", "-sys",
+	"-nice", "-user", "-idle", "-u", "-V",
+};
+const int OPTION_COUNT = sizeof OPTION_NAMES / sizeof OPTION_NAMES[0];
+
+// Where the model expects the parser to end: a normal return, or exit with a
+// status after a final text (a refusal message is checked by its form only).
+enum Ending { RETURNS, EXITS_WITH_TEXT, EXITS_WITH_REFUSAL };
+
+struct Prediction {
+	Ending ending;
+	int status;
+	std::string output;  // what the whole command line writes (a refusal's message aside)
+	Settings record;     // the record after the accepted arguments
+};
+
+// atoi's reading with the int32 bounds as saturation, worked out through strtoll.
+int32_t model_number(const char *text)
+{
+	errno = 0;
+	long long value = strtoll(text, nullptr, 10);
+	if (value > INT32_MAX)
+		return INT32_MAX;
+	if (value < INT32_MIN)
+		return INT32_MIN;
+	return static_cast<int32_t>(value);
+}
+
+void model_text(char *field, size_t width, const char *value)
+{
+	memset(field, 0, width);
+	strncpy(field, value, width - 1);
+}
+
+// Applies option `option` with `value` to the model record; false (with the
+// ending filled in) when the value must be refused.
+bool model_apply(int option, const char *value, Prediction *p)
+{
+	Settings &s = p->record;
+	const std::string name = OPTION_NAMES[option];
+	if (name == "-withdrawn") {
+		s.withdrawn = 1;
+	} else if (name == "-iconic") {
+		s.iconic = 1;
+	} else if (name == "-standout") {
+		s.pushed_in = 0;
+	} else if (name == "-nonice") {
+		s.nonice = 1;
+	} else if (name == "-cpu") {
+		const int32_t n = model_number(value);
+		if (n >= 16)
+			p->output += CPU_LIMIT;
+		s.cpu = n < 0 || n >= 16 ? -1 : n;
+	} else if (name == "-samples") {
+		const int32_t n = model_number(value);
+		s.samples = n <= 0 ? 60 : n;
+	} else if (name == "-exe") {
+		if (strlen(value) > 251) {
+			p->ending = EXITS_WITH_REFUSAL;
+			p->status = 1;
+			return false;
+		}
+		memset(s.exe_command, 0, sizeof s.exe_command);
+		snprintf(s.exe_command, sizeof s.exe_command, "%s &", value);
+	} else if (name == "-history") {
+		const int32_t n = model_number(value);
+		s.history = n < 2 ? 1 : n;
+	} else if (name == "-position") {
+		model_text(s.position, sizeof s.position, value);
+	} else if (name == "-title") {
+		model_text(s.title, sizeof s.title, value);
+	} else if (name == "-display") {
+		model_text(s.display_name, sizeof s.display_name, value);
+	} else if (name == "-dev") {
+		if (strlen(value) > 255) {
+			p->ending = EXITS_WITH_REFUSAL;
+			p->status = 1;
+			return false;
+		}
+		model_text(s.stat_device, sizeof s.stat_device, value);
+	} else if (name == "-bg") {
+		model_text(s.bg_color, sizeof s.bg_color, value);
+	} else if (name == "-fg") {
+		model_text(s.fg_color, sizeof s.fg_color, value);
+	} else if (name == "-sys") {
+		model_text(s.sys_color, sizeof s.sys_color, value);
+		s.sys_color_given = 1;
+	} else if (name == "-nice") {
+		model_text(s.nice_color, sizeof s.nice_color, value);
+		s.nice_color_given = 1;
+	} else if (name == "-user") {
+		model_text(s.user_color, sizeof s.user_color, value);
+		s.user_color_given = 1;
+	} else if (name == "-idle") {
+		model_text(s.idle_color, sizeof s.idle_color, value);
+		s.idle_color_given = 1;
+	} else if (name == "-u") {
+		const int32_t n = model_number(value);
+		s.update_interval = n < 2 ? 1 : n;
+	}
+	return true;
+}
+
+void predict(int argc, char **argv, const Settings &start, Prediction *p)
+{
+	p->ending = RETURNS;
+	p->status = 0;
+	p->output.clear();
+	p->record = start;
+	for (int i = 1; i < argc; ++i) {
+		const char *argument = argv[i];
+		int option = -1;
+		for (int k = 0; k < OPTION_COUNT && argument[0] == '-'; ++k) {
+			if (strncmp(argument, OPTION_NAMES[k], strlen(OPTION_NAMES[k])) == 0) {
+				option = k;
+				break;
+			}
+		}
+		if (option < 0) {
+			const std::string a = argument;
+			const bool help = a == "-h" || a == "-H" || a == "-help" || a == "--help";
+			p->ending = EXITS_WITH_TEXT;
+			p->status = help ? 0 : 1;
+			p->output += VERSION;
+			p->output += USAGE;
+			return;
+		}
+		if (std::string(OPTION_NAMES[option]) == "-V") {
+			p->ending = EXITS_WITH_TEXT;
+			p->output += VERSION;
+			return;
+		}
+		const bool takes_value = option >= 4 && option <= 18;
+		const char *value = nullptr;
+		if (takes_value) {
+			if (i + 1 >= argc) {
+				p->ending = EXITS_WITH_TEXT;
+				p->status = 1;
+				p->output += USAGE;
+				return;
+			}
+			value = argv[++i];
+		}
+		if (!model_apply(option, value, p))
+			return;
+	}
+}
+
+[[noreturn]] void fail(const char *what, const std::string &detail)
+{
+	fprintf(stderr, "\ncommand line fuzz: %s\n%s\n", what, detail.c_str());
+	abort();
+}
+
+// Standard output goes to this memory file, so that each run's text can be read back.
+int output_fd = -1;
+bool parser_running = false;
+
+void reset_output()
+{
+	fflush(stdout);
+	if (ftruncate(output_fd, 0) != 0 || lseek(output_fd, 0, SEEK_SET) != 0)
+		fail("cannot reset the output file", strerror(errno));
+}
+
+std::string read_output()
+{
+	fflush(stdout);
+	struct stat info;
+	if (fstat(output_fd, &info) != 0)
+		fail("cannot stat the output file", strerror(errno));
+	std::string text(static_cast<size_t>(info.st_size), '\0');
+	if (!text.empty() && pread(output_fd, &text[0], text.size(), 0) != info.st_size)
+		fail("cannot read the output file", strerror(errno));
+	return text;
+}
+
+bool text_ok(const char *field, size_t width, const char *expected)
+{
+	return memchr(field, '\0', width) != nullptr && strcmp(field, expected) == 0;
+}
+
+// The record invariants every accepted command line must leave, and the model's values.
+void check_record(const Settings &s, const Settings &m)
+{
+	if (s.update_interval < 1 || s.history < 1 || s.samples < 1)
+		fail("a count below 1", std::to_string(s.update_interval) + " " +
+		                            std::to_string(s.history) + " " + std::to_string(s.samples));
+	if (s.cpu < -1 || s.cpu > 15)
+		fail("cpu out of -1..15", std::to_string(s.cpu));
+	const size_t exe_length = strnlen(s.exe_command, sizeof s.exe_command);
+	if (exe_length == sizeof s.exe_command ||
+	    (exe_length != 0 && (exe_length < 2 || strcmp(s.exe_command + exe_length - 2, " &") != 0)))
+		fail("exe_command neither empty nor ending in \" &\"", "");
+	const struct {
+		const char *name, *field, *expected;
+		size_t width;
+	} texts[] = {
+		{"stat_device", s.stat_device, m.stat_device, sizeof s.stat_device},
+		{"bg_color", s.bg_color, m.bg_color, sizeof s.bg_color},
+		{"fg_color", s.fg_color, m.fg_color, sizeof s.fg_color},
+		{"exe_command", s.exe_command, m.exe_command, sizeof s.exe_command},
+		{"title", s.title, m.title, sizeof s.title},
+		{"display_name", s.display_name, m.display_name, sizeof s.display_name},
+		{"position", s.position, m.position, sizeof s.position},
+		{"sys_color", s.sys_color, m.sys_color, sizeof s.sys_color},
+		{"nice_color", s.nice_color, m.nice_color, sizeof s.nice_color},
+		{"user_color", s.user_color, m.user_color, sizeof s.user_color},
+		{"idle_color", s.idle_color, m.idle_color, sizeof s.idle_color},
+	};
+	for (const auto &t : texts) {
+		if (!text_ok(t.field, t.width, t.expected))
+			fail("text field unterminated or not what the model expects", t.name);
+	}
+	const struct {
+		const char *name;
+		int64_t got, expected;
+	} numbers[] = {
+		{"update_interval", s.update_interval, m.update_interval},
+		{"history", s.history, m.history},
+		{"samples", s.samples, m.samples},
+		{"nonice", s.nonice, m.nonice},
+		{"cpu", s.cpu, m.cpu},
+		{"withdrawn", s.withdrawn, m.withdrawn},
+		{"iconic", s.iconic, m.iconic},
+		{"sys_color_given", s.sys_color_given, m.sys_color_given},
+		{"nice_color_given", s.nice_color_given, m.nice_color_given},
+		{"user_color_given", s.user_color_given, m.user_color_given},
+		{"idle_color_given", s.idle_color_given, m.idle_color_given},
+		{"pushed_in", s.pushed_in, m.pushed_in},
+	};
+	for (const auto &n : numbers) {
+		if (n.got != n.expected)
+			fail("field differs from the model",
+			     std::string(n.name) + ": " + std::to_string(n.got) + ", model " +
+			         std::to_string(n.expected));
+	}
+}
+
+void start_record()
+{
+	memset(&settings, 0, sizeof settings);
+	set_defaults();
+}
+
+// The worker thread's view of one run that must end in exit.
+struct WorkerRun {
+	int argc;
+	char **argv;
+	bool exited;
+	int status;
+};
+WorkerRun worker_run;
+thread_local bool in_worker = false;
+
+void *parse_in_worker(void *)
+{
+	in_worker = true;
+	parse_command_line(worker_run.argc, worker_run.argv);
+	return nullptr;  // returned: worker_run.exited stays false
+}
+
+void run_in_worker(int argc, char **argv)
+{
+	worker_run = WorkerRun{argc, argv, false, -1};
+	pthread_attr_t attributes;
+	pthread_attr_init(&attributes);
+	pthread_attr_setstacksize(&attributes, 1 << 20);
+	pthread_t worker;
+	const int error = pthread_create(&worker, &attributes, parse_in_worker, nullptr);
+	pthread_attr_destroy(&attributes);
+	if (error != 0)
+		fail("cannot start the worker thread", strerror(error));
+	pthread_join(worker, nullptr);
+}
+
+// A refusal ends with one line "dovik: <reason>" after the model's output.
+bool refusal_ok(const std::string &output, const std::string &before)
+{
+	if (output.compare(0, before.size(), before) != 0)
+		return false;
+	const std::string line = output.substr(before.size());
+	return line.size() > 8 && line.compare(0, 7, "dovik: ") == 0 && line.back() == '\n' &&
+	       line.find('\n') == line.size() - 1;
+}
+
+}  // namespace
+
+extern "C" void __real_exit(int status);
+
+// The parser's exits come here. In the worker they record the status and end
+// the thread; on the main thread they mean the parser ended where the model
+// saw a return.
+extern "C" void __wrap_exit(int status)
+{
+	if (in_worker) {
+		fflush(stdout);
+		worker_run.exited = true;
+		worker_run.status = status;
+		pthread_exit(nullptr);
+	}
+	if (!parser_running)
+		__real_exit(status);
+	fail("the parser ended the process on a command line the model accepts",
+	     "status " + std::to_string(status) + ", output:\n" + read_output());
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+	output_fd = memfd_create("command-line-output", 0);
+	if (output_fd < 0 || dup2(output_fd, STDOUT_FILENO) < 0)
+		fail("cannot capture standard output", strerror(errno));
+	return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	// Arguments are the NUL-separated pieces, each in a block of its exact
+	// size so that a read past one is caught.
+	std::vector<char *> argv;
+	argv.push_back(strdup("dovik"));
+	size_t start = 0;
+	for (size_t i = 0; i <= size; ++i) {
+		if (i == size || data[i] == 0) {
+			if (i == size && start == size && size != 0)
+				break;  // a trailing NUL ends the last argument, it opens no new one
+			char *argument = static_cast<char *>(malloc(i - start + 1));
+			memcpy(argument, data + start, i - start);
+			argument[i - start] = '\0';
+			argv.push_back(argument);
+			start = i + 1;
+		}
+	}
+	if (size == 0) {
+		free(argv.back());
+		argv.pop_back();  // no input: no argument at all
+	}
+	const int argc = static_cast<int>(argv.size());
+	argv.push_back(nullptr);
+
+	start_record();
+	static Prediction p;
+	predict(argc, argv.data(), settings, &p);
+
+	reset_output();
+	if (p.ending == RETURNS) {
+		parser_running = true;
+		parse_command_line(argc, argv.data());
+		parser_running = false;
+	} else {
+		run_in_worker(argc, argv.data());
+		if (!worker_run.exited || worker_run.status != p.status)
+			fail("wrong ending", (worker_run.exited ? "exit " + std::to_string(worker_run.status)
+			                                        : std::string("returned")) +
+			                         ", expected exit " + std::to_string(p.status));
+	}
+	const std::string output = read_output();
+	const bool text_right =
+	    p.ending == EXITS_WITH_REFUSAL ? refusal_ok(output, p.output) : output == p.output;
+	if (!text_right)
+		fail("output differs from the model", output);
+	// At an exit the record holds what the accepted arguments made of it.
+	check_record(settings, p.record);
+
+	for (char *argument : argv)
+		free(argument);
+	return 0;
+}

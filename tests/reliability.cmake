@@ -1,0 +1,30 @@
+# Reliability: the long run of the statistics (a month of updates in the sanitizer build, a day otherwise).
+add_executable(longrun_stats_test
+  ${CMAKE_SOURCE_DIR}/tests/longrun_stats_test.cpp
+  ${CMAKE_SOURCE_DIR}/tests/fakes/fake_display.cpp
+  ${CMAKE_SOURCE_DIR}/stats/split.cpp
+  ${CMAKE_SOURCE_DIR}/stats/bar.cpp
+  ${CMAKE_SOURCE_DIR}/stats/history.cpp)
+target_include_directories(longrun_stats_test PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests
+                           ${X11_INCLUDE_DIR})
+target_link_libraries(longrun_stats_test PRIVATE GTest::gtest m)
+
+if(DOVIK_SANITIZE)
+  set(DOVIK_LONGRUN_UPDATES 2592000)  # 30 days of one-second updates
+else()
+  set(DOVIK_LONGRUN_UPDATES 86400)    # one day
+  # Out-of-range float conversions are what a long run could hit: check them here too.
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS -fsanitize=undefined,float-cast-overflow)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=undefined,float-cast-overflow)
+  check_cxx_source_compiles("int main() { return 0; }" DOVIK_LONGRUN_HAVE_UBSAN)
+  unset(CMAKE_REQUIRED_FLAGS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(DOVIK_LONGRUN_HAVE_UBSAN)
+    target_compile_options(longrun_stats_test PRIVATE -fsanitize=undefined,float-cast-overflow
+                           -fno-sanitize-recover=all)
+    target_link_options(longrun_stats_test PRIVATE -fsanitize=undefined,float-cast-overflow)
+  endif()
+endif()
+gtest_discover_tests(longrun_stats_test EXTRA_ARGS --updates=${DOVIK_LONGRUN_UPDATES}
+                     DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 900 LABELS longrun)
