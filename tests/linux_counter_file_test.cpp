@@ -1,0 +1,621 @@
+// The Linux counter layer against small counter files written by each test.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "control/settings.h"
+#include "sampling/counter_sources.h"
+#include "sampling/cpu_counters.h"
+#include "sampling/linux_counter_file.h"
+
+Settings settings;
+
+#if defined(__GLIBC__)
+// Counts heap allocations while a test asks for it, to hold reads to none.
+extern "C" void *__libc_malloc(size_t size);
+static int counting_allocations;
+static int allocations_seen;
+extern "C" void *malloc(size_t size) noexcept
+{
+	if (counting_allocations)
+		++allocations_seen;
+	return __libc_malloc(size);
+}
+#endif
+
+namespace {
+
+struct Slots {
+	long user, nice, sys, intr, idle;
+};
+
+void expect_slots(const long *got, Slots want)
+{
+	EXPECT_EQ(got[CP_USER], want.user);
+	EXPECT_EQ(got[CP_NICE], want.nice);
+	EXPECT_EQ(got[CP_SYS], want.sys);
+	EXPECT_EQ(got[CP_INTR], want.intr);
+	EXPECT_EQ(got[CP_IDLE], want.idle);
+}
+
+int resolve(const char *name, int *mib)
+{
+	size_t length = 2;
+	return sysctlnametomib(name, mib, &length);
+}
+
+// Each test gets an empty directory for its counter files.
+class CounterFile : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		const char *tmp = getenv("TMPDIR");
+		dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dovik-counters-XXXXXX";
+		ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+		settings = Settings{};
+	}
+
+	void TearDown() override
+	{
+		DIR *d = opendir(dir.c_str());
+		if (d != nullptr) {
+			while (dirent *entry = readdir(d))
+				if (entry->d_name[0] != '.')
+					unlink((dir + "/" + entry->d_name).c_str());
+			closedir(d);
+		}
+		rmdir(dir.c_str());
+	}
+
+	// Writes text into name in the directory (replacing it by rename, so a
+	// reader sees the old or the new file whole) and points stat_device at it.
+	std::string put(const char *name, const std::string &text)
+	{
+		const std::string path = dir + "/" + name;
+		const std::string draft = path + ".draft";
+		const int fd = open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		EXPECT_GE(fd, 0);
+		EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+		close(fd);
+		EXPECT_EQ(rename(draft.c_str(), path.c_str()), 0);
+		point_at(path);
+		return path;
+	}
+
+	void point_at(const std::string &path)
+	{
+		ASSERT_LT(path.size(), sizeof settings.stat_device);
+		strcpy(settings.stat_device, path.c_str());
+	}
+
+	std::string dir;
+};
+
+// ---------------------------------------------------------------------------
+
+TEST_F(CounterFile, FieldsFoldIntoTheFiveSlots)
+{
+	struct Case {
+		const char *fields;  // after the label
+		Slots want;          // user, nice, system, irq+softirq+steal, idle+iowait
+	} cases[] = {
+	    // guest 9 and guest_nice 11 are inside user and nice already
+	    {" 10 20 30 40 5 6 7 8 9 11", {10, 20, 30, 6 + 7 + 8, 40 + 5}},
+	    {" 1 2 3 4 5 6 7 8", {1, 2, 3, 21, 9}},          // no guest fields
+	    {" 1 2 3 4 5 6 7 8 9 10 11 12", {1, 2, 3, 21, 9}},  // fields past ten
+	    {" 1 2 3 4", {1, 2, 3, 0, 4}},                   // short line
+	    {" 1 2 3", {1, 2, 3, 0, 0}},
+	    {" 7", {7, 0, 0, 0, 0}},
+	    {"", {0, 0, 0, 0, 0}},
+	    {"\t1  2\t\t3 4 5   ", {1, 2, 3, 0, 9}},  // any run of blanks
+	    // eight digits and more, through the careful path past fifteen
+	    {" 12345678 123456789 123456789012345 1234567890123456 1234567890123456789",
+	     {12345678, 123456789, 123456789012345, 0, 1235802458013580245}},
+	    {" 9223372036854775807 0 0 4611686018427387904 4611686018427387903",
+	     {LONG_MAX, 0, 0, 0, LONG_MAX}},
+	    {" 0 0 0 0 0 9223372036854775800 5 2", {0, 0, 0, LONG_MAX, 0}},
+	    {" 0000000000000000000000000042", {42, 0, 0, 0, 0}},
+	};
+	int time_mib[2];
+	int times_mib[2];
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.fields);
+		// The same fields on the total line, which has lines after it, and
+		// on CPU 0's, which ends the file: the parser reads a line in one go
+		// when it sees the line whole with room after it, else byte by byte.
+		put("stat", std::string("cpu") + c.fields + "\ncpu1 0 0 0 0 0 0 0 0 0 0\ncpu0" + c.fields + "\n");
+		ASSERT_EQ(resolve("kern.cp_time", time_mib), 0);
+		ASSERT_EQ(resolve("kern.cp_times", times_mib), 0);
+		long total[CPUSTATES];
+		size_t length = sizeof total;
+		ASSERT_EQ(sysctl(time_mib, 2, total, &length, nullptr, 0), 0);
+		EXPECT_EQ(length, 40u);
+		expect_slots(total, c.want);
+		long table[2 * CPUSTATES];
+		length = sizeof table;
+		ASSERT_EQ(sysctl(times_mib, 2, table, &length, nullptr, 0), 0);
+		EXPECT_EQ(length, 80u);
+		expect_slots(table, c.want);
+	}
+}
+
+TEST_F(CounterFile, MalformedLinesFailTheRead)
+{
+	struct Case {
+		const char *line;
+	} cases[] = {
+	    {"cpu3 1 -2 3 4"},                        // negative
+	    {"cpu3 1 +2 3 4"},
+	    {"cpu3 1 2x 3 4"},                        // junk after a number
+	    {"cpu3 1 2.5 3"},
+	    {"cpu3 1 2 3\r"},
+	    {"cpu3 1 x"},
+	    {"cpu3 9223372036854775808 0 0 0"},       // LONG_MAX + 1
+	    {"cpu3 99999999999999999999 0 0 0"},      // past 64 bits
+	    {"cpu3 123456789012345678901234567890"},  // far past
+	    {"cpu3 0 0 0 0 0 9223372036854775807 1 0"},                    // irq + softirq
+	    {"cpu3 0 0 0 0 0 4611686018427387904 4611686018427387903 1"},  // + steal
+	    {"cpu3 0 0 0 9223372036854775807 1"},                          // idle + iowait
+	    {"cpux 1 2 3 4"},                         // neither the total nor a CPU
+	    {"cpu3x 1 2 3 4"},
+	    {"cpu65536 1 2 3 4"},                     // a CPU number past the cap
+	    {"cpu99999999999999999999999 1 2 3 4"},
+	};
+	int mib[2];
+	put("stat", "cpu 1 2 3 4\ncpu0 1 2 3 4\n");
+	ASSERT_EQ(resolve("kern.cp_times", mib), 0);
+	// Each with lines after it (read in one go) and as the last line (byte by byte).
+	const char *after[] = {"\ncpu4 1 2 3 4 5 6 7 8 9 10\nintr 1\n", ""};
+	for (const Case &c : cases) {
+		for (const char *rest : after) {
+			SCOPED_TRACE(std::string(c.line) + (*rest != '\0' ? " with lines after it" : " last"));
+			put("stat", std::string("cpu 1 2 3 4\ncpu0 1 2 3 4\n") + c.line + rest);
+			long table[8 * CPUSTATES];
+			size_t length = sizeof table;
+			errno = 0;
+			EXPECT_EQ(sysctl(mib, 2, table, &length, nullptr, 0), -1);
+			EXPECT_EQ(errno, EINVAL);
+			length = 0;
+			EXPECT_EQ(sysctl(mib, 2, nullptr, &length, nullptr, 0), -1);  // the size too
+		}
+	}
+
+	// On the total line the same rules hold, for sysctl and kvm alike.
+	const char *totals[] = {"cpu -1 2 3 4", "cpu 1 2 3 4 5 6 7 8 9 10a",
+	                        "cpu 0 0 0 0 0 9223372036854775807 0 1"};
+	put("stat", "cpu 1 2 3 4\n");
+	ASSERT_EQ(resolve("kern.cp_time", mib), 0);
+	kvm_t *kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, "kvm_open");
+	ASSERT_NE(kd, nullptr);
+	struct nlist nl[2] = {};
+	nl[0].n_name = "_cp_time";
+	ASSERT_EQ(kvm_nlist(kd, nl), 0);
+	for (const char *line : totals) {
+		SCOPED_TRACE(line);
+		put("stat", std::string(line) + "\n");
+		long total[CPUSTATES];
+		size_t length = sizeof total;
+		errno = 0;
+		EXPECT_EQ(sysctl(mib, 2, total, &length, nullptr, 0), -1);
+		EXPECT_EQ(errno, EINVAL);
+		EXPECT_EQ(kvm_read(kd, nl[0].n_value, total, sizeof total), -1);
+	}
+}
+
+TEST_F(CounterFile, TableFollowsTheLabelsAndZeroesOfflineCpus)
+{
+	put("stat",
+	    "cpu  100 0 100 100 0 0 0 0 0 0\n"
+	    "cpu0 1 2 3 4 5 6 7 8 9 10\n"
+	    "cpu2 20 21 22 23 24 25 26 27 0 0\n"
+	    "cpu5 50 51 52 53 54 55 56 57 0 0\n"
+	    "intr 12345 1 -2 junk\n"
+	    "cpu9 this line comes after the cpu lines and is not read\n");
+	int mib[2];
+	ASSERT_EQ(resolve("kern.cp_times", mib), 0);
+	size_t length = 0;
+	ASSERT_EQ(sysctl(mib, 2, nullptr, &length, nullptr, 0), 0);
+	EXPECT_EQ(length, 6 * 40u);  // CPUs 0 to 5
+
+	long table[8 * CPUSTATES];
+	memset(table, 0x5a, sizeof table);  // stale bytes must not show through
+	length = sizeof table;
+	ASSERT_EQ(sysctl(mib, 2, table, &length, nullptr, 0), 0);
+	EXPECT_EQ(length, 6 * 40u);
+	expect_slots(table + 0 * CPUSTATES, {1, 2, 3, 6 + 7 + 8, 4 + 5});
+	expect_slots(table + 1 * CPUSTATES, {0, 0, 0, 0, 0});
+	expect_slots(table + 2 * CPUSTATES, {20, 21, 22, 25 + 26 + 27, 23 + 24});
+	expect_slots(table + 3 * CPUSTATES, {0, 0, 0, 0, 0});
+	expect_slots(table + 4 * CPUSTATES, {0, 0, 0, 0, 0});
+	expect_slots(table + 5 * CPUSTATES, {50, 51, 52, 55 + 56 + 57, 53 + 54});
+
+	// Too little room: as much as fits, ENOMEM, and the gap still zeroed.
+	memset(table, 0x5a, sizeof table);
+	length = 2 * 40;
+	errno = 0;
+	EXPECT_EQ(sysctl(mib, 2, table, &length, nullptr, 0), -1);
+	EXPECT_EQ(errno, ENOMEM);
+	EXPECT_EQ(length, 2 * 40u);
+	expect_slots(table, {1, 2, 3, 21, 9});
+	expect_slots(table + CPUSTATES, {0, 0, 0, 0, 0});
+}
+
+TEST_F(CounterFile, ChosenCpuFiveOfFortyComesFromItsOwnLine)
+{
+	// CPU 3 is offline, so the sixth cpuN line is CPU 6's: CPU 5 must be
+	// found by its label. Line N: user 100+N, nice N, system 200+N,
+	// idle 1000+N, iowait 4, irq 1, softirq 2, steal 3.
+	std::string text = "cpu  9 9 9 9 9 9 9 9 0 0\n";
+	for (int n = 0; n < 40; ++n)
+		if (n != 3)
+			text += "cpu" + std::to_string(n) + " " + std::to_string(100 + n) + " " +
+			        std::to_string(n) + " " + std::to_string(200 + n) + " " +
+			        std::to_string(1000 + n) + " 4 1 2 3 0 0\n";
+	text += "intr 1\nctxt 2\n";
+	put("stat", text);
+
+	settings.cpu = 5;
+	cp_times_mib[0] = cp_time_mib[0] = 0;
+	bind_counter_sources();
+	read_cpu_counters();
+	EXPECT_EQ(current_counters.user, 105u);
+	EXPECT_EQ(current_counters.nice, 5u);
+	EXPECT_EQ(current_counters.system, 205u + 1 + 2 + 3);
+	EXPECT_EQ(current_counters.idle, 1005u + 4);
+}
+
+TEST_F(CounterFile, EachReadTakesTheFileAfreshByItsPath)
+{
+	put("stat", "cpu 1 2 3 4\ncpu0 1 2 3 4\n");
+	int time_mib[2];
+	int times_mib[2];
+	ASSERT_EQ(resolve("kern.cp_time", time_mib), 0);
+	ASSERT_EQ(resolve("kern.cp_times", times_mib), 0);
+	kvm_t *kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, "kvm_open");
+	ASSERT_NE(kd, nullptr);
+	struct nlist nl[2] = {};
+	nl[0].n_name = "_cp_time";
+	ASSERT_EQ(kvm_nlist(kd, nl), 0);
+
+	long slots[CPUSTATES];
+	size_t length = sizeof slots;
+	ASSERT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), 0);
+	expect_slots(slots, {1, 2, 3, 0, 4});
+
+	// Replaced by rename: the next read sees the new file.
+	const std::string path = put("stat", "cpu 10 20 30 40\ncpu0 5 6 7 8\n");
+	length = sizeof slots;
+	ASSERT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), 0);
+	expect_slots(slots, {10, 20, 30, 0, 40});
+	ASSERT_EQ(kvm_read(kd, nl[0].n_value, slots, sizeof slots), 40);
+	expect_slots(slots, {10, 20, 30, 0, 40});
+
+	// Gone: every read fails, and none crashes.
+	ASSERT_EQ(unlink(path.c_str()), 0);
+	length = sizeof slots;
+	errno = 0;
+	EXPECT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), -1);
+	EXPECT_EQ(errno, ENOENT);
+	length = sizeof slots;
+	EXPECT_EQ(sysctl(times_mib, 2, slots, &length, nullptr, 0), -1);
+	EXPECT_EQ(kvm_read(kd, nl[0].n_value, slots, sizeof slots), -1);
+
+	// Back, but without the lines a name needs.
+	put("stat", "cpu0 1 2 3 4\n");
+	length = sizeof slots;
+	EXPECT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), -1);
+	put("stat", "cpu 1 2 3 4\n");
+	length = sizeof slots;
+	EXPECT_EQ(sysctl(times_mib, 2, slots, &length, nullptr, 0), -1);
+}
+
+TEST_F(CounterFile, VanishedFileEndsTheProgramAtTheNextUpdate)
+{
+	const std::string path = put("stat", "cpu 1 2 3 4\ncpu0 1 2 3 4\n");
+	settings.cpu = -1;
+	cp_times_mib[0] = cp_time_mib[0] = 0;
+	bind_counter_sources();
+	read_cpu_counters();
+	ASSERT_EQ(unlink(path.c_str()), 0);
+
+	int fds[2];
+	ASSERT_EQ(pipe(fds), 0);
+	fflush(stdout);
+	const pid_t pid = fork();
+	if (pid == 0) {
+		dup2(fds[1], STDOUT_FILENO);
+		read_cpu_counters();
+		fflush(stdout);
+		_exit(0);
+	}
+	close(fds[1]);
+	char out[128] = {};
+	const ssize_t got = read(fds[0], out, sizeof out - 1);
+	close(fds[0]);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	EXPECT_GT(got, 0);
+	EXPECT_STREQ(out, "dovik: cannot sysctl cp_time\n");
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST_F(CounterFile, NamesResolveOnlyWhenTheFileHasTheirLines)
+{
+	struct Case {
+		const char *what;
+		const char *text;  // null: no file at all
+		int cp_time, cp_times, symbol;
+	} cases[] = {
+	    {"both kinds of line", "cpu 1 2 3 4\ncpu0 1 2 3 4\n", 1, 1, 1},
+	    {"only the total", "cpu 1 2 3 4\nintr 1\n", 1, 0, 1},
+	    {"only per-CPU lines", "cpu0 1 2 3 4\ncpu1 1 2 3 4\n", 0, 1, 0},
+	    {"no cpu line", "intr 1\nctxt 2\n", 0, 0, 0},
+	    {"empty file", "", 0, 0, 0},
+	    {"malformed", "cpu 1 2 x\ncpu0 1\n", 0, 0, 0},
+	    {"no file", nullptr, 0, 0, 0},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		if (c.text != nullptr)
+			put("stat", c.text);
+		else
+			point_at(dir + "/missing");
+		int mib[2] = {0, 0};
+		EXPECT_EQ(resolve("kern.cp_time", mib) == 0, c.cp_time == 1);
+		EXPECT_EQ(mib[0] != 0, c.cp_time == 1);
+		mib[0] = 0;
+		EXPECT_EQ(resolve("kern.cp_times", mib) == 0, c.cp_times == 1);
+		EXPECT_EQ(mib[0] != 0, c.cp_times == 1);
+		kvm_t *kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, nullptr);
+		EXPECT_EQ(kd != nullptr, c.text != nullptr);
+		if (kd != nullptr) {
+			struct nlist nl[2] = {};
+			nl[0].n_name = "_cp_time";
+			EXPECT_EQ(kvm_nlist(kd, nl), c.symbol ? 0 : 1);
+			EXPECT_EQ(nl[0].n_type != 0, c.symbol == 1);
+		}
+	}
+
+	put("stat", "cpu 1 2 3 4\ncpu0 1 2 3 4\n");
+	int mib[2];
+	errno = 0;
+	EXPECT_EQ(resolve("kern.boottime", mib), -1);
+	EXPECT_EQ(errno, ENOENT);
+	size_t room = 1;
+	errno = 0;
+	EXPECT_EQ(sysctlnametomib("kern.cp_time", mib, &room), -1);
+	EXPECT_EQ(errno, ENOMEM);
+}
+
+TEST_F(CounterFile, SysctlAndKvmKeepTheirContracts)
+{
+	put("stat", "cpu 1 2 3 4 5 6 7 8\ncpu0 1 1 1 1\ncpu1 2 2 2 2\n");
+	int time_mib[2];
+	int times_mib[2];
+	ASSERT_EQ(resolve("kern.cp_time", time_mib), 0);
+	ASSERT_EQ(resolve("kern.cp_times", times_mib), 0);
+	long slots[2 * CPUSTATES];
+
+	// Nothing can be written, and unknown numeric names are refused.
+	size_t length = sizeof slots;
+	errno = 0;
+	EXPECT_EQ(sysctl(time_mib, 2, slots, &length, slots, 40), -1);
+	EXPECT_EQ(errno, EPERM);
+	const int unknown[2] = {1, 12345};
+	errno = 0;
+	EXPECT_EQ(sysctl(unknown, 2, slots, &length, nullptr, 0), -1);
+	EXPECT_EQ(errno, ENOENT);
+	EXPECT_EQ(sysctl(time_mib, 1, slots, &length, nullptr, 0), -1);
+
+	// Sizes, and a short buffer for the total.
+	length = 0;
+	EXPECT_EQ(sysctl(time_mib, 2, nullptr, &length, nullptr, 0), 0);
+	EXPECT_EQ(length, 40u);
+	length = 0;
+	EXPECT_EQ(sysctl(times_mib, 2, nullptr, &length, nullptr, 0), 0);
+	EXPECT_EQ(length, 80u);
+	length = 16;
+	errno = 0;
+	EXPECT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), -1);
+	EXPECT_EQ(errno, ENOMEM);
+	EXPECT_EQ(slots[CP_USER], 1);
+	EXPECT_EQ(slots[CP_NICE], 2);
+
+	// kvm: the symbol is the total line; a read returns what was asked, up
+	// to the symbol's 40 bytes; other addresses are not there.
+	kvm_t *kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, "kvm_open");
+	ASSERT_NE(kd, nullptr);
+	struct nlist nl[3] = {};
+	nl[0].n_name = "_cp_time";
+	nl[1].n_name = "_boottime";
+	EXPECT_EQ(kvm_nlist(kd, nl), 1);
+	EXPECT_NE(nl[0].n_type, 0);
+	EXPECT_EQ(nl[1].n_type, 0);
+	memset(slots, 0, sizeof slots);
+	EXPECT_EQ(kvm_read(kd, nl[0].n_value, slots, 40), 40);
+	expect_slots(slots, {1, 2, 3, 6 + 7 + 8, 4 + 5});
+	EXPECT_EQ(kvm_read(kd, nl[0].n_value, slots, 80), 40);
+	EXPECT_EQ(kvm_read(kd, nl[0].n_value, slots, 8), 8);
+	EXPECT_EQ(kvm_read(kd, nl[0].n_value + 8, slots, 8), -1);
+}
+
+TEST_F(CounterFile, KvmOpenReportsTheFileOnStandardError)
+{
+	const std::string missing = dir + "/missing";
+	point_at(missing);
+	const std::string report = dir + "/stderr";
+	const int saved = dup(STDERR_FILENO);
+	const int fd = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	ASSERT_GE(fd, 0);
+	dup2(fd, STDERR_FILENO);
+	close(fd);
+	kvm_t *kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, "kvm_open");
+	fflush(stderr);
+	dup2(saved, STDERR_FILENO);
+	close(saved);
+	EXPECT_EQ(kd, nullptr);
+
+	char text[512] = {};
+	const int in = open(report.c_str(), O_RDONLY);
+	ASSERT_GE(in, 0);
+	EXPECT_GT(read(in, text, sizeof text - 1), 0);
+	close(in);
+	EXPECT_EQ(std::string(text), "kvm_open: " + missing + ": No such file or directory\n");
+}
+
+TEST_F(CounterFile, ThousandCpusReadWithoutAllocating)
+{
+	std::string text = "cpu  1 1 1 1 1 1 1 1 1 1\n";
+	for (int n = 0; n < 1024; ++n)
+		text += "cpu" + std::to_string(n) + " 1234567 12 234567 87654321 4321 0 9876 0 0 0\n";
+	text += "intr";
+	for (int n = 0; n < 20000; ++n)
+		text += " 1";
+	text += "\nctxt 1\n";
+	// The last CPU's line differs, so a table cut short shows.
+	text.replace(text.find("cpu1023 "), 8, "cpu1023 5");
+	put("stat", text);
+	int mib[2];
+	ASSERT_EQ(resolve("kern.cp_times", mib), 0);
+	static long table[1024 * CPUSTATES];
+	size_t length = sizeof table;
+
+#if defined(__GLIBC__)
+	allocations_seen = 0;
+	counting_allocations = 1;
+#endif
+	const int result = sysctl(mib, 2, table, &length, nullptr, 0);
+#if defined(__GLIBC__)
+	counting_allocations = 0;
+	EXPECT_EQ(allocations_seen, 0);
+#endif
+	ASSERT_EQ(result, 0);
+	EXPECT_EQ(length, 1024 * 40u);
+	expect_slots(table, {1234567, 12, 234567, 9876, 87654321 + 4321});
+	expect_slots(table + 1023 * CPUSTATES, {51234567, 12, 234567, 9876, 87654321 + 4321});
+}
+
+TEST_F(CounterFile, SetUidProgramOpensWithTheRealUsersRights)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "needs root to take on a set-user-ID identity";
+	ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+	const std::string path = put("stat", "cpu 1 2 3 4\n");
+	ASSERT_EQ(chmod(path.c_str(), 0600), 0);  // root's alone
+
+	fflush(stdout);
+	const pid_t pid = fork();
+	if (pid == 0) {
+		// As if nobody ran a set-user-ID-root, set-group-ID-root program.
+		if (setresgid(65534, 0, 0) != 0 || setresuid(65534, 0, 0) != 0)
+			_exit(10);
+		int mib[2];
+		if (resolve("kern.cp_time", mib) == 0)
+			_exit(11);  // opened with the raised rights
+		if (errno != EACCES)
+			_exit(12);
+		if (geteuid() != 0 || getegid() != 0)
+			_exit(13);  // the raised rights were not given back
+		if (chmod(path.c_str(), 0644) != 0)
+			_exit(14);
+		if (resolve("kern.cp_time", mib) != 0)
+			_exit(15);  // readable by all, yet refused
+		_exit(0);
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(CounterFileParser, ChunkCutsAnywhereGiveTheSameTable)
+{
+	const std::string text =
+	    "cpu  123456789 1 22 333 4444 55555 666666 7777777 0 0\n"
+	    "cpu0 12345678901234567 0 1\t2  3 4 5 6 7 8\n"
+	    "cpu3 9 8 7 6 5 4 3 2 1 0\n"
+	    "intr 1 2 3\n";
+	long whole[4 * CPUSTATES];
+	CounterTable table = {};
+	table.records = whole;
+	table.record_room = 4;
+	ASSERT_EQ(parse_counter_text(text.data(), text.size(), &table, 0), 0);
+	ASSERT_EQ(table.has_total, 1);
+	EXPECT_EQ(table.record_count, 4u);
+	expect_slots(table.total, {123456789, 1, 22, 55555 + 666666 + 7777777, 333 + 4444});
+	expect_slots(whole, {12345678901234567, 0, 1, 4 + 5 + 6, 2 + 3});
+	expect_slots(whole + 1 * CPUSTATES, {0, 0, 0, 0, 0});
+	expect_slots(whole + 2 * CPUSTATES, {0, 0, 0, 0, 0});
+	expect_slots(whole + 3 * CPUSTATES, {9, 8, 7, 4 + 3 + 2, 6 + 5});
+
+	const std::string bad = text.substr(0, 60) + "-" + text.substr(61);
+	for (size_t cut = 0; cut <= text.size(); ++cut) {
+		SCOPED_TRACE(cut);
+		long parts[4 * CPUSTATES];
+		memset(parts, 0x5a, sizeof parts);
+		CounterTable cut_table = {};
+		cut_table.records = parts;
+		cut_table.record_room = 4;
+		CounterParser parser;
+		counter_parser_start(&parser, &cut_table, 0);
+		int outcome = counter_parser_feed(&parser, text.data(), cut);
+		if (outcome == 0)
+			outcome = counter_parser_feed(&parser, text.data() + cut, text.size() - cut);
+		EXPECT_EQ(outcome, 1);  // the intr line ends it
+		EXPECT_EQ(memcmp(cut_table.total, table.total, sizeof table.total), 0);
+		EXPECT_EQ(cut_table.record_count, 4u);
+		EXPECT_EQ(memcmp(parts, whole, sizeof whole), 0);
+
+		counter_parser_start(&parser, &cut_table, 0);
+		outcome = counter_parser_feed(&parser, bad.data(), cut);
+		if (outcome == 0)
+			outcome = counter_parser_feed(&parser, bad.data() + cut, bad.size() - cut);
+		if (outcome == 0)
+			outcome = counter_parser_finish(&parser);
+		EXPECT_EQ(outcome, -1);
+	}
+}
+
+TEST(CounterFileParser, StopsWhereItHasWhatItNeeds)
+{
+	long records[2 * CPUSTATES];
+	CounterTable table = {};
+	table.records = records;
+	table.record_room = 2;
+
+	// Lines before the cpu lines are skipped; the first line after them ends the parse.
+	const char text[] = "version 1 x\ncp\ncpu 1 2 3 4\ncpu0 5 6 7 8\nintr -1 x\ncpu1 junk\n";
+	EXPECT_EQ(parse_counter_text(text, sizeof text - 1, &table, 0), 0);
+	EXPECT_EQ(table.record_count, 1u);
+	expect_slots(table.total, {1, 2, 3, 0, 4});
+	expect_slots(records, {5, 6, 7, 0, 8});
+
+	// Asking for the total alone stops after its line.
+	const char total_first[] = "cpu 1 2 3 4\ncpu0 junk\n";
+	EXPECT_EQ(parse_counter_text(total_first, sizeof total_first - 1, &table, 1), 0);
+	EXPECT_EQ(table.has_total, 1);
+	EXPECT_EQ(parse_counter_text(total_first, sizeof total_first - 1, &table, 0), -1);
+
+	// A last line without its newline still counts.
+	const char unended[] = "cpu 1 2 3 4\ncpu1 9 9 9 9";
+	EXPECT_EQ(parse_counter_text(unended, sizeof unended - 1, &table, 0), 0);
+	EXPECT_EQ(table.record_count, 2u);
+	expect_slots(records, {0, 0, 0, 0, 0});
+	expect_slots(records + CPUSTATES, {9, 9, 9, 0, 9});
+}
+
+}  // namespace
