@@ -299,8 +299,31 @@ int count_case(int index, int n)
 	       idle.allocations == 0 && idle.round_trips == 0 && idle.blocking_waits == 0 && idle_requests == 0;
 }
 
+// The wrappers must see what they count, or a zero would prove nothing.
+bool counting_works()
+{
+	configure(0);
+	call_counts = CallCounts{};
+	call_counting = 1;
+	void *volatile block = malloc(16);
+	XSync(dock.display, False);
+	call_counting = 0;
+	free(block);
+	if (call_counts.allocations == 0 || call_counts.round_trips == 0 || call_counts.flushes == 0) {
+		printf("FAILED: the counting wrappers saw %llu allocations, %llu round trips and %llu flushes "
+		       "of one malloc and one XSync\n",
+		       static_cast<unsigned long long>(call_counts.allocations),
+		       static_cast<unsigned long long>(call_counts.round_trips),
+		       static_cast<unsigned long long>(call_counts.flushes));
+		return false;
+	}
+	return true;
+}
+
 int run_counts(int n)
 {
+	if (!counting_works())
+		return 1;
 	printf("%-38s %8s %8s %8s %8s %8s | %8s %8s %8s %8s\n", "per update | per idle tick", "requests",
 	       "flushes", "rtrips", "waits", "allocs", "requests", "rtrips", "waits", "allocs");
 	int failures = 0;
