@@ -18,7 +18,7 @@ kvm_t *kvm_handle;
 
 namespace {
 
-// FreeBSD keeps n_name inside a union, so the entries are built by field.
+// FreeBSD's struct nlist has fields of its own, so the entries are built by field.
 struct nlist nlist_entry(const char *name)
 {
 	struct nlist entry = {};

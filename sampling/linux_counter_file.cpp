@@ -24,6 +24,7 @@ enum ParserState : int {
 };
 
 constexpr size_t FIELD_COUNT = 10;
+static_assert(sizeof(CounterParser::fields) == FIELD_COUNT * sizeof(unsigned long), "one slot a field");
 constexpr size_t RECORD_SIZE = CPUSTATES * sizeof(long);
 
 // A digit that would take the value past LONG_MAX.
@@ -328,7 +329,8 @@ int counter_parser_feed(CounterParser *p, const char *bytes, size_t length)
 			break;
 		}
 		case FIELDS: {
-			// One byte at a time: lines cut by the end of a chunk come here.
+			// One byte at a time, for the lines the fast path can't see whole:
+			// cut by the end of a chunk, or too near the end of the text.
 			unsigned long value = p->value;
 			int in_number = p->in_number;
 			int line_ended = 0;

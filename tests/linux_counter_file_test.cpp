@@ -21,7 +21,13 @@
 
 Settings settings;
 
-#if defined(__GLIBC__)
+// Under ASan the sanitizer serves malloc itself; a replacement would hand its
+// free blocks it never made, so the count is left to the plain build.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#define COUNT_ALLOCATIONS 1
+#endif
+
+#if defined(COUNT_ALLOCATIONS)
 // Counts heap allocations while a test asks for it, to hold reads to none.
 extern "C" void *__libc_malloc(size_t size);
 static int counting_allocations;
@@ -492,12 +498,12 @@ TEST_F(CounterFile, ThousandCpusReadWithoutAllocating)
 	static long table[1024 * CPUSTATES];
 	size_t length = sizeof table;
 
-#if defined(__GLIBC__)
+#if defined(COUNT_ALLOCATIONS)
 	allocations_seen = 0;
 	counting_allocations = 1;
 #endif
 	const int result = sysctl(mib, 2, table, &length, nullptr, 0);
-#if defined(__GLIBC__)
+#if defined(COUNT_ALLOCATIONS)
 	counting_allocations = 0;
 	EXPECT_EQ(allocations_seen, 0);
 #endif
