@@ -93,11 +93,12 @@ void setup_display(int argc, char **argv)
 	for (Window window : windows)
 		XSetWindowBackgroundPixmap(display, window, dock.pixmap);
 
-	XTextProperty name;
+	XTextProperty name = {};  // value stays null if the conversion fails
 	char *title = settings.title;
 	XStringListToTextProperty(&title, 1, &name);
 	for (Window window : windows)
 		XSetWMName(display, window, &name);
+	XFree(name.value);  // the windows hold copies; this one would be lost
 	XClassHint class_hint = {const_cast<char *>("dovik"), const_cast<char *>("DOVIK")};
 	XSetClassHint(display, dock.main_window, &class_hint);
 	XStoreName(display, dock.main_window, settings.title);
