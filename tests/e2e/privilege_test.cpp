@@ -1,0 +1,310 @@
+// A set-group-ID copy of dovik run by an unprivileged user: raised group until the first click, gone for good after.
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+constexpr int WAIT_MS = 10000;
+
+// Who runs the copy and which group it is set to.
+struct Accounts {
+	uid_t user_uid;
+	gid_t user_gid;
+	gid_t raised_gid;
+};
+
+// The accounts, or the reason the test can't run here.
+bool find_accounts(Accounts *accounts, std::string *reason)
+{
+	if (geteuid() != 0) {
+		*reason = "needs root: it makes a copy owned by group kmem and runs it as user nobody";
+		return false;
+	}
+	const passwd *nobody = getpwnam("nobody");
+	const group *kmem = getgrnam("kmem");
+	if (nobody == nullptr || kmem == nullptr) {
+		*reason = "needs the user nobody and the group kmem";
+		return false;
+	}
+	*accounts = {nobody->pw_uid, nobody->pw_gid, kmem->gr_gid};
+	if (accounts->user_gid == accounts->raised_gid) {
+		*reason = "nobody's own group is kmem";
+		return false;
+	}
+	return true;
+}
+
+// True when a user other than the owner can reach path: every directory on the way is o+x.
+bool others_can_traverse(const std::string &path)
+{
+	for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+		struct stat info;
+		std::string prefix = end == std::string::npos ? path : path.substr(0, end);
+		if (stat(prefix.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+			return false;
+		if (end == std::string::npos)
+			return true;
+	}
+}
+
+// Copies the built binary to path, owned by root and the raised group, mode 2755.
+bool make_setgid_copy(const std::string &path, gid_t group, std::string *error)
+{
+	FILE *in = fopen(dovik_binary().c_str(), "rb");
+	FILE *out = fopen(path.c_str(), "wb");
+	bool copied = in != nullptr && out != nullptr;
+	char buffer[65536];
+	size_t got;
+	while (copied && (got = fread(buffer, 1, sizeof buffer, in)) > 0)
+		copied = fwrite(buffer, 1, got, out) == got;
+	if (in != nullptr)
+		fclose(in);
+	if (out != nullptr && fclose(out) != 0)
+		copied = false;
+	// chown clears the set-group-ID bit, so the mode comes after it.
+	if (!copied || chown(path.c_str(), 0, group) != 0 || chmod(path.c_str(), 02755) != 0) {
+		*error = "can't make the set-group-ID copy " + path + " of " + dovik_binary();
+		return false;
+	}
+	struct stat info;
+	if (stat(path.c_str(), &info) != 0 || (info.st_mode & 07777) != 02755 || info.st_gid != group) {
+		*error = path + " did not end up mode 2755 with the raised group";
+		return false;
+	}
+	return true;
+}
+
+// The ids after the label of a line of /proc/PID/status ("Uid:", "Gid:",
+// "Groups:"), separated by single spaces; "(no such line)" when missing.
+std::string status_ids(pid_t pid, const char *label)
+{
+	std::string path = "/proc/" + std::to_string(pid) + "/status";
+	FILE *file = fopen(path.c_str(), "r");
+	if (file == nullptr)
+		return "(no " + path + ")";
+	std::string ids = "(no such line)";
+	char line[512];
+	const std::string wanted = std::string(label) + "\t";
+	while (fgets(line, sizeof line, file) != nullptr) {
+		std::string text = line;
+		if (text.compare(0, wanted.size(), wanted) != 0)
+			continue;
+		ids.clear();
+		std::string number;
+		for (size_t i = wanted.size(); i <= text.size(); ++i) {
+			char c = i < text.size() ? text[i] : ' ';
+			if (c >= '0' && c <= '9') {
+				number.push_back(c);
+			} else if (!number.empty()) {
+				ids += (ids.empty() ? "" : " ") + number;
+				number.clear();
+			}
+		}
+		break;
+	}
+	fclose(file);
+	return ids;
+}
+
+std::string four(unsigned long real, unsigned long effective, unsigned long saved, unsigned long filesystem)
+{
+	return std::to_string(real) + " " + std::to_string(effective) + " " + std::to_string(saved) + " " +
+	       std::to_string(filesystem);
+}
+
+// A scratch directory that nobody can reach, on a file system that honours
+// the set-group-ID bit, with a copy of dovik in it; skip reasons in *reason.
+bool prepare(Session *session, const Accounts &accounts, std::string *copy, std::string *reason,
+             std::string *error)
+{
+	const std::string &dir = session->work_dir;
+	struct statvfs file_system;
+	if (statvfs(dir.c_str(), &file_system) == 0 && (file_system.f_flag & ST_NOSUID) != 0) {
+		*reason = dir + " is on a file system mounted nosuid";
+		return false;
+	}
+	if (chmod(dir.c_str(), 0755) != 0 || !others_can_traverse(dir)) {
+		*reason = "user nobody can't reach " + dir + " (set TMPDIR to a directory others can enter)";
+		return false;
+	}
+	*copy = dir + "/dovik-setgid";
+	return make_setgid_copy(*copy, accounts.raised_gid, error);
+}
+
+// Starts the copy as the user, with no supplementary groups, and the given arguments.
+bool start_as_user(Session *session, const Accounts &accounts, const std::string &copy,
+                   const std::vector<std::string> &args, std::string *error)
+{
+	std::vector<std::string> argv = {"setpriv", "--reuid=" + std::to_string(accounts.user_uid),
+	                                 "--regid=" + std::to_string(accounts.user_gid), "--clear-groups", copy};
+	argv.insert(argv.end(), args.begin(), args.end());
+	return start_process(&session->applet, "dovik", argv, session->server.name, session->work_dir, error);
+}
+
+// Waits for a file that the click command renames into place once written.
+bool wait_for_file(Session *session, const std::string &path, std::string *content, std::string *error)
+{
+	Wait wait = begin_wait(WAIT_MS);
+	for (;;) {
+		if (access(path.c_str(), F_OK) == 0) {
+			FILE *file = fopen(path.c_str(), "r");
+			char buffer[1024];
+			size_t got = file != nullptr ? fread(buffer, 1, sizeof buffer, file) : 0;
+			if (file != nullptr)
+				fclose(file);
+			content->assign(buffer, got);
+			return true;
+		}
+		if (!process_running(&session->applet)) {
+			*error = "dovik ended before the click command wrote " + path;
+			return false;
+		}
+		if (!keep_waiting(&wait)) {
+			*error = "the click command wrote no " + path + " within " + std::to_string(WAIT_MS) + " ms";
+			return false;
+		}
+	}
+}
+
+// Before the first click the process holds the raised group as its
+// effective and saved group; the click gives up all three group ids for
+// good, and the command it starts runs with the user's own group alone.
+TEST(PrivilegeDrop, SetGroupIdCopyKeepsItsGroupUntilTheFirstClickAndThenNever)
+{
+	Accounts accounts;
+	std::string reason;
+	if (!find_accounts(&accounts, &reason))
+		GTEST_SKIP() << reason;
+	Session session;
+	std::string error;
+	ASSERT_TRUE(begin_session(&session, &error)) << error;
+	std::string copy;
+	bool ready = prepare(&session, accounts, &copy, &reason, &error);
+	if (!ready && !reason.empty()) {
+		end_session(&session, false, &error);
+		GTEST_SKIP() << reason;
+	}
+	EXPECT_TRUE(ready) << error;
+
+	// The counter file and the command's output directory belong to the user's world.
+	const std::string out_dir = session.work_dir + "/out";
+	const std::string counters = session.work_dir + "/stat";
+	CpuTimes all_user = {1000, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+	if (ready) {
+		ready = replace_file(counters, stat_line("cpu", all_user), &error) && chmod(counters.c_str(), 0644) == 0 &&
+		        mkdir(out_dir.c_str(), 0755) == 0 &&
+		        chown(out_dir.c_str(), accounts.user_uid, accounts.user_gid) == 0;
+		EXPECT_TRUE(ready) << "can't prepare the counter file and the output directory: " << error;
+	}
+	// Written in one piece and renamed, so a file that exists is complete.
+	const std::string result = out_dir + "/ids";
+	const std::string command = "(id -G; grep Gid /proc/self/status) > " + out_dir + "/ids.part && mv " + out_dir +
+	                            "/ids.part " + result;
+	Window main_window = 0;
+	if (ready) {
+		ready = start_as_user(&session, accounts, copy, {"-dev", counters, "-exe", command}, &error) &&
+		        wait_for_main_window(session.server.display, &session.applet, WAIT_MS, &main_window, &error);
+		EXPECT_TRUE(ready) << error;
+	}
+	// The first column shows the counters since boot: all user time, #20b2aa
+	// darkened by 1.4 (0x20/1.4 = 22.9 -> 0x16, 0xb2/1.4 = 127.1 -> 0x7f,
+	// 0xaa/1.4 = 121.4 -> 0x79) from row 1 to row 52. Once it is there the
+	// set-up is over and the main loop handles events.
+	if (ready) {
+		Pixels seen;
+		ready = wait_for_column(&session, main_window, 52, 1, 52, "1-52 #167f79", WAIT_MS, &seen, &error);
+		EXPECT_TRUE(ready) << "the set-group-ID copy did not draw its first column: " << error;
+	}
+	const std::string user_ids = four(accounts.user_uid, accounts.user_uid, accounts.user_uid, accounts.user_uid);
+	const std::string user_groups =
+	    four(accounts.user_gid, accounts.user_gid, accounts.user_gid, accounts.user_gid);
+	if (ready) {
+		pid_t pid = session.applet.pid;
+		EXPECT_EQ(status_ids(pid, "Gid:"),
+		          four(accounts.user_gid, accounts.raised_gid, accounts.raised_gid, accounts.raised_gid))
+		    << "before the first click: real the user's group, effective and saved the raised one";
+		EXPECT_EQ(status_ids(pid, "Uid:"), user_ids);
+		EXPECT_EQ(status_ids(pid, "Groups:"), "");
+
+		WindowPlace place;
+		ready = window_place(session.server.display, main_window, &place);
+		EXPECT_TRUE(ready) << "the main window is gone";
+		if (ready)
+			click_at(session.server.display, place.x + 27, place.y + 27, 1);
+		std::string ids;
+		ready = ready && wait_for_file(&session, result, &ids, &error);
+		EXPECT_TRUE(ready) << error;
+		// The process's own ids tell whether the drop was for good; the
+		// command's are a weaker witness, since Debian's sh drops an
+		// effective group that differs from the real one by itself.
+		if (ready) {
+			const std::string group = std::to_string(accounts.user_gid);
+			EXPECT_EQ(ids, group + "\nGid:\t" + group + "\t" + group + "\t" + group + "\t" + group + "\n")
+			    << "the click command must run with the user's own group alone";
+			EXPECT_EQ(status_ids(pid, "Gid:"), user_groups)
+			    << "after the click: real, effective and saved group all the user's";
+			EXPECT_EQ(status_ids(pid, "Uid:"), user_ids);
+		}
+	}
+	if (ready) {
+		Display *display = session.server.display;
+		send_client_message(display, main_window, atom(display, "WM_PROTOCOLS"),
+		                    static_cast<long>(atom(display, "WM_DELETE_WINDOW")));
+		EXPECT_TRUE(wait_for_exit(&session.applet, WAIT_MS) && exited_with(session.applet, 0))
+		    << "dovik did not end with status 0 on the delete request (" << describe_end(session.applet) << ")";
+	}
+	std::string end_error;
+	EXPECT_TRUE(end_session(&session, ::testing::Test::HasFailure(), &end_error)) << end_error;
+}
+
+// The raised group never opens the counter file: one that only the group
+// can read is refused as if the user had started a plain copy.
+TEST(PrivilegeDrop, SetGroupIdCopyReadsTheCounterFileWithTheUsersOwnIds)
+{
+	Accounts accounts;
+	std::string reason;
+	if (!find_accounts(&accounts, &reason))
+		GTEST_SKIP() << reason;
+	Session session;
+	std::string error;
+	ASSERT_TRUE(begin_session(&session, &error)) << error;
+	std::string copy;
+	bool ready = prepare(&session, accounts, &copy, &reason, &error);
+	if (!ready && !reason.empty()) {
+		end_session(&session, false, &error);
+		GTEST_SKIP() << reason;
+	}
+	EXPECT_TRUE(ready) << error;
+	const std::string counters = session.work_dir + "/stat";
+	CpuTimes some = {100, 0, 100, 800, 0, 0, 0, 0, 0, 0};
+	if (ready) {
+		ready = replace_file(counters, stat_line("cpu", some), &error) &&
+		        chown(counters.c_str(), 0, accounts.raised_gid) == 0 && chmod(counters.c_str(), 0640) == 0;
+		EXPECT_TRUE(ready) << "can't make the group-only counter file: " << error;
+	}
+	if (ready) {
+		ready = start_as_user(&session, accounts, copy, {"-dev", counters}, &error);
+		EXPECT_TRUE(ready) << error;
+	}
+	if (ready) {
+		EXPECT_TRUE(wait_for_exit(&session.applet, WAIT_MS)) << "dovik still runs on a counter file it can't read";
+		EXPECT_TRUE(exited_with(session.applet, 1)) << describe_end(session.applet);
+		// No counter source works: the all-CPU name did not resolve and the kvm stand-in could not open the file.
+		EXPECT_EQ(process_stdout(session.applet), "dovik : cannot get nlist\n");
+	}
+	std::string end_error;
+	EXPECT_TRUE(end_session(&session, ::testing::Test::HasFailure(), &end_error)) << end_error;
+}
+
+}  // namespace
