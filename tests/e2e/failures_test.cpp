@@ -1,7 +1,8 @@
 // How dovik fails, seen from outside: no display, colours it can't parse, counters that go away.
-#include <unistd.h>
-
 #include "tests/e2e/dock_test.h"
+
+#include <X11/xpm.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +83,26 @@ INSTANTIATE_TEST_SUITE_P(
                                     "dovik: can't parse not-a-colour\n"
                                     "dovik: can't parse not-a-colour\n"}),
     case_label<BadColourCase>);
+
+// A background the frame can't be made from ends the set-up before any window
+// exists: once for bg_pixel and once for each shade it is reported, then the
+// image library refuses the colour line (XpmColorFailed, no fallback colour).
+TEST_F(DockTest, BackgroundThatCannotBeParsedEndsWithStatusOne)
+{
+	std::string error;
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT), &error)) << error;
+	ASSERT_TRUE(start_applet(&session.applet, {"-dev", counter_path(session), "-bg", "no-such-background"},
+	                         session.server.name, session.work_dir, &error))
+	    << error;
+	ASSERT_TRUE(wait_for_exit(&session.applet, READY_MS)) << "dovik still runs";
+	EXPECT_TRUE(exited_with(session.applet, 1)) << describe_end(session.applet);
+	EXPECT_EQ(process_stdout(session.applet), "dovik: can't parse no-such-background\n"
+	                                          "dovik: can't parse no-such-background\n"
+	                                          "dovik: can't parse no-such-background\n"
+	                                          "dovik : (" + std::to_string(XpmColorFailed) +
+	                                              ") not enough free color cells for background.\n");
+	EXPECT_EQ(find_window_by_class(session.server.display, "dovik", "DOVIK"), 0u);
+}
 
 // ---- Counters that fail after set-up --------------------------------------------
 
