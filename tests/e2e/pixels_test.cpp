@@ -237,10 +237,13 @@ TEST_F(DockTest, IntervalShowsInTheBarAndTheNewestColumn)
 	EXPECT_EQ(column_runs(seen, NEWEST_COLUMN, FIRST_ROW, LAST_ROW), interval);
 
 	// Left of it the boot column, moved on by one for each update since, with
-	// columns of no time between; left of that the untouched well.
+	// columns of no time between; left of that the untouched well. The
+	// interval's update moved it once; a second boundary of the clock may have
+	// come between reading it and moving the counters on.
 	int boot_at = find_column(seen, stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS));
-	ASSERT_GE(boot_at, first_column - 1) << "the boot column moved further than one update would take it";
-	ASSERT_LT(boot_at, NEWEST_COLUMN) << "the boot column is gone";
+	ASSERT_GE(boot_at, FIRST_HISTORY_COLUMN) << "the boot column is gone";
+	EXPECT_LE(boot_at, first_column - 1) << "the interval's column did not push the boot column left";
+	EXPECT_GE(boot_at, first_column - 2) << "the boot column moved further than two updates would take it";
 	EXPECT_EQ(columns_not_reading(seen, boot_at + 1, NEWEST_COLUMN - 1, plain_runs(OWN_IDLE)), "");
 	EXPECT_EQ(columns_not_reading(seen, FIRST_HISTORY_COLUMN, boot_at - 1, plain_runs(FACE)), "");
 }
