@@ -104,8 +104,8 @@ static std::string read_file(const std::string &path)
 
 // The child's side of start_process: never returns. The test runner has one
 // thread, so the environment can be changed between fork and exec.
-[[noreturn]] static void exec_child(char *const *argv, const char *display_name, int out_fd, int err_fd,
-                                    int extra_fd)
+[[noreturn]] static void exec_child(char *const *argv, const char *display_name, char *const *environment,
+                                    int out_fd, int err_fd, int extra_fd)
 {
 #ifdef __linux__
 	// A test runner that dies (an assertion, an X error) takes its servers and applets along.
@@ -115,6 +115,8 @@ static std::string read_file(const std::string &path)
 		setenv("DISPLAY", display_name, 1);
 	else
 		unsetenv("DISPLAY");
+	for (char *const *entry = environment; *entry != nullptr; ++entry)
+		putenv(*entry);
 	int null_fd = open("/dev/null", O_RDONLY);
 	if (null_fd >= 0)
 		dup2(null_fd, 0);
@@ -137,7 +139,8 @@ static std::string read_file(const std::string &path)
 
 // start_process with an optional descriptor that the child sees as fd 3.
 static bool spawn(Process *process, const std::string &name, const std::vector<std::string> &argv,
-                  const std::string &display_name, const std::string &work_dir, int extra_fd, std::string *error)
+                  const std::vector<std::string> &environment, const std::string &display_name,
+                  const std::string &work_dir, int extra_fd, std::string *error)
 {
 	*process = Process{};
 	process->name = name;
@@ -157,11 +160,16 @@ static bool spawn(Process *process, const std::string &name, const std::vector<s
 	for (const std::string &arg : argv)
 		args.push_back(const_cast<char *>(arg.c_str()));
 	args.push_back(nullptr);
+	// putenv keeps the text it is given: the child's copies of these strings live until its exec.
+	std::vector<char *> variables;
+	for (const std::string &variable : environment)
+		variables.push_back(const_cast<char *>(variable.c_str()));
+	variables.push_back(nullptr);
 	fflush(stdout);
 	fflush(stderr);
 	pid_t pid = fork();
 	if (pid == 0)
-		exec_child(args.data(), display_name.c_str(), out_fd, err_fd, extra_fd);
+		exec_child(args.data(), display_name.c_str(), variables.data(), out_fd, err_fd, extra_fd);
 	close(out_fd);
 	close(err_fd);
 	if (pid < 0) {
@@ -175,7 +183,14 @@ static bool spawn(Process *process, const std::string &name, const std::vector<s
 bool start_process(Process *process, const std::string &name, const std::vector<std::string> &argv,
                    const std::string &display_name, const std::string &work_dir, std::string *error)
 {
-	return spawn(process, name, argv, display_name, work_dir, -1, error);
+	return spawn(process, name, argv, {}, display_name, work_dir, -1, error);
+}
+
+bool start_process_with_environment(Process *process, const std::string &name, const std::vector<std::string> &argv,
+                                    const std::vector<std::string> &environment, const std::string &display_name,
+                                    const std::string &work_dir, std::string *error)
+{
+	return spawn(process, name, argv, environment, display_name, work_dir, -1, error);
 }
 
 bool process_running(Process *process)
@@ -251,6 +266,64 @@ std::string process_report(const Process &process)
 	       " ----\n";
 }
 
+std::vector<ChildProcess> children_of(pid_t pid)
+{
+	std::vector<ChildProcess> children;
+	DIR *listing = opendir("/proc");
+	if (listing == nullptr)
+		return children;
+	while (dirent *entry = readdir(listing)) {
+		if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+			continue;
+		// "pid (command) state ppid ...": the command may hold spaces and parentheses.
+		std::string stat = read_file(std::string("/proc/") + entry->d_name + "/stat");
+		size_t open = stat.find('(');
+		size_t close = stat.rfind(')');
+		if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size())
+			continue;
+		char state = stat[close + 2];
+		long parent = strtol(stat.c_str() + close + 4, nullptr, 10);
+		if (parent == pid)
+			children.push_back({static_cast<pid_t>(atol(entry->d_name)), state,
+			                    stat.substr(open + 1, close - open - 1)});
+	}
+	closedir(listing);
+	return children;
+}
+
+std::string describe_children(const std::vector<ChildProcess> &children)
+{
+	std::string text;
+	for (const ChildProcess &child : children) {
+		if (!text.empty())
+			text += ", ";
+		text += std::to_string(child.pid) + " " + child.command + " (" + child.state + ")";
+	}
+	return text.empty() ? "none" : text;
+}
+
+int open_descriptor_count(pid_t pid)
+{
+	DIR *listing = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+	if (listing == nullptr)
+		return -1;
+	int count = 0;
+	while (dirent *entry = readdir(listing))
+		if (entry->d_name[0] != '.')
+			++count;
+	closedir(listing);
+	return count;
+}
+
+long resident_kib(pid_t pid)
+{
+	std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+	size_t at = status.find("\nVmRSS:");
+	if (at == std::string::npos)
+		return -1;
+	return strtol(status.c_str() + at + 7, nullptr, 10);
+}
+
 // ---- Private X server ------------------------------------------------------
 
 // Reads the display number that Xvfb writes on its -displayfd descriptor.
@@ -293,7 +366,7 @@ bool start_xserver(XServer *server, const std::string &work_dir, std::string *er
 		return false;
 	}
 	std::vector<std::string> argv = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
-	bool started = spawn(&server->process, "Xvfb", argv, "", work_dir, channel[1], error);
+	bool started = spawn(&server->process, "Xvfb", argv, {}, "", work_dir, channel[1], error);
 	close(channel[1]);
 	std::string number;
 	bool got_number = started && read_display_number(channel[0], &server->process, &number, error);
@@ -321,7 +394,7 @@ bool stop_xserver(XServer *server, std::string *error)
 		XCloseDisplay(server->display);
 		server->display = nullptr;
 	}
-	if (server->process.pid <= 0)
+	if (server->process.pid <= 0 || server->killed)
 		return true;
 	if (!process_running(&server->process)) {
 		*error = "Xvfb on " + server->name + " had already ended\n" + process_report(server->process);
@@ -338,6 +411,27 @@ bool stop_xserver(XServer *server, std::string *error)
 		*error = "Xvfb on " + server->name + " did not shut down cleanly\n" + process_report(server->process);
 		return false;
 	}
+	return true;
+}
+
+bool kill_xserver(XServer *server, int signal_number, int timeout_ms, std::string *error)
+{
+	if (server->display != nullptr) {
+		XCloseDisplay(server->display);
+		server->display = nullptr;
+	}
+	if (!process_running(&server->process)) {
+		*error = "Xvfb on " + server->name + " had already ended\n" + process_report(server->process);
+		return false;
+	}
+	kill(server->process.pid, signal_number);
+	if (!wait_for_exit(&server->process, timeout_ms)) {
+		stop_process(&server->process);
+		*error = "Xvfb on " + server->name + " did not end within " + std::to_string(timeout_ms) +
+		         " ms of signal " + std::to_string(signal_number);
+		return false;
+	}
+	server->killed = true;
 	return true;
 }
 
@@ -402,6 +496,15 @@ bool start_applet(Process *applet, const std::vector<std::string> &args, const s
 	std::vector<std::string> argv = {dovik_binary()};
 	argv.insert(argv.end(), args.begin(), args.end());
 	return start_process(applet, "dovik", argv, display_name, work_dir, error);
+}
+
+bool start_applet_with_environment(Process *applet, const std::vector<std::string> &args,
+                                   const std::vector<std::string> &environment, const std::string &display_name,
+                                   const std::string &work_dir, std::string *error)
+{
+	std::vector<std::string> argv = {dovik_binary()};
+	argv.insert(argv.end(), args.begin(), args.end());
+	return start_process_with_environment(applet, "dovik", argv, environment, display_name, work_dir, error);
 }
 
 // ---- Windows and properties ------------------------------------------------
@@ -563,6 +666,28 @@ bool read_pixels(Display *display, Window window, Pixels *pixels, std::string *e
 			    static_cast<uint32_t>(XGetPixel(image, x, y) & 0xffffff);
 	XDestroyImage(image);
 	return true;
+}
+
+bool read_pixels_unless_gone(Display *display, Window window, Pixels *pixels, bool *gone, std::string *error)
+{
+	// While the server is grabbed it serves no other client, so the window can't go between the look and the read.
+	XGrabServer(display);
+	Window root_return, parent_return;
+	Window *children = nullptr;
+	unsigned int count = 0;
+	*gone = true;
+	if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent_return, &children, &count)) {
+		for (unsigned int i = 0; i < count && *gone; ++i)
+			*gone = children[i] != window;
+		if (children != nullptr)
+			XFree(children);
+	}
+	bool read = !*gone && read_pixels(display, window, pixels, error);
+	if (*gone)
+		*error = "the window is gone";
+	XUngrabServer(display);
+	XSync(display, False);
+	return read;
 }
 
 uint32_t pixel_at(const Pixels &pixels, int x, int y)

@@ -50,6 +50,11 @@ struct Process {
 bool start_process(Process *process, const std::string &name, const std::vector<std::string> &argv,
                    const std::string &display_name, const std::string &work_dir, std::string *error);
 
+// start_process with extra variables, "NAME=value" each, in the child's environment.
+bool start_process_with_environment(Process *process, const std::string &name, const std::vector<std::string> &argv,
+                                    const std::vector<std::string> &environment, const std::string &display_name,
+                                    const std::string &work_dir, std::string *error);
+
 // Reaps the process if it has ended; true while it is still running.
 bool process_running(Process *process);
 
@@ -74,6 +79,25 @@ std::string process_stderr(const Process &process);
 // Both outputs and the way it ended, labelled, for failure messages.
 std::string process_report(const Process &process);
 
+// A child of a process as /proc shows it; state 'Z' is a zombie.
+struct ChildProcess {
+	pid_t pid;
+	char state;
+	std::string command;  // the kernel's short name
+};
+
+// The processes whose parent is pid, zombies included.
+std::vector<ChildProcess> children_of(pid_t pid);
+
+// "123 sh (Z), 124 sleep (S)", for messages.
+std::string describe_children(const std::vector<ChildProcess> &children);
+
+// Number of open file descriptors of pid (entries of /proc/PID/fd); -1 when unreadable.
+int open_descriptor_count(pid_t pid);
+
+// Resident set size of pid in KiB (VmRSS of /proc/PID/status); -1 when unreadable.
+long resident_kib(pid_t pid);
+
 // ---- Private X server ------------------------------------------------------
 
 // One Xvfb on a display number it chose itself, and the test's connection to it.
@@ -81,6 +105,7 @@ struct XServer {
 	Process process;
 	std::string name;            // ":N"
 	Display *display = nullptr;  // the test's own connection
+	bool killed = false;         // ended on purpose by kill_xserver
 };
 
 // Starts Xvfb -displayfd ... -screen 0 1280x1024x24 -nolisten tcp and connects to it.
@@ -89,6 +114,12 @@ bool start_xserver(XServer *server, const std::string &work_dir, std::string *er
 // Closes the connection, stops the server with SIGTERM and checks that it
 // shut down cleanly (exit status 0); false with the reason and its log otherwise.
 bool stop_xserver(XServer *server, std::string *error);
+
+// Ends the server with signal_number, as a crash (SIGKILL) or a shutdown
+// (SIGTERM) would, and waits up to timeout_ms for it to end. The test's own
+// connection is closed first: Xlib would end the test runner on a dead one.
+// stop_xserver then has nothing left to do.
+bool kill_xserver(XServer *server, int signal_number, int timeout_ms, std::string *error);
 
 // ---- Counter files ---------------------------------------------------------
 
@@ -115,6 +146,11 @@ std::string dovik_binary();
 // Starts dovik with args on display_name (empty: no DISPLAY variable).
 bool start_applet(Process *applet, const std::vector<std::string> &args, const std::string &display_name,
                   const std::string &work_dir, std::string *error);
+
+// start_applet with extra variables, "NAME=value" each, in its environment.
+bool start_applet_with_environment(Process *applet, const std::vector<std::string> &args,
+                                   const std::vector<std::string> &environment, const std::string &display_name,
+                                   const std::string &work_dir, std::string *error);
 
 // ---- Windows and properties ------------------------------------------------
 
@@ -169,6 +205,11 @@ struct Pixels {
 
 // Reads the whole (mapped) window with XGetImage; a TrueColor screen is required.
 bool read_pixels(Display *display, Window window, Pixels *pixels, std::string *error);
+
+// read_pixels under a server grab, for a window whose owner may end at any
+// moment: a window that is gone gives false with *gone set, not an X error
+// (which would end the test runner).
+bool read_pixels_unless_gone(Display *display, Window window, Pixels *pixels, bool *gone, std::string *error);
 
 // The colour at x, y.
 uint32_t pixel_at(const Pixels &pixels, int x, int y);
