@@ -137,7 +137,9 @@ struct Drift {
 	long double sum_pixels;
 	long double lowest_average;  // the most negative average seen
 	uint64_t measured;
-	uint64_t below_zero;  // updates with an average below zero
+	uint64_t below_zero;      // updates with an average below zero
+	uint64_t bar_differs;     // updates whose bar differs from the split of the exact means
+	unsigned max_bar_pixels;  // by this many pixels at most, in one segment
 };
 
 struct RunCase {
@@ -200,7 +202,7 @@ TEST_P(LongRun, EveryUpdateFillsTheTileAndTheAveragesStayNearTheMeans)
 	Load load = {0x5eed0000 + c.cpus * 7919 + static_cast<uint64_t>(c.samples), c.cpus, STEADY, 0, 0};
 	const uint64_t samples = static_cast<uint64_t>(c.samples);
 	ExactWindow window = {std::vector<uint64_t>(samples * 4, 0), {0, 0, 0, 0}, 0, 0};
-	Drift drift = {0, 0, 0, 0, 0, 0, 0};
+	Drift drift = {0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 	// The start-up reading: everything since boot.
 	const CpuDeltas since_boot = load_growth(&load, 1000);
@@ -261,6 +263,23 @@ TEST_P(LongRun, EveryUpdateFillsTheTileAndTheAveragesStayNearTheMeans)
 				break;
 			}
 		}
+		// What the bar would show with exact means, for the figures only.
+		const float exact[4] = {static_cast<float>(means[0]), static_cast<float>(means[1]),
+		                        static_cast<float>(means[2]), static_cast<float>(means[3])};
+		const SegmentHeights ideal = split_averages(exact, USABLE);
+		const unsigned differences[4] = {
+		    static_cast<unsigned>(abs(ideal.user - bar_heights.user)),
+		    static_cast<unsigned>(abs(ideal.nice - bar_heights.nice)),
+		    static_cast<unsigned>(abs(ideal.system - bar_heights.system)),
+		    static_cast<unsigned>(abs(ideal.idle - bar_heights.idle))};
+		unsigned most = 0;
+		for (unsigned difference : differences)
+			most = difference > most ? difference : most;
+		if (most != 0)
+			++drift.bar_differs;
+		if (most > drift.max_bar_pixels)
+			drift.max_bar_pixels = most;
+
 		const long double worst_pixels = mean_total > 0 ? worst * USABLE / mean_total : 0;
 		if (worst > drift.max_ticks)
 			drift.max_ticks = worst;
@@ -279,10 +298,11 @@ TEST_P(LongRun, EveryUpdateFillsTheTileAndTheAveragesStayNearTheMeans)
 	}
 	printf("[ figures  ] cpus %" PRIu64 " samples %" PRId64 " history %" PRId64 ": %" PRIu64
 	       " updates; averages vs exact means: max %.4Lg ticks (%.4Lg px), typical %.4Lg ticks "
-	       "(%.4Lg px); lowest average %.4Lg ticks, below zero in %" PRIu64 " updates\n",
+	       "(%.4Lg px); lowest average %.4Lg ticks, below zero in %" PRIu64 " updates; bar off "
+	       "the exact means' split in %" PRIu64 " updates, by at most %u px\n",
 	       c.cpus, c.samples, c.history, update_count, drift.max_ticks, drift.max_pixels,
 	       drift.sum_ticks / drift.measured, drift.sum_pixels / drift.measured,
-	       drift.lowest_average, drift.below_zero);
+	       drift.lowest_average, drift.below_zero, drift.bar_differs, drift.max_bar_pixels);
 }
 
 std::vector<RunCase> run_cases()
