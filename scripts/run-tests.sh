@@ -1,5 +1,7 @@
 #!/bin/sh
-# Installs what the tests need, builds with warnings as errors and runs every test; then the same suite under the sanitizers, and the fuzz targets.
+# Installs what the tests need, builds with warnings as errors and runs every
+# test; then each fuzz target for a minute, and last the whole suite again
+# under the sanitizers, so the output ends with CTest's summary of that run.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -7,11 +9,11 @@ cmake -S . -B build -DDOVIK_TESTS=ON -DDOVIK_WERROR=ON >/dev/null
 cmake --build build -j"$(nproc)"
 (cd build && ctest --output-on-failure -j"$(nproc)")
 
+# Each fuzz target for a minute, from the seeds in fuzz/corpus.
+scripts/fuzz.sh 60
+
 # Every test again, end-to-end ones included, with the program and the tests
 # built under ASan, LSan and UBSan; the long run of the statistics covers a month here.
 cmake -S . -B build-sanitize -DDOVIK_TESTS=ON -DDOVIK_WERROR=ON -DDOVIK_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$(nproc)"
-(cd build-sanitize && ctest --output-on-failure -j"$(nproc)")
-
-# Each fuzz target for a minute, from the seeds in fuzz/corpus.
-scripts/fuzz.sh 60
+cd build-sanitize && ctest --output-on-failure -j"$(nproc)"
