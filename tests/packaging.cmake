@@ -11,11 +11,8 @@ add_test(NAME packaging_install
 add_test(NAME packaging_install_setgid_kmem
          COMMAND sh ${DOVIK_PACKAGING_TESTS}/install_setgid_kmem.sh ${CMAKE_SOURCE_DIR})
 add_test(NAME packaging_debian_package
-         COMMAND sh ${DOVIK_PACKAGING_TESTS}/debian_package.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+         COMMAND sh ${DOVIK_PACKAGING_TESTS}/debian_package.sh ${CMAKE_SOURCE_DIR})
 
 set_tests_properties(packaging_man_page_renders packaging_documented_options packaging_install
                      packaging_install_setgid_kmem packaging_debian_package
                      PROPERTIES LABELS packaging TIMEOUT 300)
-# Both install from this build tree and write its install_manifest.txt.
-set_tests_properties(packaging_install packaging_debian_package
-                     PROPERTIES RESOURCE_LOCK dovik_build_tree)

@@ -2,11 +2,12 @@
 # The Debian package: cpack builds it with the right control fields and the
 # dependencies of the libraries the program links; it installs into a scratch
 # dpkg root, the installed dovik runs and its manual page is found; removing
-# it leaves none of its files behind.
-# usage: debian_package.sh BUILD_DIR SOURCE_DIR
+# it leaves none of its files behind. The package is made the way a packager
+# makes it, from a build of the program alone (cpack builds everything in its
+# tree first, which is no business of the package).
+# usage: debian_package.sh SOURCE_DIR
 set -eu
-build_dir=${1:?usage: $0 BUILD_DIR SOURCE_DIR}
-source_dir=${2:?usage: $0 BUILD_DIR SOURCE_DIR}
+source_dir=${1:?usage: $0 SOURCE_DIR}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # dpkg looks for ldconfig and start-stop-daemon on PATH before it acts.
@@ -18,8 +19,16 @@ fail() { echo "FAIL: $*"; status=1; }
 version=$(sed -n 's/^project(dovik VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 arch=$(dpkg --print-architecture)
 
-cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
-	{ cat "$work/cpack.log"; echo "FAIL: cpack failed"; exit 1; }
+build_dir="$work/build"
+{
+	cmake -S "$source_dir" -B "$build_dir" -DDOVIK_TESTS=OFF &&
+		cmake --build "$build_dir" --target dovik -j2
+} >"$work/build.log" 2>&1 || { cat "$work/build.log"; echo "FAIL: the build failed"; exit 1; }
+(cd "$build_dir" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 || {
+	cat "$work/cpack.log" "$work/out/_CPack_Packages/Linux/DEB/PreinstallOutput.log" 2>/dev/null
+	echo "FAIL: cpack failed"
+	exit 1
+}
 deb="$work/out/dovik_${version}_$arch.deb"
 [ -f "$deb" ] || { ls "$work/out"; echo "FAIL: no dovik_${version}_$arch.deb"; exit 1; }
 
