@@ -11,6 +11,7 @@
 // One thread, one set of process-wide records, no signal handlers, nothing
 // allocated after start-up but what start-up made. Start reading here, then
 // control/main_loop.cpp for the tick, display/dock_surface.cpp for set-up.
+#include <cstdio>
 #include <unistd.h>
 
 #include "control/command_line.h"
@@ -20,6 +21,9 @@
 
 int main(int argc, char **argv)
 {
+	// Messages must reach a log file or pipe when they are written, not when
+	// the applet ends, which for a dock applet may be months later or never.
+	setvbuf(stdout, nullptr, _IOLBF, 0);
 	set_defaults();
 	parse_command_line(argc, argv);
 	setup_display(argc, argv);

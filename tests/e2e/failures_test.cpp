@@ -60,7 +60,9 @@ TEST_P(BadColours, AreReportedAndDrawnAsPixelZero)
 	Pixels seen;
 	ASSERT_TRUE(start_and_wait_for_first_column(this, all_cpus_file(BOOT), args, stack_runs(BOOT_HEIGHTS, c.colours),
 	                                            &seen));
-	// The messages sit in the output buffer until dovik ends, so end it.
+	// Written as they happen: a log of a dock applet that runs for months is
+	// no use if its messages only arrive when it ends.
+	EXPECT_EQ(process_stdout(session.applet), c.output);
 	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
 	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
 	EXPECT_EQ(process_stdout(session.applet), c.output);
