@@ -24,6 +24,9 @@ constexpr int SWALLOW_MS = 10000;
 constexpr uint32_t DARK_EDGE = 0x1e1e1e;
 constexpr uint32_t LIGHT_EDGE = 0x868686;
 constexpr uint32_t FACE = 0x303030;
+// User time: foreground #20b2aa darkened by 1.4 (0x20/1.4 = 22.9 -> 0x16,
+// 0xb2/1.4 = 127.1 -> 0x7f, 0xaa/1.4 = 121.4 -> 0x79).
+constexpr uint32_t USER = 0x167f79;
 
 struct WindowManager {
 	const char *name;
@@ -129,10 +132,10 @@ bool open_desk(Desk *desk, const WindowManager &manager, const std::vector<std::
 		return false;
 	if (!wait_for_window_manager(desk, error))
 		return false;
-	// Idle only: the bar and the first history column leave the wells' face as it is.
-	CpuTimes idle = {0, 0, 0, 5000, 0, 0, 0, 0, 0, 0};
+	// User time alone since boot: the first history column is user colour from top to bottom.
+	CpuTimes busy = {5000, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 	std::string counters = work_dir + "/stat";
-	if (!replace_file(counters, stat_line("cpu", idle) + stat_line("cpu0", idle), error))
+	if (!replace_file(counters, stat_line("cpu", busy) + stat_line("cpu0", busy), error))
 		return false;
 	std::vector<std::string> applet_args = {"-dev", counters};
 	applet_args.insert(applet_args.end(), args.begin(), args.end());
@@ -217,17 +220,26 @@ bool wait_until_child_of_root(Desk *desk, Window window, std::string *error)
 	}
 }
 
-// The colours at the points that tell the frame: top-left edge, the light
-// right edges of the frame and of the bar's well, and the history well.
-std::string frame_points(const Pixels &pixels)
+// The colours at the points that tell the frame (top-left edge, the light
+// right edges of the frame and of the bar's well, the history well), and
+// whether the history shows the column of the counters since boot. That
+// column is drawn by the first update, so once it shows the set-up is over
+// and the applet handles events. It moves left one place a second, since
+// the counters stand still and every later column is all idle: the face.
+std::string tile_points(const Pixels &pixels)
 {
+	int user_columns = 0, face_columns = 0;
+	for (int x = 6; x <= 52; ++x) {
+		user_columns += pixel_at(pixels, x, 5) == USER;
+		face_columns += pixel_at(pixels, x, 5) == FACE;
+	}
 	return "(0,0) " + colour_text(pixel_at(pixels, 0, 0)) + ", (53,0) " + colour_text(pixel_at(pixels, 53, 0)) +
-	       ", (4,10) " + colour_text(pixel_at(pixels, 4, 10)) + ", (2,5) " + colour_text(pixel_at(pixels, 2, 5)) +
-	       ", (20,5) " + colour_text(pixel_at(pixels, 20, 5));
+	       ", (4,10) " + colour_text(pixel_at(pixels, 4, 10)) + ", history row 5: " +
+	       std::to_string(user_columns) + " user and " + std::to_string(face_columns) + " face of 47";
 }
 
 // Only the top rows are checked: fluxbox's toolbar covers the lower part of its slit.
-std::string expected_frame_points()
+std::string expected_tile_points()
 {
 	Pixels tile;
 	tile.width = 54;
@@ -236,20 +248,43 @@ std::string expected_frame_points()
 	tile.rgb[0] = DARK_EDGE;
 	tile.rgb[53] = LIGHT_EDGE;
 	tile.rgb[10 * 54 + 4] = LIGHT_EDGE;
-	return frame_points(tile);
+	tile.rgb[5 * 54 + 52] = USER;
+	return tile_points(tile);
 }
 
-// Waits until the window shows the sunken tile.
+// Reads the window only while all of it lies on the screen: a window
+// manager may still be moving its dock into place, and XGetImage of a
+// window that reaches off the screen fails with BadMatch, which ends the
+// test. The server is held still between the check and the read.
+bool read_pixels_on_screen(Display *display, Window window, Pixels *pixels, std::string *error)
+{
+	XGrabServer(display);
+	XWindowAttributes attributes;
+	int x = 0, y = 0;
+	Window child;
+	bool on_screen = XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
+	                 XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child) && x >= 0 &&
+	                 y >= 0 && x + attributes.width <= WidthOfScreen(attributes.screen) &&
+	                 y + attributes.height <= HeightOfScreen(attributes.screen);
+	bool read = on_screen && read_pixels(display, window, pixels, error);
+	if (!on_screen)
+		*error = "the window is not wholly on the screen";
+	XUngrabServer(display);
+	XSync(display, False);
+	return read;
+}
+
+// Waits until the window shows the sunken tile with the boot column.
 bool wait_for_tile(Desk *desk, Window window, std::string *error)
 {
-	const std::string wanted = expected_frame_points();
+	const std::string wanted = expected_tile_points();
 	std::string seen = "nothing readable";
 	Wait wait = begin_wait(SWALLOW_MS);
 	for (;;) {
 		Pixels pixels;
 		std::string read_error;
-		if (read_pixels(desk->session.server.display, window, &pixels, &read_error)) {
-			seen = frame_points(pixels);
+		if (read_pixels_on_screen(desk->session.server.display, window, &pixels, &read_error)) {
+			seen = tile_points(pixels);
 			if (seen == wanted)
 				return true;
 		} else {
@@ -276,8 +311,12 @@ void expect_icon_window_swallowed(const WindowManager &manager)
 		ok = wait_for_main_window(desk.session.server.display, &desk.session.applet, SWALLOW_MS, &main_window, &error);
 		EXPECT_TRUE(ok) << error;
 	}
-	Window icon = ok ? icon_window_of(desk.session.server.display, main_window) : 0;
+	// WM_CLASS comes before WM_HINTS in the set-up: wait for the hints too.
+	Window icon = 0;
 	if (ok) {
+		Wait wait = begin_wait(SWALLOW_MS);
+		while ((icon = icon_window_of(desk.session.server.display, main_window)) == 0 && keep_waiting(&wait)) {
+		}
 		EXPECT_NE(icon, 0u) << "the main window's WM_HINTS name no icon window";
 		ok = icon != 0;
 	}
