@@ -139,5 +139,15 @@ void setup_display(int argc, char **argv)
 	XEvent first_event;
 	XNextEvent(display, &first_event);
 	refresh_windows();
+	// Xlib polls for a further reply to the last round trip (a colour lookup
+	// above) until some later response arrives, which costs every tick a second
+	// read of the connection; with graphics exposures off nothing else would
+	// ever arrive. This event to ourselves is that response; the event drain
+	// passes over it.
+	XEvent marker = {};
+	marker.xclient.type = ClientMessage;
+	marker.xclient.window = dock.main_window;
+	marker.xclient.format = 32;
+	XSendEvent(display, dock.main_window, False, NoEventMask, &marker);
 	XFlush(display);
 }
