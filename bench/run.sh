@@ -96,7 +96,7 @@ trap 'exit 129' HUP INT TERM
 start_xvfb() {
 	rm -f "$work/displayfd"
 	mkfifo "$work/displayfd"
-	Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+	Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 640x480x24 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
 	xvfb_pid=$!
 	local number
 	number=$(timeout 30 head -n 1 "$work/displayfd" || true)

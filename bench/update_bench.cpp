@@ -378,6 +378,13 @@ int main(int argc, char **argv)
 		perror("dovik_update_bench: mkdtemp");
 		return 1;
 	}
+	// Held open throughout: when its last client leaves, an X server resets and
+	// may refuse the next case's connection meanwhile.
+	Display *keeper = XOpenDisplay(nullptr);
+	if (keeper == nullptr) {
+		fprintf(stderr, "dovik_update_bench: cannot open display %s\n", XDisplayName(nullptr));
+		return 1;
+	}
 	int status = 0;
 	if (argc == 4)
 		only_case = argv[3];
@@ -399,5 +406,6 @@ int main(int argc, char **argv)
 	}
 	remove_fixtures();
 	rmdir(fixture_directory);
+	XCloseDisplay(keeper);
 	return status;
 }

@@ -4,7 +4,7 @@
 set -eu
 dir=$(mktemp -d "${TMPDIR:-/tmp}/dovik-xvfb.XXXXXX")
 mkfifo "$dir/displayfd"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$dir/displayfd" >"$dir/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 640x480x24 3>"$dir/displayfd" >"$dir/xvfb.log" 2>&1 &
 xvfb=$!
 stop() {
 	kill "$xvfb" 2>/dev/null || true
