@@ -158,13 +158,13 @@ bool close_desk(Desk *desk, Window main_window, bool failed_before, std::string 
 			clean = false;
 		}
 	}
-	// The window manager is not under test and is stopped without ceremony:
-	// fluxbox now and then deadlocks in its SIGTERM handler while it is busy.
-	if (process_running(&desk->window_manager)) {
-		kill(-desk->window_manager.pid, SIGTERM);
-		if (!wait_for_exit(&desk->window_manager, 3000))
-			kill(-desk->window_manager.pid, SIGKILL);
-	}
+	// The window manager is not under test and is stopped without ceremony,
+	// its whole session at once: both fluxbox and Window Maker's real window
+	// manager (the child of its watchdog) now and then deadlock in their
+	// SIGTERM handlers and would outlive the test. The leader is not reaped
+	// yet, so the group's id is still ours.
+	if (desk->window_manager.pid > 0 && !desk->window_manager.ended)
+		kill(-desk->window_manager.pid, SIGKILL);
 	stop_process(&desk->window_manager);
 	bool echo = failed_before || !clean;
 	if (echo && desk->window_manager.pid > 0)
