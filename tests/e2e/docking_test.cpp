@@ -113,7 +113,7 @@ bool wait_for_window_manager(Desk *desk, std::string *error)
 }
 
 // Xvfb, then the window manager in a HOME of its own with no configuration,
-// then the applet with the given arguments on an all-idle counter file.
+// then the applet with the given arguments on a counter file of user time.
 bool open_desk(Desk *desk, const WindowManager &manager, const std::vector<std::string> &args, std::string *error)
 {
 	if (!begin_session(&desk->session, error))
