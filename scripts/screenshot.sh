@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs dovik for a few seconds on a private Xvfb and saves the tile as a PNG.
 # usage: scripts/screenshot.sh OUTPUT.png [SECONDS [SCALE [dovik options...]]]
-# The binary is build/dovik, or $DOVIK when set.
+# The binary is build/dovik, or $DOVIK when set. With DOVIK_DEMO_LOAD=1 a
+# changing load runs on CPU 0 meanwhile (scripts/demo-load.sh): pair it with -cpu 0.
 set -eu
 cd "$(dirname "$0")/.."
 output=${1:?usage: $0 OUTPUT.png [SECONDS [SCALE [options...]]]}
@@ -14,8 +15,9 @@ dovik=${DOVIK:-build/dovik}
 
 applet=""
 server=""
+load=""
 work=$(mktemp -d)
-trap 'kill $applet $server 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill $load $applet $server 2>/dev/null || true; rm -rf "$work"' EXIT
 # -displayfd: the server picks a free display and tells us which.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 server=$!
@@ -33,6 +35,10 @@ for _ in $(seq 100); do
 	sleep 0.1
 done
 [ -n "$window" ] || { echo "no dovik window appeared on $DISPLAY" >&2; exit 1; }
+if [ "${DOVIK_DEMO_LOAD:-0}" = 1 ]; then
+	scripts/demo-load.sh 2 &
+	load=$!
+fi
 sleep "$seconds"
 # ImageMagick's import reads the window itself (xwd is not among the packages we install).
 import -window "$window" -filter point -resize "$((scale * 100))%" "png:$output"
