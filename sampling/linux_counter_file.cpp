@@ -421,15 +421,25 @@ int fail_with(int error)
 	return -1;
 }
 
+// Set once every user and group id was found equal and not root's: without
+// root's rights no set*id call can make them differ again, so the ids need
+// not be asked at every read (four system calls an update).
+bool ids_settled = false;
+
 // Opens the counter file with the real user's and group's rights, so a
 // set-user-ID or set-group-ID program reads only what its user may.
 int open_counter_file()
 {
-	const uid_t real_uid = getuid();
-	const uid_t effective_uid = geteuid();
-	const gid_t real_gid = getgid();
-	const gid_t effective_gid = getegid();
-	const bool raised = real_uid != effective_uid || real_gid != effective_gid;
+	bool raised = false;
+	uid_t real_uid = 0, effective_uid = 0, saved_uid = 0;
+	gid_t real_gid = 0, effective_gid = 0, saved_gid = 0;
+	if (!ids_settled) {
+		(void)getresuid(&real_uid, &effective_uid, &saved_uid);
+		(void)getresgid(&real_gid, &effective_gid, &saved_gid);
+		raised = real_uid != effective_uid || real_gid != effective_gid;
+		ids_settled = !raised && saved_uid == effective_uid && saved_gid == effective_gid &&
+		              effective_uid != 0;
+	}
 	if (raised) {
 		// Group first, while the raised user may still change it.
 		if (setegid(real_gid) != 0)
