@@ -3,8 +3,9 @@
 // Built into a benchmark, they count while call_counting is 1. Built as the
 // preload library (DOVIK_COUNT_PRELOAD), they start counting at the first
 // usleep, when the measured program has finished its set-up and entered its
-// loop, and copy the counters into the file named by DOVIK_COUNT_FILE at
-// every usleep, so a script can read them while the program runs.
+// loop, or after DOVIK_COUNT_SKIP further usleep calls, and copy the counters
+// into the file named by DOVIK_COUNT_FILE at every usleep, so a script can
+// read them while the program runs.
 #include "bench/call_counts.h"
 
 #include <dlfcn.h>
@@ -159,6 +160,9 @@ namespace {
 
 CallCounts *published = nullptr;
 
+// usleep calls still to pass before counting starts; -1 until the first.
+long ticks_to_skip = -1;
+
 // Maps the count file once, before counting starts, so publishing is a copy.
 void map_count_file()
 {
@@ -201,11 +205,15 @@ int usleep(useconds_t microseconds)
 {
 	using Function = int (*)(useconds_t);
 	static Function next = next_definition<Function>("usleep");
-	if (!call_counting) {
+	if (ticks_to_skip < 0) {
+		const char *skip = getenv("DOVIK_COUNT_SKIP");
+		ticks_to_skip = skip != nullptr ? atol(skip) : 0;
 		map_count_file();
-		call_counting = 1;
 	}
-	call_counts.ticks += 1;
+	if (!call_counting && ticks_to_skip-- <= 0)
+		call_counting = 1;
+	if (call_counting)
+		call_counts.ticks += 1;
 	if (published != nullptr)
 		memcpy(published, &call_counts, sizeof call_counts);
 	return next(microseconds);

@@ -53,15 +53,30 @@ install_missing g++ gcc cmake make pkg-config libx11-dev libxpm-dev libbenchmark
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDOVIK_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target dovik dovik_update_bench dovik_count dovik_first_map >/dev/null
-cc -O2 -o "$build/bench/sleep_floor" "$root/bench/sleep_floor.c"
-
-dovik=$build/dovik
-first_map=$build/bench/dovik_first_map
-update_bench=$build/bench/dovik_update_bench
-preload=$build/bench/libdovik_count.so
-floor=$build/bench/sleep_floor
+cc -O2 -Wall -o "$build/bench/sleep_floor" "$root/bench/sleep_floor.c"
+cc -O2 -Wall -o "$build/bench/xpending_floor" "$root/bench/xpending_floor.c" -lX11
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dovik-bench.XXXXXX")
+# Programs run as a user would run them: as root, the bench runs them as
+# nobody, from copies in the work directory that nobody can reach.
+run_as=()
+if [ "$(id -u)" -eq 0 ]; then
+	run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+	chmod 1777 "$work"
+fi
+mkdir "$work/bin"
+cp "$build/dovik" "$build/bench/dovik_first_map" "$build/bench/dovik_update_bench" \
+	"$build/bench/libdovik_count.so" "$build/bench/sleep_floor" "$build/bench/xpending_floor" "$work/bin/"
+chmod 755 "$work/bin" "$work/bin"/*
+dovik=$work/bin/dovik
+first_map=$work/bin/dovik_first_map
+update_bench=$work/bin/dovik_update_bench
+preload=$work/bin/libdovik_count.so
+floor=$work/bin/sleep_floor
+xpending_floor=$work/bin/xpending_floor
+conky_conf=$work/bin/conky-cpu.conf
+cp "$root/bench/conky-cpu.conf" "$conky_conf"
+chmod 644 "$conky_conf"
 xvfb_pid=""
 program_pid=""
 
@@ -147,9 +162,10 @@ strace_rates() {
 
 # --- 1. side by side --------------------------------------------------------
 
-conky_conf=$root/bench/conky-cpu.conf
 declare -a names commands
 names+=("floor: usleep(10000) loop");  commands+=("-$floor")
+names+=("floor + 1 non-blocking recv"); commands+=("-$floor look")
+names+=("floor + XPending (bare Xlib)"); commands+=("$xpending_floor")
 names+=("dovik (defaults)");           commands+=("$dovik")
 names+=("dovik -u 1 -history 1 -samples 1"); commands+=("$dovik -u 1 -history 1 -samples 1")
 names+=("xload -update 1");            commands+=("xload -update 1")
@@ -165,11 +181,11 @@ for i in "${!names[@]}"; do
 	start_xvfb
 	if [ "${command:0:1}" = "-" ]; then
 		# No window: started directly.
-		${command:1} &
+		"${run_as[@]}" ${command:1} &
 		program_pid=$!
 		map_ms="-"
 	else
-		read -r program_pid map_ms < <("$first_map" 20000 "$work/program.log" $command)
+		read -r program_pid map_ms < <("$first_map" 20000 "$work/program.log" "${run_as[@]}" $command)
 	fi
 	sleep "$warmup"
 	c0=$(cpu_ns "$program_pid"); w0=$(switches "$program_pid"); x0=$(cpu_ns "$xvfb_pid"); t0=$(now_s)
@@ -199,7 +215,7 @@ awk -F'\t' '
 echo
 echo "== dovik per tick: system calls (strace over ${trace_window} s; a tick ends with its sleep) =="
 start_xvfb
-"$dovik" >/dev/null 2>&1 &
+"${run_as[@]}" "$dovik" >/dev/null 2>&1 &
 program_pid=$!
 sleep "$warmup"
 timeout -s INT "$trace_window" strace -qq -o "$work/trace.txt" -p "$program_pid" 2>/dev/null || true
@@ -222,10 +238,11 @@ awk '
 	}' "$work/trace.txt"
 
 echo
-echo "== dovik after set-up, unchanged binary with a counting preload, ${count_window} s each =="
+echo "== dovik after set-up and its first 10 ticks, unchanged binary with a counting preload, ${count_window} s each =="
+echo "(the first ticks read the event with which the set-up ends, into one buffer of Xlib's and one of xcb's)"
 for options in "" "-u 1 -history 1 -samples 1"; do
 	start_xvfb
-	DOVIK_COUNT_FILE=$work/counts.bin LD_PRELOAD=$preload "$dovik" $options >/dev/null 2>&1 &
+	DOVIK_COUNT_SKIP=10 DOVIK_COUNT_FILE=$work/counts.bin LD_PRELOAD=$preload "${run_as[@]}" "$dovik" $options >/dev/null 2>&1 &
 	program_pid=$!
 	sleep "$count_window"
 	read -r ticks opens allocations round_trips waits flushes requests _ < <(od -An -t u8 -w64 "$work/counts.bin")
@@ -243,13 +260,13 @@ done
 echo
 echo "== Exact counts per update and per idle tick (the program's tick driven ${iterations} times per case) =="
 start_xvfb
-"$update_bench" --counts "$iterations" || true
+"${run_as[@]}" "$update_bench" --counts "$iterations" || true
 stop_xvfb
 
 echo
 echo "== Instructions per update and per idle tick (callgrind, ${iterations} of each per case) =="
 start_xvfb
-(cd "$work" && valgrind --tool=callgrind --collect-atstart=no --compress-strings=no --compress-pos=no \
+(cd "$work" && "${run_as[@]}" valgrind --tool=callgrind --collect-atstart=no --compress-strings=no --compress-pos=no \
 	--callgrind-out-file="$work/cg.out" \
 	"$update_bench" --instructions "$iterations" >/dev/null 2>"$work/valgrind.log") || {
 	echo "callgrind failed:"; tail -20 "$work/valgrind.log"
@@ -267,18 +284,24 @@ done | awk -F'\t' '
 	}' | tee "$work/instructions.txt"
 
 echo
-echo "== Where an update's instructions go (self cost, the two extremes) =="
-for pattern in "update defaults," "update 1024cpus,-cpu5"; do
-	dump=$(grep -l "Client Request: $pattern" "$work"/cg.out* | head -n 1 || true)
-	[ -n "$dump" ] || continue
-	echo "-- $pattern --"
-	callgrind_annotate "$dump" 2>/dev/null | awk '/^-+$/ { rule++; next } rule >= 3 && NF > 0' | head -n 10
+echo "== Where an update's instructions go (self cost, callgrind, the cheapest and the dearest case) =="
+for case in defaults,/proc/stat 1024cpus,-cpu5; do
+	start_xvfb
+	(cd "$work" && "${run_as[@]}" valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$work/profile.out" \
+		"$update_bench" --instructions "$iterations" "$case" >/dev/null 2>>"$work/valgrind.log") || true
+	stop_xvfb
+	dump=$(grep -l "Client Request: update" "$work"/profile.out.* 2>/dev/null | head -n 1 || true)
+	if [ -n "$dump" ]; then
+		echo "-- $case, $iterations updates --"
+		callgrind_annotate "$dump" 2>/dev/null | awk '/^-+$/ { rule++; next } rule >= 3 && NF > 0' | head -n 8
+	fi
+	rm -f "$work"/profile.out*
 done
 
 echo
 echo "== Time per update and per idle tick (Google Benchmark; client side, the server's work is in the table above) =="
 start_xvfb
-"$update_bench" --benchmark_min_time="$min_time" 2>/dev/null | tee "$work/benchmark.txt"
+"${run_as[@]}" "$update_bench" --benchmark_min_time="$min_time" 2>/dev/null | tee "$work/benchmark.txt"
 stop_xvfb
 
 # --- the goals, as ratios from this run ---------------------------------------
@@ -290,6 +313,7 @@ instructions() { awk -v name="$1" -v column="$2" '$1 == name { print $column }' 
 micros() { awk -v name="$1" '$1 == name { print $4 }' "$work/benchmark.txt"; }
 awk -v floor="$(field "floor: usleep(10000) loop" 2)" -v dovik="$(field "dovik (defaults)" 2)" \
 	-v minimal="$(field "dovik -u 1 -history 1 -samples 1" 2)" \
+	-v look="$(field "floor + 1 non-blocking recv" 2)" -v xpending="$(field "floor + XPending (bare Xlib)" 2)" \
 	-v rss="$(field "dovik (defaults)" 5)" -v xload_rss="$(field "xload -update 1" 5)" \
 	-v map="$(field "dovik (defaults)" 7)" -v xosview_map="$(field "xosview (CPU meter, 1/s)" 7)" \
 	-v s1="$(instructions 16cpus,-samples1 2)" -v s60="$(instructions 16cpus,-samples60 2)" \
@@ -301,6 +325,8 @@ awk -v floor="$(field "floor: usleep(10000) loop" 2)" -v dovik="$(field "dovik (
 	BEGIN {
 		printf "CPU per minute, dovik / floor: %.2fx (defaults), %.2fx (-u 1 -history 1 -samples 1); goal <= 1.1x: %s\n",
 			dovik / floor, minimal / floor, verdict(dovik / floor <= 1.1)
+		printf "  for scale: sleep + one non-blocking recv / floor: %.2fx; bare Xlib XPending loop / floor: %.2fx; dovik / bare XPending loop: %.2fx\n",
+			look / floor, xpending / floor, dovik / xpending
 		printf "Update instructions, -samples 100000 / -samples 1: %.3fx, -samples 60 / 1: %.3fx (goal: independent)\n", s100k / s1, s60 / s1
 		printf "Update instructions, -history 1000 / -history 1: %.3fx (goal: independent; 1000 draws a column 1 update in 1000)\n", h1000 / h1
 		printf "Update instructions with -cpu, 1024 CPUs / 256 CPUs: %.2fx (4x is linear; goal: at most linear): %s\n",
