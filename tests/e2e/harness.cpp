@@ -668,26 +668,30 @@ bool read_pixels(Display *display, Window window, Pixels *pixels, std::string *e
 	return true;
 }
 
-bool read_pixels_unless_gone(Display *display, Window window, Pixels *pixels, bool *gone, std::string *error)
+bool read_screen_area(Display *display, int x, int y, int width, int height, Pixels *pixels, std::string *error)
 {
-	// While the server is grabbed it serves no other client, so the window can't go between the look and the read.
-	XGrabServer(display);
-	Window root_return, parent_return;
-	Window *children = nullptr;
-	unsigned int count = 0;
-	*gone = true;
-	if (XQueryTree(display, DefaultRootWindow(display), &root_return, &parent_return, &children, &count)) {
-		for (unsigned int i = 0; i < count && *gone; ++i)
-			*gone = children[i] != window;
-		if (children != nullptr)
-			XFree(children);
+	Visual *visual = DefaultVisual(display, DefaultScreen(display));
+	if (visual->c_class != TrueColor || visual->red_mask != 0xff0000 || visual->green_mask != 0xff00 ||
+	    visual->blue_mask != 0xff) {
+		*error = "the screen's visual is not 24-bit TrueColor";
+		return false;
 	}
-	bool read = !*gone && read_pixels(display, window, pixels, error);
-	if (*gone)
-		*error = "the window is gone";
-	XUngrabServer(display);
-	XSync(display, False);
-	return read;
+	// The root window never goes, and its image holds the windows mapped over it.
+	XImage *image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned int>(width),
+	                          static_cast<unsigned int>(height), AllPlanes, ZPixmap);
+	if (image == nullptr) {
+		*error = "XGetImage of the root window failed";
+		return false;
+	}
+	pixels->width = width;
+	pixels->height = height;
+	pixels->rgb.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+	for (int row = 0; row < height; ++row)
+		for (int column = 0; column < width; ++column)
+			pixels->rgb[static_cast<size_t>(row * width + column)] =
+			    static_cast<uint32_t>(XGetPixel(image, column, row) & 0xffffff);
+	XDestroyImage(image);
+	return true;
 }
 
 uint32_t pixel_at(const Pixels &pixels, int x, int y)

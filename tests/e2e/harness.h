@@ -206,10 +206,11 @@ struct Pixels {
 // Reads the whole (mapped) window with XGetImage; a TrueColor screen is required.
 bool read_pixels(Display *display, Window window, Pixels *pixels, std::string *error);
 
-// read_pixels under a server grab, for a window whose owner may end at any
-// moment: a window that is gone gives false with *gone set, not an X error
-// (which would end the test runner).
-bool read_pixels_unless_gone(Display *display, Window window, Pixels *pixels, bool *gone, std::string *error);
+// What the screen shows in a rectangle: the root window with whatever is
+// mapped over it. For a window whose owner may end at any moment, since a
+// request on a window that is gone is an X error, and Xlib's default handler
+// ends the test runner; a window that goes shows as the root behind it.
+bool read_screen_area(Display *display, int x, int y, int width, int height, Pixels *pixels, std::string *error);
 
 // The colour at x, y.
 uint32_t pixel_at(const Pixels &pixels, int x, int y);
