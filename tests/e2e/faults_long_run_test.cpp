@@ -1,0 +1,110 @@
+// A long run of the real applet on a fast clock: memory, descriptors and X resources after 10,000 updates as after 100.
+#include <cstdio>
+
+#include "tests/e2e/faults.h"
+
+namespace {
+
+// What the applet holds at one moment.
+struct Holdings {
+	long updates;
+	long resident_kib;
+	int descriptors;
+	XResources x;
+};
+
+std::string describe(const Holdings &holdings)
+{
+	return std::to_string(holdings.updates) + " updates: RSS " + std::to_string(holdings.resident_kib) + " KiB, " +
+	       std::to_string(holdings.descriptors) + " descriptors, X resources " + holdings.x.counts + ", " +
+	       std::to_string(holdings.x.pixmap_bytes) + " pixmap bytes";
+}
+
+// A clock 200 times as fast as real time: with -u 1 up to 200 updates a
+// second, each after 100 ticks of the applet's own clock as in a real run.
+constexpr int RATE = 1000;
+constexpr long EARLY = 100;
+constexpr long LATE = 10000;
+
+struct AppletLongRun : public ClockTest {
+	OpenCounter counter_reads;
+
+	void TearDown() override
+	{
+		stop_counting(&counter_reads);
+		ClockTest::TearDown();
+	}
+};
+
+// The counters after n seconds of a made-up load that changes every second.
+std::string counters_after(long n)
+{
+	const uint64_t s = static_cast<uint64_t>(n);
+	const CpuTimes times = {BOOT.user + 37 * s + (s % 7) * 3, BOOT.nice + 5 * s,      BOOT.system + 11 * s,
+	                        BOOT.idle + 40 * s + (s % 5) * 9, BOOT.iowait + s,        BOOT.irq + (s % 3),
+	                        BOOT.softirq,                     BOOT.steal,             BOOT.guest,
+	                        BOOT.guest_nice};
+	return all_cpus_file(times);
+}
+
+TEST_F(AppletLongRun, HoldingsAfterTenThousandUpdatesEqualThoseAfterAHundred)
+{
+	std::string error;
+	// Every update opens the counter file once, so its opens count the updates.
+	ASSERT_TRUE(count_opens(&counter_reads, session.work_dir, "stat", &error)) << error;
+	ASSERT_TRUE(start_on_clock(this, counters_after(0), {"-u", "1"}));
+	ASSERT_TRUE(ticks_passed(this));
+	// Start-up's reads and the first update's are in; the clock still stands.
+	const long reads_before_run = opens_so_far(&counter_reads) - 1;
+	stop_counting(&clock_readings);  // a fast clock is read far too often to count
+	ASSERT_TRUE(run_fake_clock(clock, 1, RATE, &error)) << error;
+
+	const long started = now_ms();
+	Holdings early = {0, 0, 0, {}}, late = {0, 0, 0, {}};
+	long written = 0;
+	Wait wait = begin_wait(240000);
+	for (;;) {
+		const long updates = opens_so_far(&counter_reads) - reads_before_run;
+		ASSERT_FALSE(counter_reads.overflowed) << "the kernel dropped opens of the counter file";
+		Holdings *sample = early.updates == 0 && updates >= EARLY ? &early : updates >= LATE ? &late : nullptr;
+		if (sample != nullptr) {
+			sample->updates = updates;
+			sample->resident_kib = resident_kib(session.applet.pid);
+			sample->descriptors = open_descriptor_count(session.applet.pid);
+			ASSERT_TRUE(client_resources(session.server.display, main_window, &sample->x, &error)) << error;
+			if (sample == &late)
+				break;
+		}
+		// New counters now and then, so that the updates draw different heights.
+		if (updates / 50 > written) {
+			written = updates / 50;
+			ASSERT_TRUE(replace_file(counter_path(session), counters_after(written), &error)) << error;
+		}
+		ASSERT_TRUE(process_running(&session.applet)) << process_report(session.applet);
+		ASSERT_TRUE(keep_waiting(&wait)) << "only " << updates << " updates in 240 s";
+	}
+	const long elapsed = now_ms() - started;
+	ASSERT_TRUE(set_fake_clock(clock, 0, &error)) << error;
+	printf("[ figures  ] after %s\n", describe(early).c_str());
+	printf("[ figures  ] after %s\n", describe(late).c_str());
+	printf("[ figures  ] %ld updates in %ld ms, %.0f a second\n", late.updates, elapsed,
+	       static_cast<double>(late.updates) * 1000.0 / static_cast<double>(elapsed));
+
+#if DOVIK_E2E_SANITIZED
+	// Under AddressSanitizer the RSS is mostly the sanitizer's own (shadow
+	// memory, quarantine, allocator caches) and grows with any allocation
+	// Xlib or libfaketime makes and frees: it says nothing about the program.
+	printf("[ figures  ] RSS not compared: sanitizer build\n");
+#else
+	EXPECT_EQ(late.resident_kib, early.resident_kib);
+#endif
+	EXPECT_EQ(late.descriptors, early.descriptors);
+	EXPECT_EQ(late.x.counts, early.x.counts);
+	EXPECT_EQ(late.x.pixmap_bytes, early.x.pixmap_bytes);
+	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
+	EXPECT_TRUE(exited_with(session.applet, 0)) << process_report(session.applet);
+	EXPECT_EQ(process_stdout(session.applet), "");
+	EXPECT_EQ(process_stderr(session.applet), "");
+}
+
+}  // namespace

@@ -1,0 +1,372 @@
+// Faults under the running applet: a wall clock moved, the X server gone, the counter file broken, a burst of clicks.
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "tests/e2e/faults.h"
+
+namespace {
+
+// ---- The wall clock moved ---------------------------------------------------
+
+// Where the clock is set, in seconds from the first update, and how many
+// updates (drawn columns) there must have been once dovik has seen it.
+struct ClockStep {
+	long clock;
+	int updates;
+};
+
+struct ClockCase {
+	const char *label;
+	std::vector<ClockStep> steps;
+};
+
+struct WallClock : public ClockTest, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(WallClock, UpdatesOnceTheClockIsTheIntervalAwayFromTheLastUpdate)
+{
+	ASSERT_TRUE(start_on_clock(this, all_cpus_file(BOOT), {"-u", "5"}));
+	int updates = 1;
+	for (const ClockStep &step : GetParam().steps) {
+		opens_so_far(&clock_readings);
+		std::string error;
+		ASSERT_TRUE(set_fake_clock(clock, step.clock, &error)) << error;
+		const long moved_at = now_ms();
+		Pixels seen;
+		if (step.updates > updates) {
+			ASSERT_TRUE(wait_for_drawn_columns(this, step.updates, READY_MS, &seen))
+			    << "with the clock at " << step.clock << " s";
+			printf("[ figures  ] clock at %+ld s: the update showed %ld ms after the move\n", step.clock,
+			       now_ms() - moved_at);
+		}
+		ASSERT_TRUE(ticks_passed(this));
+		ASSERT_TRUE(read_tile(this, &seen, &error)) << error;
+		ASSERT_EQ(drawn_columns(seen), step.updates) << "updates with the clock at " << step.clock << " s";
+		updates = step.updates;
+	}
+	// Each update was one of no time but the first: the graph holds nothing else.
+	const std::string no_time = plain_runs(OWN_IDLE);
+	Pixels seen;
+	std::string error;
+	ASSERT_TRUE(read_tile(this, &seen, &error)) << error;
+	for (int x = NEWEST_COLUMN; x > NEWEST_COLUMN - (updates - 1); --x)
+		EXPECT_EQ(column_runs(seen, x, FIRST_ROW, LAST_ROW), no_time) << "column " << x;
+	EXPECT_EQ(column_runs(seen, NEWEST_COLUMN - (updates - 1), FIRST_ROW, LAST_ROW),
+	          stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS));
+}
+
+// With -u 5 an update is due once the clock is 5 s or more away from the last
+// update, either way. After each move the clock stands still until dovik has
+// ticked with it, so each line below is one thing the clock can do.
+INSTANTIATE_TEST_SUITE_P(
+    Moves, WallClock,
+    ::testing::Values(
+        // Set back by 3 just after the update at 0: 3 s away, nothing. Then the
+        // clock runs on, second by second: it is 5 s away again only at +5,
+        // 8 s after the set-back instead of 5.
+        ClockCase{"backByThree",
+                  {{-3, 1}, {-2, 1}, {-1, 1}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}}},
+        // Set back by 5: 5 s away, so the next tick updates, and -5 becomes the
+        // last update: the one after it comes at 0.
+        ClockCase{"backByFive", {{-5, 2}, {-4, 2}, {-3, 2}, {-2, 2}, {-1, 2}, {0, 3}}},
+        // Forward by 10: the next tick updates; the one after comes 5 s later, at +15.
+        ClockCase{"forwardByTen", {{10, 2}, {11, 2}, {12, 2}, {13, 2}, {14, 2}, {15, 3}, {16, 3}}}),
+    case_label<ClockCase>);
+
+// ---- The X server goes away ---------------------------------------------------
+
+enum class WhenServerEnds {
+	IDLE,              // between two ticks, nothing due
+	UPDATE_DUE,        // stopped in its sleep with an update due: the next tick draws first
+	IN_CLICK_COMMAND,  // inside system(), while the shell runs the command
+};
+
+struct ServerEndCase {
+	const char *label;
+	int signal_number;
+	WhenServerEnds when;
+};
+
+struct ServerEnd : public ClockTest, public ::testing::WithParamInterface<ServerEndCase> {};
+
+// True when pid sleeps between two ticks (in nanosleep or clock_nanosleep).
+bool sleeping_between_ticks(pid_t pid)
+{
+	std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+	long number = -1;
+	file >> number;
+	return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+}
+
+// Stops the applet with SIGSTOP where it sleeps between two ticks.
+::testing::AssertionResult stop_between_ticks(Process *applet)
+{
+	Wait wait = begin_wait(READY_MS);
+	for (;;) {
+		kill(applet->pid, SIGSTOP);
+		// /proc shows the system call once the process has stopped.
+		Wait stopped = begin_wait(1000);
+		for (;;) {
+			std::ifstream stat("/proc/" + std::to_string(applet->pid) + "/stat");
+			std::string pid, command, state;
+			stat >> pid >> command >> state;
+			if (state == "T" || !keep_waiting(&stopped))
+				break;
+		}
+		if (sleeping_between_ticks(applet->pid))
+			return ::testing::AssertionSuccess();
+		kill(applet->pid, SIGCONT);
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "never caught dovik asleep between two ticks";
+	}
+}
+
+TEST_P(ServerEnd, EndsTheAppletThroughXlibWithStatusOne)
+{
+	const ServerEndCase &c = GetParam();
+	const std::string marks = session.work_dir + "/marks";
+	// With " &" appended the sleep runs in the foreground, so dovik waits in system() for it.
+	const std::string command = c.when == WhenServerEnds::IN_CLICK_COMMAND ? "sleep 0.5; echo done >> " + marks
+	                                                                       : "echo done >> " + marks;
+	ASSERT_TRUE(start_on_clock(this, all_cpus_file(BOOT), {"-u", "1", "-exe", command}));
+	click_at(session.server.display, 27, 27, Button1);
+
+	std::vector<ChildProcess> children;
+	if (c.when == WhenServerEnds::IN_CLICK_COMMAND) {
+		Wait wait = begin_wait(READY_MS);
+		while ((children = children_of(session.applet.pid)).empty())
+			ASSERT_TRUE(keep_waiting(&wait)) << "the click command never started";
+	} else {
+		// The command has come and gone, and so has its shell.
+		Wait wait = begin_wait(READY_MS);
+		while (count_lines(marks) < 1 || !children_of(session.applet.pid).empty())
+			ASSERT_TRUE(keep_waiting(&wait)) << "the click command ran " << count_lines(marks)
+			                                 << " times; children: "
+			                                 << describe_children(children_of(session.applet.pid));
+	}
+	if (c.when == WhenServerEnds::UPDATE_DUE) {
+		ASSERT_TRUE(stop_between_ticks(&session.applet));
+		std::string error;
+		ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
+	}
+
+	std::string error;
+	const std::string server_name = session.server.name;
+	const long killed_at = now_ms();
+	ASSERT_TRUE(kill_xserver(&session.server, c.signal_number, READY_MS, &error)) << error;
+	if (c.when == WhenServerEnds::UPDATE_DUE)
+		kill(session.applet.pid, SIGCONT);
+	ASSERT_TRUE(wait_for_exit(&session.applet, READY_MS)) << "dovik still runs " << READY_MS
+	                                                      << " ms after its X server ended";
+	printf("[ figures  ] dovik ended %ld ms after its X server\n", now_ms() - killed_at);
+
+	// Xlib's default I/O error handler names the display and exits with status 1.
+	EXPECT_TRUE(exited_with(session.applet, 1)) << process_report(session.applet);
+	EXPECT_NE(process_stderr(session.applet).find(server_name), std::string::npos) << process_report(session.applet);
+	EXPECT_EQ(process_stdout(session.applet), "");
+	// A shell it was waiting for was waited for: none is left running on its own.
+	for (const ChildProcess &child : children)
+		EXPECT_NE(access(("/proc/" + std::to_string(child.pid)).c_str(), F_OK), 0)
+		    << "process " << child.pid << " (" << child.command << ") outlived dovik";
+	// The command that was running when the server went still finishes.
+	Wait wait = begin_wait(READY_MS);
+	while (count_lines(marks) < 1)
+		ASSERT_TRUE(keep_waiting(&wait)) << "the click command never finished";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ServerEnd,
+    ::testing::Values(ServerEndCase{"killed", SIGKILL, WhenServerEnds::IDLE},
+                      ServerEndCase{"shutDown", SIGTERM, WhenServerEnds::IDLE},
+                      ServerEndCase{"killedWithAnUpdateDue", SIGKILL, WhenServerEnds::UPDATE_DUE},
+                      ServerEndCase{"killedDuringTheClickCommand", SIGKILL, WhenServerEnds::IN_CLICK_COMMAND}),
+    case_label<ServerEndCase>);
+
+// ---- The counter file breaks ----------------------------------------------------
+
+enum class Breakage {
+	REPLACE,   // renamed over by other content
+	TRUNCATE,  // cut to 0 bytes in place
+	REMOVE,
+};
+
+struct CounterFaultCase {
+	const char *label;
+	std::vector<std::string> args;
+	Breakage breakage;
+	std::string content;  // for REPLACE
+	const char *message;
+};
+
+struct CounterFault : public ClockTest, public ::testing::WithParamInterface<CounterFaultCase> {};
+
+// "x,y #was -> #now" for the first pixel that differs, or "".
+std::string first_difference(const Pixels &was, const Pixels &now)
+{
+	for (int y = 0; y < TILE; ++y)
+		for (int x = 0; x < TILE; ++x)
+			if (pixel_at(was, x, y) != pixel_at(now, x, y))
+				return std::to_string(x) + "," + std::to_string(y) + " " + colour_text(pixel_at(was, x, y)) +
+				       " -> " + colour_text(pixel_at(now, x, y));
+	return "";
+}
+
+TEST_P(CounterFault, EndsWithTheMessageAndStatusOneAndNothingDrawn)
+{
+	const CounterFaultCase &c = GetParam();
+	// The total and CPUs 0 and 1 all show the boot counters, so the first column is the same either way.
+	const std::string counters = stat_line("cpu", BOOT) + stat_line("cpu0", BOOT) + stat_line("cpu1", BOOT) +
+	                             "intr 12345 0 0\nctxt 67890\n";
+	std::vector<std::string> args = {"-u", "1"};
+	args.insert(args.end(), c.args.begin(), c.args.end());
+	ASSERT_TRUE(start_on_clock(this, counters, args));
+	ASSERT_TRUE(ticks_passed(this));
+	Pixels before;
+	std::string error;
+	ASSERT_TRUE(read_tile(this, &before, &error)) << error;
+	ASSERT_EQ(column_runs(before, NEWEST_COLUMN, FIRST_ROW, LAST_ROW), stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS));
+
+	const std::string path = counter_path(session);
+	switch (c.breakage) {
+	case Breakage::REPLACE:
+		ASSERT_TRUE(replace_file(path, c.content, &error)) << error;
+		break;
+	case Breakage::TRUNCATE:
+		ASSERT_EQ(truncate(path.c_str(), 0), 0);
+		break;
+	case Breakage::REMOVE:
+		ASSERT_EQ(unlink(path.c_str()), 0);
+		break;
+	}
+	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
+
+	// Until its window goes, it shows what it showed before the update that failed.
+	int frames = 0;
+	Wait wait = begin_wait(SLOW_READY_MS);
+	for (;;) {
+		const bool running = process_running(&session.applet);
+		Pixels now;
+		ASSERT_TRUE(read_tile(this, &now, &error)) << error;
+		// A frame read after dovik ended may show its window going: the root behind.
+		if (!running)
+			break;
+		const std::string difference = first_difference(before, now);
+		if (!difference.empty() && !process_running(&session.applet))
+			break;
+		++frames;
+		ASSERT_EQ(difference, "") << "the tile changed after the counter file broke (frame " << frames << ")";
+		ASSERT_TRUE(keep_waiting(&wait)) << "dovik still runs after its counter file broke";
+	}
+	ASSERT_TRUE(wait_for_exit(&session.applet, SLOW_READY_MS)) << "dovik still runs after its window went";
+	EXPECT_TRUE(exited_with(session.applet, 1)) << process_report(session.applet);
+	EXPECT_EQ(process_stdout(session.applet), c.message);
+	EXPECT_EQ(process_stderr(session.applet), "");
+}
+
+// Bytes that are no statistics file at all: every value, NUL and newline among them, over several reads' worth.
+std::string binary_junk()
+{
+	std::string junk;
+	for (int i = 0; i < 100 * 1024; ++i)
+		junk.push_back(static_cast<char>((i * 37 + 11) & 0xff));
+	return junk;
+}
+
+const char *const ALL_CPUS_MESSAGE = "dovik: cannot sysctl cp_time\n";
+const char *const ONE_CPU_MESSAGE = "dovik: cannot sysctl cp_times\n";
+
+// 18446744073709551616 is 2^64, one more than 64 bits hold.
+INSTANTIATE_TEST_SUITE_P(
+    Breakages, CounterFault,
+    ::testing::Values(
+        CounterFaultCase{"textJunk", {}, Breakage::REPLACE, "this is not a statistics file\n", ALL_CPUS_MESSAGE},
+        CounterFaultCase{"binaryJunk", {}, Breakage::REPLACE, binary_junk(), ALL_CPUS_MESSAGE},
+        CounterFaultCase{"numberPastSixtyFourBits", {}, Breakage::REPLACE,
+                         "cpu 18446744073709551616 100 150 550 0 0 0 0 0 0\n", ALL_CPUS_MESSAGE},
+        CounterFaultCase{"negativeNumber", {}, Breakage::REPLACE, "cpu 200 -100 150 550 0 0 0 0 0 0\n",
+                         ALL_CPUS_MESSAGE},
+        CounterFaultCase{"truncated", {}, Breakage::TRUNCATE, "", ALL_CPUS_MESSAGE},
+        CounterFaultCase{"removed", {}, Breakage::REMOVE, "", ALL_CPUS_MESSAGE},
+        CounterFaultCase{"oneCpuTextJunk", {"-cpu", "1"}, Breakage::REPLACE, "this is not a statistics file\n",
+                         ONE_CPU_MESSAGE},
+        CounterFaultCase{"oneCpuNumberPastSixtyFourBits", {"-cpu", "1"}, Breakage::REPLACE,
+                         stat_line("cpu", BOOT) + stat_line("cpu0", BOOT) +
+                             "cpu1 18446744073709551616 100 150 550 0 0 0 0 0 0\n",
+                         ONE_CPU_MESSAGE},
+        CounterFaultCase{"oneCpuTruncated", {"-cpu", "1"}, Breakage::TRUNCATE, "", ONE_CPU_MESSAGE},
+        CounterFaultCase{"oneCpuRemoved", {"-cpu", "1"}, Breakage::REMOVE, "", ONE_CPU_MESSAGE}),
+    case_label<CounterFaultCase>);
+
+// ---- A burst of clicks ----------------------------------------------------------
+
+struct ClickBurstCase {
+	const char *label;
+	std::string command;  // FILE stands for the marks file
+};
+
+using ClickBurst = DockTestWith<ClickBurstCase>;
+
+constexpr int BURST = 500;
+
+TEST_P(ClickBurst, RunsEveryCommandAndLeavesNothingBehind)
+{
+	const std::string marks = session.work_dir + "/marks";
+	std::string command = GetParam().command;
+	command.replace(command.find("FILE"), 4, marks);
+	std::string error;
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT), &error)) << error;
+	ASSERT_TRUE(launch_with_environment(this, {"-u", "1", "-samples", "1", "-idle", colour_text(OWN_IDLE), "-exe",
+	                                           command},
+	                                    {}));
+	Pixels seen;
+	ASSERT_TRUE(wait_for_column(&session, main_window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW,
+	                            stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &seen, &error))
+	    << error;
+	const pid_t pid = session.applet.pid;
+	const int descriptors_before = open_descriptor_count(pid);
+	ASSERT_GT(descriptors_before, 0);
+	ASSERT_EQ(describe_children(children_of(pid)), "none");
+
+	const long started = now_ms();
+	for (int i = 0; i < BURST; ++i)
+		click_at(session.server.display, 27, 27, Button1);
+	Wait wait = begin_wait(120000);
+	while (count_lines(marks) < BURST)
+		ASSERT_TRUE(process_running(&session.applet) && keep_waiting(&wait))
+		    << count_lines(marks) << " of " << BURST << " commands ran (" << describe_end(session.applet) << ")";
+	printf("[ figures  ] %d clicks: every command had run %ld ms after the first click\n", BURST,
+	       now_ms() - started);
+
+	// The shells system() started are all waited for: no child, zombie or not, stays.
+	Wait settle = begin_wait(READY_MS);
+	while (!children_of(pid).empty())
+		ASSERT_TRUE(keep_waiting(&settle)) << "children of dovik: " << describe_children(children_of(pid));
+	EXPECT_EQ(open_descriptor_count(pid), descriptors_before);
+
+	// And it goes on updating: counters moved on show in the bar (-samples 1: the interval alone).
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(AFTER_INTERVAL), &error)) << error;
+	ASSERT_TRUE(wait_for_column(&session, main_window, 2, FIRST_ROW, LAST_ROW,
+	                            stack_runs(INTERVAL_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &seen, &error))
+	    << "the bar after the burst: " << error;
+
+	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
+	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
+	EXPECT_EQ(count_lines(marks), BURST);
+	EXPECT_EQ(process_stdout(session.applet), "");
+	EXPECT_EQ(process_stderr(session.applet), "");
+}
+
+// dovik appends " &": in the first command only the echo goes to the
+// background, so each click holds the applet for the sleep while presses
+// queue up behind it; in the second the whole command does, and 500 of them
+// run at once.
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ClickBurst,
+    ::testing::Values(ClickBurstCase{"holdingTheApplet", "sleep 0.01; echo x >> FILE"},
+                      ClickBurstCase{"inTheBackground", "(sleep 0.2; echo x >> FILE)"}),
+    case_label<ClickBurstCase>);
+
+}  // namespace

@@ -1,0 +1,47 @@
+# Fault tests of the built dovik: a moved wall clock, a dying X server, broken counter files, click bursts,
+# a long run and a memcheck run. Label "faults"; the long run has the label "long" instead, to run it alone (ctest -L "^long$").
+find_file(DOVIK_LIBFAKETIME libfaketime.so.1
+          PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/faketime /usr/lib/faketime /usr/local/lib/faketime
+          NO_DEFAULT_PATH)
+if(NOT DOVIK_LIBFAKETIME)
+  message(STATUS "libfaketime not found (Debian: faketime): the clock fault tests will fail")
+endif()
+
+add_library(dovik_faults_support STATIC ${CMAKE_SOURCE_DIR}/tests/e2e/faults_support.cpp)
+target_include_directories(dovik_faults_support PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+target_link_libraries(dovik_faults_support PUBLIC dovik_e2e_harness GTest::gtest)
+if(DOVIK_LIBFAKETIME)
+  target_compile_definitions(dovik_faults_support PRIVATE DOVIK_LIBFAKETIME="${DOVIK_LIBFAKETIME}")
+endif()
+if(X11_XRes_FOUND)
+  target_compile_definitions(dovik_faults_support PRIVATE DOVIK_E2E_HAVE_XRES=1)
+  target_include_directories(dovik_faults_support PRIVATE ${X11_XRes_INCLUDE_PATH})
+  target_link_libraries(dovik_faults_support PUBLIC ${X11_XRes_LIB})
+else()
+  message(STATUS "libXRes not found (Debian: libxres-dev): the long run can't count X resources")
+endif()
+
+# dovik_faults_test(name TIMEOUT seconds LABEL label SOURCES files...)
+function(dovik_faults_test name)
+  cmake_parse_arguments(T "" "TIMEOUT;LABEL" "SOURCES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE dovik_faults_support GTest::gtest_main)
+  add_dependencies(${name} dovik)
+  gtest_discover_tests(${name} TEST_PREFIX "e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
+                       PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${T_LABEL})
+endfunction()
+
+dovik_faults_test(e2e_faults_test TIMEOUT 240 LABEL faults
+                  SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_test.cpp)
+# About 15 s; in the sanitizer build too, where it compares everything but the RSS.
+dovik_faults_test(e2e_faults_long_run_test TIMEOUT 300 LABEL long
+                  SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_long_run_test.cpp)
+if(DOVIK_SANITIZE)
+  target_compile_definitions(e2e_faults_long_run_test PRIVATE DOVIK_E2E_SANITIZED=1)
+endif()
+
+# valgrind can't run a binary built with AddressSanitizer.
+if(NOT DOVIK_SANITIZE)
+  dovik_faults_test(e2e_faults_memcheck_test TIMEOUT 180 LABEL faults
+                    SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_memcheck_test.cpp)
+endif()
