@@ -1,5 +1,6 @@
 // Faults under the running applet: a wall clock moved, the X server gone, the counter file broken, a burst of clicks.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,17 +23,22 @@ struct ClockStep {
 struct ClockCase {
 	const char *label;
 	std::vector<ClockStep> steps;
+	time_t start;  // the clock at the first update
 };
+
+constexpr time_t IN_2026 = 1767225600;  // 2026-01-01 00:00:00 UTC
 
 struct WallClock : public ClockTest, public ::testing::WithParamInterface<ClockCase> {};
 
 TEST_P(WallClock, UpdatesOnceTheClockIsTheIntervalAwayFromTheLastUpdate)
 {
+	clock.start = GetParam().start;
+	std::string error;
+	ASSERT_TRUE(set_fake_clock(clock, 0, &error)) << error;
 	ASSERT_TRUE(start_on_clock(this, all_cpus_file(BOOT), {"-u", "5"}));
 	int updates = 1;
 	for (const ClockStep &step : GetParam().steps) {
 		opens_so_far(&clock_readings);
-		std::string error;
 		ASSERT_TRUE(set_fake_clock(clock, step.clock, &error)) << error;
 		const long moved_at = now_ms();
 		Pixels seen;
@@ -50,7 +56,6 @@ TEST_P(WallClock, UpdatesOnceTheClockIsTheIntervalAwayFromTheLastUpdate)
 	// Each update was one of no time but the first: the graph holds nothing else.
 	const std::string no_time = plain_runs(OWN_IDLE);
 	Pixels seen;
-	std::string error;
 	ASSERT_TRUE(read_tile(this, &seen, &error)) << error;
 	for (int x = NEWEST_COLUMN; x > NEWEST_COLUMN - (updates - 1); --x)
 		EXPECT_EQ(column_runs(seen, x, FIRST_ROW, LAST_ROW), no_time) << "column " << x;
@@ -68,12 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
         // clock runs on, second by second: it is 5 s away again only at +5,
         // 8 s after the set-back instead of 5.
         ClockCase{"backByThree",
-                  {{-3, 1}, {-2, 1}, {-1, 1}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}}},
+                  {{-3, 1}, {-2, 1}, {-1, 1}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {6, 2}},
+                  IN_2026},
         // Set back by 5: 5 s away, so the next tick updates, and -5 becomes the
         // last update: the one after it comes at 0.
-        ClockCase{"backByFive", {{-5, 2}, {-4, 2}, {-3, 2}, {-2, 2}, {-1, 2}, {0, 3}}},
+        ClockCase{"backByFive", {{-5, 2}, {-4, 2}, {-3, 2}, {-2, 2}, {-1, 2}, {0, 3}}, IN_2026},
         // Forward by 10: the next tick updates; the one after comes 5 s later, at +15.
-        ClockCase{"forwardByTen", {{10, 2}, {11, 2}, {12, 2}, {13, 2}, {14, 2}, {15, 3}, {16, 3}}}),
+        ClockCase{"forwardByTen", {{10, 2}, {11, 2}, {12, 2}, {13, 2}, {14, 2}, {15, 3}, {16, 3}}, IN_2026},
+        // Only the low 32 bits of the clock count, as a signed difference: the
+        // clock running over 2^31 (2038-01-19 03:14:08) keeps the 5 s rhythm.
+        // Starts 3 s before it.
+        ClockCase{"overTwoToTheThirtyOne", {{2, 1}, {4, 1}, {5, 2}, {9, 2}, {10, 3}}, 2147483645}),
     case_label<ClockCase>);
 
 // ---- The X server goes away ---------------------------------------------------
@@ -188,9 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- The counter file breaks ----------------------------------------------------
 
 enum class Breakage {
-	REPLACE,   // renamed over by other content
-	TRUNCATE,  // cut to 0 bytes in place
+	REPLACE,    // renamed over by other content
+	TRUNCATE,   // cut to 0 bytes in place
 	REMOVE,
+	DIRECTORY,  // removed, and a directory of the same name made
 };
 
 struct CounterFaultCase {
@@ -239,6 +250,10 @@ TEST_P(CounterFault, EndsWithTheMessageAndStatusOneAndNothingDrawn)
 		break;
 	case Breakage::REMOVE:
 		ASSERT_EQ(unlink(path.c_str()), 0);
+		break;
+	case Breakage::DIRECTORY:
+		ASSERT_EQ(unlink(path.c_str()), 0);
+		ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
 		break;
 	}
 	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
@@ -290,6 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                          ALL_CPUS_MESSAGE},
         CounterFaultCase{"truncated", {}, Breakage::TRUNCATE, "", ALL_CPUS_MESSAGE},
         CounterFaultCase{"removed", {}, Breakage::REMOVE, "", ALL_CPUS_MESSAGE},
+        CounterFaultCase{"directory", {}, Breakage::DIRECTORY, "", ALL_CPUS_MESSAGE},
         CounterFaultCase{"oneCpuTextJunk", {"-cpu", "1"}, Breakage::REPLACE, "this is not a statistics file\n",
                          ONE_CPU_MESSAGE},
         CounterFaultCase{"oneCpuNumberPastSixtyFourBits", {"-cpu", "1"}, Breakage::REPLACE,
