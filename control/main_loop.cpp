@@ -14,6 +14,11 @@
 
 time_t last_update_time = 0;
 
+// Set by the first update. last_update_time at 0 alone would hold the first
+// update back while the low 32 bits of the clock are within update_interval
+// of 0: the first seconds of 1970 (a machine without a clock chip) or of 2106.
+static bool updated_once = false;
+
 // Seconds between two clock readings, as a magnitude: a clock set back counts too.
 static uint32_t clock_distance(time_t now, time_t then)
 {
@@ -24,7 +29,8 @@ static uint32_t clock_distance(time_t now, time_t then)
 void tick()
 {
 	time_t now = time(nullptr);
-	if (static_cast<int64_t>(clock_distance(now, last_update_time)) >= settings.update_interval) {
+	if (!updated_once || static_cast<int64_t>(clock_distance(now, last_update_time)) >= settings.update_interval) {
+		updated_once = true;
 		last_update_time = now;
 		read_cpu_counters();
 		update_history();

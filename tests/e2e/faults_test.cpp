@@ -81,9 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Forward by 10: the next tick updates; the one after comes 5 s later, at +15.
         ClockCase{"forwardByTen", {{10, 2}, {11, 2}, {12, 2}, {13, 2}, {14, 2}, {15, 3}, {16, 3}}, IN_2026},
         // Only the low 32 bits of the clock count, as a signed difference: the
-        // clock running over 2^31 (2038-01-19 03:14:08) keeps the 5 s rhythm.
-        // Starts 3 s before it.
-        ClockCase{"overTwoToTheThirtyOne", {{2, 1}, {4, 1}, {5, 2}, {9, 2}, {10, 3}}, 2147483645}),
+        // clock running over 2^31 (2038-01-19 03:14:08) and over 2^32
+        // (2106-02-07 06:28:16, where those bits start again at 0) keeps the
+        // 5 s rhythm. Starts 3 s before each.
+        ClockCase{"overTwoToTheThirtyOne", {{2, 1}, {4, 1}, {5, 2}, {9, 2}, {10, 3}}, 2147483645},
+        // There, and in the first seconds of 1970 (a machine without a clock
+        // chip), the clock is close to 0 in those bits, and the first tick
+        // must update all the same.
+        ClockCase{"overTwoToTheThirtyTwo", {{2, 1}, {3, 1}, {4, 1}, {5, 2}, {9, 2}, {10, 3}}, 4294967293},
+        ClockCase{"startingAtTheEpoch", {{2, 1}, {4, 1}, {5, 2}}, 2}),
     case_label<ClockCase>);
 
 // ---- The X server goes away ---------------------------------------------------
