@@ -367,6 +367,8 @@ TEST_P(ClickBurst, RunsEveryCommandAndLeavesNothingBehind)
 	while (!children_of(pid).empty())
 		ASSERT_TRUE(keep_waiting(&settle)) << "children of dovik: " << describe_children(children_of(pid));
 	EXPECT_EQ(open_descriptor_count(pid), descriptors_before);
+	printf("[ figures  ] open descriptors before the clicks %d, after %d\n", descriptors_before,
+	       open_descriptor_count(pid));
 
 	// And it goes on updating: counters moved on show in the bar (-samples 1: the interval alone).
 	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(AFTER_INTERVAL), &error)) << error;
