@@ -450,7 +450,9 @@ int open_counter_file()
 			return fail_with(error);
 		}
 	}
-	const int fd = open(settings.stat_device, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+	// O_NONBLOCK: a FIFO put in the file's place must fail the read, not
+	// block the applet for good waiting for a writer.
+	const int fd = open(settings.stat_device, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 	const int error = errno;
 	if (raised) {
 		(void)seteuid(effective_uid);

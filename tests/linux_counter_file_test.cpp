@@ -326,6 +326,22 @@ TEST_F(CounterFile, EachReadTakesTheFileAfreshByItsPath)
 	EXPECT_EQ(sysctl(times_mib, 2, slots, &length, nullptr, 0), -1);
 }
 
+// A FIFO in the file's place, with no writer, fails the read instead of
+// blocking the program for good (the alarm ends a hung test).
+TEST_F(CounterFile, FifoInPlaceOfTheFileFailsTheRead)
+{
+	const std::string path = put("stat", "cpu 1 2 3 4\n");
+	int time_mib[2];
+	ASSERT_EQ(resolve("kern.cp_time", time_mib), 0);
+	ASSERT_EQ(unlink(path.c_str()), 0);
+	ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+	long slots[CPUSTATES];
+	size_t length = sizeof slots;
+	alarm(10);
+	EXPECT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), -1);
+	alarm(0);
+}
+
 TEST_F(CounterFile, VanishedFileEndsTheProgramAtTheNextUpdate)
 {
 	const std::string path = put("stat", "cpu 1 2 3 4\ncpu0 1 2 3 4\n");
