@@ -1,7 +1,6 @@
 // Settings defaults, the bounded copy, and the command line run in a child process.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "control/command_line.h"
 #include "control/settings.h"
+#include "tests/support/child_output.h"
 
 namespace {
 
@@ -25,21 +25,6 @@ struct ParseRun {
 	Settings parsed;
 };
 
-bool read_all(int fd, std::string &into)
-{
-	char buffer[4096];
-	for (;;) {
-		ssize_t got = read(fd, buffer, sizeof buffer);
-		if (got < 0) {
-			return false;
-		}
-		if (got == 0) {
-			return true;
-		}
-		into.append(buffer, static_cast<size_t>(got));
-	}
-}
-
 // Starts a fresh child as the program would start: a zero record, the
 // defaults, then the parser over "dovik" followed by args. A parser that ends
 // the process can't take the test runner with it, and an exit(0) can't pass
@@ -47,19 +32,15 @@ bool read_all(int fd, std::string &into)
 ParseRun run_parser(const std::vector<std::string> &args)
 {
 	ParseRun run{};
-	int out_pipe[2];
 	int record_pipe[2];
-	if (pipe(out_pipe) != 0 || pipe(record_pipe) != 0) {
+	if (pipe(record_pipe) != 0) {
 		ADD_FAILURE() << "pipe failed";
 		return run;
 	}
-	fflush(stdout);
-	pid_t child = fork();
+	int out = 0;
+	const pid_t child = start_child(&out);
 	if (child == 0) {
-		close(out_pipe[0]);
 		close(record_pipe[0]);
-		dup2(out_pipe[1], STDOUT_FILENO);
-		close(out_pipe[1]);
 		std::vector<std::string> storage{"dovik"};
 		storage.insert(storage.end(), args.begin(), args.end());
 		std::vector<char *> argv;
@@ -74,17 +55,15 @@ ParseRun run_parser(const std::vector<std::string> &args)
 		ssize_t wrote = write(record_pipe[1], &settings, sizeof settings);
 		_exit(wrote == static_cast<ssize_t>(sizeof settings) ? 0 : 99);
 	}
-	close(out_pipe[1]);
 	close(record_pipe[1]);
+	// The record fits in the pipe, so the child can end before it is read.
+	const ChildEnd end = finish_child(child, out);
 	std::string record;
-	EXPECT_TRUE(read_all(out_pipe[0], run.output));
-	EXPECT_TRUE(read_all(record_pipe[0], record));
-	close(out_pipe[0]);
+	EXPECT_TRUE(read_all(record_pipe[0], &record));
 	close(record_pipe[0]);
-	int wait_status = 0;
-	EXPECT_EQ(waitpid(child, &wait_status, 0), child);
-	run.exited = WIFEXITED(wait_status);
-	run.status = run.exited ? WEXITSTATUS(wait_status) : -1;
+	run.output = end.out;
+	run.exited = end.exit_status >= 0;
+	run.status = end.exit_status;
 	run.returned = record.size() == sizeof(Settings);
 	if (run.returned) {
 		memcpy(&run.parsed, record.data(), sizeof(Settings));
@@ -450,25 +429,16 @@ TEST(CommandLineTest, TextsOnTheirOwn)
 {
 	// print_version returns; print_usage ends the process with the status it is given.
 	for (int status : {0, 1, 3}) {
-		fflush(stdout);
-		int out_pipe[2];
-		ASSERT_EQ(pipe(out_pipe), 0);
-		pid_t child = fork();
+		int out = 0;
+		const pid_t child = start_child(&out);
 		if (child == 0) {
-			close(out_pipe[0]);
-			dup2(out_pipe[1], STDOUT_FILENO);
 			print_version();
 			print_usage(status);
+			_exit(99);  // print_usage returned
 		}
-		close(out_pipe[1]);
-		std::string output;
-		EXPECT_TRUE(read_all(out_pipe[0], output));
-		close(out_pipe[0]);
-		int wait_status = 0;
-		ASSERT_EQ(waitpid(child, &wait_status, 0), child);
-		ASSERT_TRUE(WIFEXITED(wait_status));
-		EXPECT_EQ(WEXITSTATUS(wait_status), status);
-		EXPECT_EQ(output, VERSION + USAGE);
+		const ChildEnd end = finish_child(child, out);
+		EXPECT_EQ(end.exit_status, status);
+		EXPECT_EQ(end.out, VERSION + USAGE);
 	}
 }
 

@@ -1,6 +1,5 @@
 // The counter code against a scripted kernel: sources, their order, folding and fatal ends.
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "fakes/fake_kernel_layer.h"
 #include "sampling/counter_sources.h"
 #include "sampling/cpu_counters.h"
+#include "tests/support/child_output.h"
 
 Settings settings;
 
@@ -77,45 +77,6 @@ void expect_counters(const CpuCounters &c, uint64_t user, uint64_t nice, uint64_
 	EXPECT_EQ(c.nice, nice);
 	EXPECT_EQ(c.system, system);
 	EXPECT_EQ(c.idle, idle);
-}
-
-struct ChildEnd {
-	int exit_status;  // -1 when the child did not exit normally
-	std::string out;  // all it wrote on standard output
-};
-
-// Forks with the child's standard output on a pipe; returns 0 in the child.
-pid_t start_child(int *read_end)
-{
-	int fds[2];
-	if (pipe(fds) != 0)
-		abort();
-	fflush(stdout);
-	const pid_t pid = fork();
-	if (pid == 0) {
-		dup2(fds[1], STDOUT_FILENO);
-		close(fds[0]);
-		close(fds[1]);
-		return 0;
-	}
-	close(fds[1]);
-	*read_end = fds[0];
-	return pid;
-}
-
-ChildEnd finish_child(pid_t pid, int read_end)
-{
-	ChildEnd end{-1, ""};
-	char chunk[256];
-	ssize_t got;
-	while ((got = read(read_end, chunk, sizeof chunk)) > 0)
-		end.out.append(chunk, static_cast<size_t>(got));
-	close(read_end);
-	int status = 0;
-	waitpid(pid, &status, 0);
-	if (WIFEXITED(status))
-		end.exit_status = WEXITSTATUS(status);
-	return end;
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "sampling/counter_sources.h"
 #include "sampling/cpu_counters.h"
 #include "sampling/linux_counter_file.h"
+#include "tests/support/child_output.h"
 
 Settings settings;
 
@@ -351,26 +352,16 @@ TEST_F(CounterFile, VanishedFileEndsTheProgramAtTheNextUpdate)
 	read_cpu_counters();
 	ASSERT_EQ(unlink(path.c_str()), 0);
 
-	int fds[2];
-	ASSERT_EQ(pipe(fds), 0);
-	fflush(stdout);
-	const pid_t pid = fork();
+	int read_end = 0;
+	const pid_t pid = start_child(&read_end);
 	if (pid == 0) {
-		dup2(fds[1], STDOUT_FILENO);
 		read_cpu_counters();
 		fflush(stdout);
 		_exit(0);
 	}
-	close(fds[1]);
-	char out[128] = {};
-	const ssize_t got = read(fds[0], out, sizeof out - 1);
-	close(fds[0]);
-	int status = 0;
-	waitpid(pid, &status, 0);
-	EXPECT_GT(got, 0);
-	EXPECT_STREQ(out, "dovik: cannot sysctl cp_time\n");
-	ASSERT_TRUE(WIFEXITED(status));
-	EXPECT_EQ(WEXITSTATUS(status), 1);
+	const ChildEnd end = finish_child(pid, read_end);
+	EXPECT_EQ(end.out, "dovik: cannot sysctl cp_time\n");
+	EXPECT_EQ(end.exit_status, 1);
 }
 
 TEST_F(CounterFile, NamesResolveOnlyWhenTheFileHasTheirLines)

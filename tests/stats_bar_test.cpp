@@ -1,7 +1,6 @@
 // The bar: clamped deltas, the average ring and its allocation, against hand-computed values.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"
 #include "tests/fakes/fake_display.h"
+#include "tests/support/child_output.h"
 
 // The test binary links with --wrap=malloc, so every malloc in it comes
 // here: it counts calls, remembers the size and can be told to fail.
@@ -246,42 +246,20 @@ TEST_F(BarTest, RingTakesFortyBytesPerSample)
 	}
 }
 
-struct ChildResult {
-	std::string output;
-	int status;  // exit status, or -1 if the child didn't exit normally
-};
-
 // Runs allocate_average_ring in a child with stdout to a pipe. A child whose
 // allocation succeeds exits 99.
-ChildResult allocate_in_child(int64_t samples, bool force_failure)
+ChildEnd allocate_in_child(int64_t samples, bool force_failure)
 {
-	int fds[2];
-	if (pipe(fds) != 0)
-		return {"pipe failed", -1};
-	fflush(stdout);
-	pid_t pid = fork();
+	int read_end = 0;
+	const pid_t pid = start_child(&read_end);
 	if (pid == 0) {
-		close(fds[0]);
-		dup2(fds[1], STDOUT_FILENO);
-		close(fds[1]);
 		settings.samples = samples;
 		fail_next_malloc = force_failure;
 		allocate_average_ring();
 		fflush(stdout);
 		_exit(99);
 	}
-	close(fds[1]);
-	ChildResult result{"", -1};
-	char buffer[256];
-	ssize_t got;
-	while ((got = read(fds[0], buffer, sizeof buffer)) > 0)
-		result.output.append(buffer, static_cast<size_t>(got));
-	close(fds[0]);
-	int wait_status = 0;
-	waitpid(pid, &wait_status, 0);
-	if (WIFEXITED(wait_status))
-		result.status = WEXITSTATUS(wait_status);
-	return result;
+	return finish_child(pid, read_end);
 }
 
 TEST_F(BarTest, FailedAllocationReportsTheSizeAndExitsOne)
@@ -303,9 +281,9 @@ TEST_F(BarTest, FailedAllocationReportsTheSizeAndExitsOne)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.label);
-		ChildResult result = allocate_in_child(c.samples, c.force_failure);
-		EXPECT_EQ(result.output, c.expected);
-		EXPECT_EQ(result.status, 1);
+		const ChildEnd end = allocate_in_child(c.samples, c.force_failure);
+		EXPECT_EQ(end.out, c.expected);
+		EXPECT_EQ(end.exit_status, 1);
 	}
 }
 
