@@ -27,38 +27,9 @@
 #include "control/command_line.h"
 #include "control/settings.h"
 #include "sampling/cpu_counters.h"
+#include "tests/support/program_texts.h"
 
 namespace {
-
-const char VERSION[] = "dovik : Quellmark CPU usage statistics monitor version 1.11\n";
-const char USAGE[] =
-	"Usage : dovik [options ...]\n"
-	"\n"
-	"-V              print version and exit\n"
-	"-h -H -help     print this message\n"
-	"-title <name>\tset the window/icon title to this name\n"
-	"-u <secs>       the update interval in seconds\n"
-	"-cpu <num>      the CPU number to show\n"
-	"-samples <num>  the number of samples in the average\n"
-	"-history <num> \tthe number of samples for the running history\n"
-	"-nonice\t\tshow nice CPU time as idle time\n"
-	"-display <name> the name of the display to use\n"
-	"-position <xy>  position on the screen (geometry)\n"
-	"-withdrawn      start in withdrawn shape (for WindowMaker)\n"
-	"-iconic         start iconized\n"
-	"-standout       standing out rather than being pushed in\n"
-	"-exe <command>\texecute command on mouse click\n"
-	"-dev <device>\tuse the specified file as stat device\n"
-	"\n"
-	"-bg <color>\tbackground color\n"
-	"-fg <color>\tbase foreground color\n"
-	"-sys <color>\tcolor for system CPU time\n"
-	"-nice <color>\tcolor for nice CPU time\n"
-	"-user <color>\tcolor for user CPU time\n"
-	"-idle <color>\tcolor for idle CPU time\n"
-	"\n";
-const char CPU_LIMIT[] =
-	"dovik: The maximum number of CPUs supported was restricted to 16 at compilation\n";
 
 // The model's own copy of the option table, in matching order.
 const char *const OPTION_NAMES[] = {
@@ -114,7 +85,7 @@ bool model_apply(int option, const char *value, Prediction *p)
 	} else if (name == "-cpu") {
 		const int32_t n = model_number(value);
 		if (n >= 16)
-			p->output += CPU_LIMIT;
+			p->output += CPU_LIMIT_TEXT;
 		s.cpu = n < 0 || n >= 16 ? -1 : n;
 	} else if (name == "-samples") {
 		const int32_t n = model_number(value);
@@ -186,13 +157,13 @@ void predict(int argc, char **argv, const Settings &start, Prediction *p)
 			const bool help = a == "-h" || a == "-H" || a == "-help" || a == "--help";
 			p->ending = EXITS_WITH_TEXT;
 			p->status = help ? 0 : 1;
-			p->output += VERSION;
-			p->output += USAGE;
+			p->output += VERSION_TEXT;
+			p->output += USAGE_TEXT;
 			return;
 		}
 		if (std::string(OPTION_NAMES[option]) == "-V") {
 			p->ending = EXITS_WITH_TEXT;
-			p->output += VERSION;
+			p->output += VERSION_TEXT;
 			return;
 		}
 		const bool takes_value = option >= 4 && option <= 18;
@@ -201,7 +172,7 @@ void predict(int argc, char **argv, const Settings &start, Prediction *p)
 			if (i + 1 >= argc) {
 				p->ending = EXITS_WITH_TEXT;
 				p->status = 1;
-				p->output += USAGE;
+				p->output += USAGE_TEXT;
 				return;
 			}
 			value = argv[++i];

@@ -13,6 +13,7 @@
 #include "control/command_line.h"
 #include "control/settings.h"
 #include "tests/support/child_output.h"
+#include "tests/support/program_texts.h"
 
 namespace {
 
@@ -71,36 +72,10 @@ ParseRun run_parser(const std::vector<std::string> &args)
 	return run;
 }
 
-// The program's texts, written out by hand.
-const std::string VERSION = "dovik : Quellmark CPU usage statistics monitor version 1.11\n";
-const std::string USAGE =
-	"Usage : dovik [options ...]\n"
-	"\n"
-	"-V              print version and exit\n"
-	"-h -H -help     print this message\n"
-	"-title <name>\tset the window/icon title to this name\n"
-	"-u <secs>       the update interval in seconds\n"
-	"-cpu <num>      the CPU number to show\n"
-	"-samples <num>  the number of samples in the average\n"
-	"-history <num> \tthe number of samples for the running history\n"
-	"-nonice\t\tshow nice CPU time as idle time\n"
-	"-display <name> the name of the display to use\n"
-	"-position <xy>  position on the screen (geometry)\n"
-	"-withdrawn      start in withdrawn shape (for WindowMaker)\n"
-	"-iconic         start iconized\n"
-	"-standout       standing out rather than being pushed in\n"
-	"-exe <command>\texecute command on mouse click\n"
-	"-dev <device>\tuse the specified file as stat device\n"
-	"\n"
-	"-bg <color>\tbackground color\n"
-	"-fg <color>\tbase foreground color\n"
-	"-sys <color>\tcolor for system CPU time\n"
-	"-nice <color>\tcolor for nice CPU time\n"
-	"-user <color>\tcolor for user CPU time\n"
-	"-idle <color>\tcolor for idle CPU time\n"
-	"\n";
-const std::string CPU_LIMIT =
-	"dovik: The maximum number of CPUs supported was restricted to 16 at compilation\n";
+// The program's texts as strings, so that a case can join them.
+const std::string VERSION = VERSION_TEXT;
+const std::string USAGE = USAGE_TEXT;
+const std::string CPU_LIMIT = CPU_LIMIT_TEXT;
 
 // Every field of the record, so that a case can say which ones it changes and
 // the test can check that the rest kept their defaults.

@@ -1,0 +1,33 @@
+// What dovik writes for -V, for help or a bad argument, and for a CPU past its limit, written out by hand.
+// The command line test and the command line fuzz target both check the parser against these.
+#pragma once
+
+inline constexpr char VERSION_TEXT[] = "dovik : Quellmark CPU usage statistics monitor version 1.11\n";
+inline constexpr char USAGE_TEXT[] =
+	"Usage : dovik [options ...]\n"
+	"\n"
+	"-V              print version and exit\n"
+	"-h -H -help     print this message\n"
+	"-title <name>\tset the window/icon title to this name\n"
+	"-u <secs>       the update interval in seconds\n"
+	"-cpu <num>      the CPU number to show\n"
+	"-samples <num>  the number of samples in the average\n"
+	"-history <num> \tthe number of samples for the running history\n"
+	"-nonice\t\tshow nice CPU time as idle time\n"
+	"-display <name> the name of the display to use\n"
+	"-position <xy>  position on the screen (geometry)\n"
+	"-withdrawn      start in withdrawn shape (for WindowMaker)\n"
+	"-iconic         start iconized\n"
+	"-standout       standing out rather than being pushed in\n"
+	"-exe <command>\texecute command on mouse click\n"
+	"-dev <device>\tuse the specified file as stat device\n"
+	"\n"
+	"-bg <color>\tbackground color\n"
+	"-fg <color>\tbase foreground color\n"
+	"-sys <color>\tcolor for system CPU time\n"
+	"-nice <color>\tcolor for nice CPU time\n"
+	"-user <color>\tcolor for user CPU time\n"
+	"-idle <color>\tcolor for idle CPU time\n"
+	"\n";
+inline constexpr char CPU_LIMIT_TEXT[] =
+	"dovik: The maximum number of CPUs supported was restricted to 16 at compilation\n";
