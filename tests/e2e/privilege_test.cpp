@@ -177,26 +177,46 @@ bool wait_for_file(Session *session, const std::string &path, std::string *conte
 	}
 }
 
+// Each test needs root, the two accounts and a file system that honours the
+// set-group-ID bit, or it is skipped; it gets a session and the copy, and
+// `ready` says the copy is in place. The session ends after the test.
+struct PrivilegeDrop : public ::testing::Test {
+	Accounts accounts;
+	Session session;
+	bool session_begun = false;
+	std::string copy;
+	bool ready = false;
+	std::string error;
+
+	void SetUp() override
+	{
+		std::string reason;
+		if (!find_accounts(&accounts, &reason))
+			GTEST_SKIP() << reason;
+		ASSERT_TRUE(begin_session(&session, &error)) << error;
+		session_begun = true;
+		ready = prepare(&session, accounts, &copy, &reason, &error);
+		if (!ready && !reason.empty())
+			GTEST_SKIP() << reason;
+		EXPECT_TRUE(ready) << error;
+	}
+	void TearDown() override
+	{
+		if (!session_begun)
+			return;
+		std::string end_error;
+		const bool ended = end_session(&session, HasFailure(), &end_error);
+		if (!IsSkipped()) {
+			EXPECT_TRUE(ended) << end_error;
+		}
+	}
+};
+
 // Before the first click the process holds the raised group as its
 // effective and saved group; the click gives up all three group ids for
 // good, and the command it starts runs with the user's own group alone.
-TEST(PrivilegeDrop, SetGroupIdCopyKeepsItsGroupUntilTheFirstClickAndThenNever)
+TEST_F(PrivilegeDrop, SetGroupIdCopyKeepsItsGroupUntilTheFirstClickAndThenNever)
 {
-	Accounts accounts;
-	std::string reason;
-	if (!find_accounts(&accounts, &reason))
-		GTEST_SKIP() << reason;
-	Session session;
-	std::string error;
-	ASSERT_TRUE(begin_session(&session, &error)) << error;
-	std::string copy;
-	bool ready = prepare(&session, accounts, &copy, &reason, &error);
-	if (!ready && !reason.empty()) {
-		end_session(&session, false, &error);
-		GTEST_SKIP() << reason;
-	}
-	EXPECT_TRUE(ready) << error;
-
 	// The counter file and the command's output directory belong to the user's world.
 	const std::string out_dir = session.work_dir + "/out";
 	const std::string counters = session.work_dir + "/stat";
@@ -264,28 +284,12 @@ TEST(PrivilegeDrop, SetGroupIdCopyKeepsItsGroupUntilTheFirstClickAndThenNever)
 		EXPECT_TRUE(wait_for_exit(&session.applet, WAIT_MS) && exited_with(session.applet, 0))
 		    << "dovik did not end with status 0 on the delete request (" << describe_end(session.applet) << ")";
 	}
-	std::string end_error;
-	EXPECT_TRUE(end_session(&session, ::testing::Test::HasFailure(), &end_error)) << end_error;
 }
 
 // The raised group never opens the counter file: one that only the group
 // can read is refused as if the user had started a plain copy.
-TEST(PrivilegeDrop, SetGroupIdCopyReadsTheCounterFileWithTheUsersOwnIds)
+TEST_F(PrivilegeDrop, SetGroupIdCopyReadsTheCounterFileWithTheUsersOwnIds)
 {
-	Accounts accounts;
-	std::string reason;
-	if (!find_accounts(&accounts, &reason))
-		GTEST_SKIP() << reason;
-	Session session;
-	std::string error;
-	ASSERT_TRUE(begin_session(&session, &error)) << error;
-	std::string copy;
-	bool ready = prepare(&session, accounts, &copy, &reason, &error);
-	if (!ready && !reason.empty()) {
-		end_session(&session, false, &error);
-		GTEST_SKIP() << reason;
-	}
-	EXPECT_TRUE(ready) << error;
 	const std::string counters = session.work_dir + "/stat";
 	CpuTimes some = {100, 0, 100, 800, 0, 0, 0, 0, 0, 0};
 	if (ready) {
@@ -303,8 +307,6 @@ TEST(PrivilegeDrop, SetGroupIdCopyReadsTheCounterFileWithTheUsersOwnIds)
 		// No counter source works: the all-CPU name did not resolve and the kvm stand-in could not open the file.
 		EXPECT_EQ(process_stdout(session.applet), "dovik : cannot get nlist\n");
 	}
-	std::string end_error;
-	EXPECT_TRUE(end_session(&session, ::testing::Test::HasFailure(), &end_error)) << end_error;
 }
 
 }  // namespace
