@@ -6,6 +6,23 @@
 
 namespace {
 
+// Writes the boot counters, starts dovik with -dev on them and args, with
+// DISPLAY set to display_name (empty: none), and waits for it to end.
+::testing::AssertionResult start_and_wait_for_exit(DockTest *test, const std::vector<std::string> &args,
+                                                   const std::string &display_name)
+{
+	std::string error;
+	if (!replace_file(counter_path(test->session), all_cpus_file(BOOT), &error))
+		return ::testing::AssertionFailure() << error;
+	std::vector<std::string> all_args = {"-dev", counter_path(test->session)};
+	all_args.insert(all_args.end(), args.begin(), args.end());
+	if (!start_applet(&test->session.applet, all_args, display_name, test->session.work_dir, &error))
+		return ::testing::AssertionFailure() << error;
+	if (!wait_for_exit(&test->session.applet, READY_MS))
+		return ::testing::AssertionFailure() << "dovik still runs";
+	return ::testing::AssertionSuccess();
+}
+
 // ---- The display can't be opened ------------------------------------------------
 
 struct NoDisplayCase {
@@ -20,14 +37,7 @@ using NoDisplay = DockTestWith<NoDisplayCase>;
 TEST_P(NoDisplay, SaysWhichDisplayAndEndsWithStatusOne)
 {
 	const NoDisplayCase &c = GetParam();
-	std::string error;
-	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT), &error)) << error;
-	std::vector<std::string> args = {"-dev", counter_path(session)};
-	args.insert(args.end(), c.args.begin(), c.args.end());
-	ASSERT_TRUE(start_applet(&session.applet, args, c.display_variable ? session.server.name : "",
-	                         session.work_dir, &error))
-	    << error;
-	ASSERT_TRUE(wait_for_exit(&session.applet, READY_MS)) << "dovik still runs";
+	ASSERT_TRUE(start_and_wait_for_exit(this, c.args, c.display_variable ? session.server.name : ""));
 	EXPECT_TRUE(exited_with(session.applet, 1)) << describe_end(session.applet);
 	EXPECT_EQ(process_stdout(session.applet), c.message);
 }
@@ -91,12 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 // image library refuses the colour line (XpmColorFailed, no fallback colour).
 TEST_F(DockTest, BackgroundThatCannotBeParsedEndsWithStatusOne)
 {
-	std::string error;
-	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT), &error)) << error;
-	ASSERT_TRUE(start_applet(&session.applet, {"-dev", counter_path(session), "-bg", "no-such-background"},
-	                         session.server.name, session.work_dir, &error))
-	    << error;
-	ASSERT_TRUE(wait_for_exit(&session.applet, READY_MS)) << "dovik still runs";
+	ASSERT_TRUE(start_and_wait_for_exit(this, {"-bg", "no-such-background"}, session.server.name));
 	EXPECT_TRUE(exited_with(session.applet, 1)) << describe_end(session.applet);
 	EXPECT_EQ(process_stdout(session.applet), "dovik: can't parse no-such-background\n"
 	                                          "dovik: can't parse no-such-background\n"
