@@ -70,6 +70,17 @@ void start_fresh(int cpu, int nonice)
 	previous_counters = CpuCounters{};
 }
 
+// All sources scripted, each name resolving or not as given, then bound as
+// the program binds at start-up.
+void bind_scripted(int cpus, int cp_times_resolves, int cp_time_resolves, int cpu, int nonice)
+{
+	script_all_sources(cpus);
+	fake_kernel.cp_times_resolves = cp_times_resolves;
+	fake_kernel.cp_time_resolves = cp_time_resolves;
+	start_fresh(cpu, nonice);
+	bind_counter_sources();
+}
+
 void expect_counters(const CpuCounters &c, uint64_t user, uint64_t nice, uint64_t system,
                      uint64_t idle)
 {
@@ -106,11 +117,7 @@ TEST(CounterSources, EachSourceMapsItsSlotsAndTheOrderPicksOne)
 	};
 	for (const SourceCase &c : cases) {
 		SCOPED_TRACE(c.what);
-		script_all_sources(4);
-		fake_kernel.cp_times_resolves = c.cp_times_resolves;
-		fake_kernel.cp_time_resolves = c.cp_time_resolves;
-		start_fresh(c.cpu, 0);
-		bind_counter_sources();
+		bind_scripted(4, c.cp_times_resolves, c.cp_time_resolves, c.cpu, 0);
 		const int sysctl_before = fake_kernel.sysctl_calls;
 		read_cpu_counters();
 		expect_counters(current_counters, c.user, c.nice, c.system, c.idle);
@@ -137,11 +144,7 @@ TEST(CounterSources, InterruptTickCountsAsSystemOnSysctlOnly)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		script_all_sources(2);
-		fake_kernel.cp_times_resolves = c.use_sysctl;
-		fake_kernel.cp_time_resolves = c.use_sysctl;
-		start_fresh(c.cpu, 0);
-		bind_counter_sources();
+		bind_scripted(2, c.use_sysctl, c.use_sysctl, c.cpu, 0);
 		read_cpu_counters();
 		fake_kernel.cp_times[1 * CPUSTATES + CP_INTR] += 1;
 		fake_kernel.cp_time[CP_INTR] += 1;
@@ -234,10 +237,7 @@ TEST(CounterReadings, NoniceShowsNiceAsIdleInEveryReading)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		script_all_sources(2);
-		fake_kernel.cp_time_resolves = c.cp_time_resolves;
-		start_fresh(c.cpu, 1);
-		bind_counter_sources();
+		bind_scripted(2, 1, c.cp_time_resolves, c.cpu, 1);
 		read_cpu_counters();
 		read_cpu_counters();
 		expect_counters(previous_counters, c.user, 0, c.system, c.idle);
