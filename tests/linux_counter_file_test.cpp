@@ -62,6 +62,31 @@ int resolve(const char *name, int *mib)
 	return sysctlnametomib(name, mib, &length);
 }
 
+// Both names resolved on the current file.
+::testing::AssertionResult resolve_both(int *time_mib, int *times_mib)
+{
+	if (resolve("kern.cp_time", time_mib) != 0)
+		return ::testing::AssertionFailure() << "kern.cp_time does not resolve: " << strerror(errno);
+	if (resolve("kern.cp_times", times_mib) != 0)
+		return ::testing::AssertionFailure() << "kern.cp_times does not resolve: " << strerror(errno);
+	return ::testing::AssertionSuccess();
+}
+
+// kvm opened on the current file, with the total's symbol looked up in nl[0]
+// of a list that nl[1] ends.
+::testing::AssertionResult open_total_symbol(kvm_t **kd, struct nlist *nl)
+{
+	*kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, "kvm_open");
+	if (*kd == nullptr)
+		return ::testing::AssertionFailure() << "kvm_open failed";
+	nl[0] = {};
+	nl[1] = {};
+	nl[0].n_name = "_cp_time";
+	if (kvm_nlist(*kd, nl) != 0)
+		return ::testing::AssertionFailure() << "kvm_nlist did not find _cp_time";
+	return ::testing::AssertionSuccess();
+}
+
 // Each test gets an empty directory for its counter files.
 class CounterFile : public ::testing::Test {
 protected:
@@ -142,8 +167,7 @@ TEST_F(CounterFile, FieldsFoldIntoTheFiveSlots)
 		// on CPU 0's, which ends the file: the parser reads a line in one go
 		// when it sees the line whole with room after it, else byte by byte.
 		put("stat", std::string("cpu") + c.fields + "\ncpu1 0 0 0 0 0 0 0 0 0 0\ncpu0" + c.fields + "\n");
-		ASSERT_EQ(resolve("kern.cp_time", time_mib), 0);
-		ASSERT_EQ(resolve("kern.cp_times", times_mib), 0);
+		ASSERT_TRUE(resolve_both(time_mib, times_mib));
 		long total[CPUSTATES];
 		size_t length = sizeof total;
 		ASSERT_EQ(sysctl(time_mib, 2, total, &length, nullptr, 0), 0);
@@ -203,11 +227,9 @@ TEST_F(CounterFile, MalformedLinesFailTheRead)
 	                        "cpu 0 0 0 0 0 9223372036854775807 0 1"};
 	put("stat", "cpu 1 2 3 4\n");
 	ASSERT_EQ(resolve("kern.cp_time", mib), 0);
-	kvm_t *kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, "kvm_open");
-	ASSERT_NE(kd, nullptr);
-	struct nlist nl[2] = {};
-	nl[0].n_name = "_cp_time";
-	ASSERT_EQ(kvm_nlist(kd, nl), 0);
+	kvm_t *kd = nullptr;
+	struct nlist nl[2];
+	ASSERT_TRUE(open_total_symbol(&kd, nl));
 	for (const char *line : totals) {
 		SCOPED_TRACE(line);
 		put("stat", std::string(line) + "\n");
@@ -287,13 +309,10 @@ TEST_F(CounterFile, EachReadTakesTheFileAfreshByItsPath)
 	put("stat", "cpu 1 2 3 4\ncpu0 1 2 3 4\n");
 	int time_mib[2];
 	int times_mib[2];
-	ASSERT_EQ(resolve("kern.cp_time", time_mib), 0);
-	ASSERT_EQ(resolve("kern.cp_times", times_mib), 0);
-	kvm_t *kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, "kvm_open");
-	ASSERT_NE(kd, nullptr);
-	struct nlist nl[2] = {};
-	nl[0].n_name = "_cp_time";
-	ASSERT_EQ(kvm_nlist(kd, nl), 0);
+	ASSERT_TRUE(resolve_both(time_mib, times_mib));
+	kvm_t *kd = nullptr;
+	struct nlist nl[2];
+	ASSERT_TRUE(open_total_symbol(&kd, nl));
 
 	long slots[CPUSTATES];
 	size_t length = sizeof slots;
@@ -417,8 +436,7 @@ TEST_F(CounterFile, SysctlAndKvmKeepTheirContracts)
 	put("stat", "cpu 1 2 3 4 5 6 7 8\ncpu0 1 1 1 1\ncpu1 2 2 2 2\n");
 	int time_mib[2];
 	int times_mib[2];
-	ASSERT_EQ(resolve("kern.cp_time", time_mib), 0);
-	ASSERT_EQ(resolve("kern.cp_times", times_mib), 0);
+	ASSERT_TRUE(resolve_both(time_mib, times_mib));
 	long slots[2 * CPUSTATES];
 
 	// Nothing can be written, and unknown numeric names are refused.
