@@ -101,25 +101,37 @@ TEST_F(HistoryTest, SingleUpdateColumnsMatchTheSingleSampleBar)
 	settings.samples = 1;
 	allocate_average_ring();
 	current_counters = {4000, 100, 900, 95000};  // the start-up reading
-	const CpuCounters readings[] = {
-		{4001, 100, 903, 95003}, {4030, 103, 918, 95255}, {4030, 103, 918, 95255},
-		{4010, 110, 931, 95294}, {4110, 110, 981, 96144},
+	struct Step {
+		CpuCounters reading;
+		SegmentHeights column, bar;
+	};
+	const Step steps[] = {
+		// The first column covers the counters since boot, not the interval:
+		// total 100007, so 4001 x 52/100007 = 2.08 -> 2, 0.05 -> 0,
+		// 0.47 -> 0, 49.4 -> 49, 51; idle takes the pixel. The bar covers the
+		// interval: (1, 0, 3, 3) at scale 52/7 gives 7.43 -> 7, 22.29 -> 22
+		// twice, 51; idle takes the pixel.
+		{{4001, 100, 903, 95003}, {2, 0, 0, 50}, {7, 0, 22, 23}},
+		// (29, 3, 15, 252) at scale 52/299: 5.04 -> 5, 0.52 -> 1, 2.61 -> 3,
+		// 43.83 -> 44, 53; one out of user.
+		{{4030, 103, 918, 95255}, {4, 1, 3, 44}, {4, 1, 3, 44}},
+		// Nothing grew: all idle.
+		{{4030, 103, 918, 95255}, {0, 0, 0, 52}, {0, 0, 0, 52}},
+		// User went back and counts 0; (0, 7, 13, 39) at scale 52/59:
+		// 6.17 -> 6, 11.46 -> 11, 34.37 -> 34, 51; idle takes the pixel.
+		{{4010, 110, 931, 95294}, {0, 6, 11, 35}, {0, 6, 11, 35}},
+		// (100, 0, 50, 850) at scale 0.052f: 5.2 -> 5, 2.6 -> 3, 44.2 -> 44.
+		{{4110, 110, 981, 96144}, {5, 0, 3, 44}, {5, 0, 3, 44}},
 	};
 	int update = 0;
-	for (const CpuCounters &reading : readings) {
+	for (const Step &step : steps) {
 		SCOPED_TRACE(testing::Message() << "update " << ++update);
-		take_reading(reading);
+		take_reading(step.reading);
 		update_history();
 		update_bar();
-		if (update == 1) {
-			// The first column covers the counters since boot, not the interval:
-			// total 100007, so 4001 x 52/100007 = 2.08 -> 2, 0.05 -> 0,
-			// 0.47 -> 0, 49.4 -> 49, 51; idle takes the pixel.
-			EXPECT_EQ(draw_log.last_column, (SegmentHeights{2, 0, 0, 50}));
-			// The bar covers the interval: (1, 0, 3, 3) at scale 52/7 gives
-			// 7.43 -> 7, 22.29 -> 22 twice, 51; idle takes the pixel.
-			EXPECT_EQ(draw_log.last_bar, (SegmentHeights{7, 0, 22, 23}));
-		} else {
+		EXPECT_EQ(draw_log.last_column, step.column);
+		EXPECT_EQ(draw_log.last_bar, step.bar);
+		if (update > 1) {
 			EXPECT_EQ(draw_log.last_column, draw_log.last_bar);
 		}
 	}
