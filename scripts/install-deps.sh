@@ -4,7 +4,7 @@ set -eu
 
 build="g++ cmake make pkg-config libx11-dev libxpm-dev"
 run="xvfb xauth x11-utils imagemagick"
-test="libgtest-dev libxtst-dev libxres-dev xdotool wmaker fluxbox faketime clang libclang-rt-14-dev valgrind man-db groff-base dpkg-dev file"
+test="libgtest-dev libbenchmark-dev libxtst-dev libxres-dev xdotool wmaker fluxbox faketime clang libclang-rt-14-dev valgrind man-db groff-base dpkg-dev file"
 
 case "${1:-build}" in
 	build) wanted="$build" ;;
