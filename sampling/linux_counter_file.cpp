@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "control/settings.h"
 
@@ -136,74 +136,26 @@ int end_cpu_line(CounterParser *p, const unsigned long *fields, int has_cpu_numb
 bool is_separator(unsigned c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // ---------------------------------------------------------------------------
-// Whole lines in view take a faster path that reads eight digits at once; it
-// needs little-endian words, 64-bit longs and LOOKAHEAD readable bytes past
-// the line's newline. It follows the byte path's rules exactly.
+// The fast path: a cpu line that lies whole in view, parsed in one pass with
+// the byte path's rules. The newline bounds every scan, so no byte past it is read.
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && __SIZEOF_LONG__ == 8
-constexpr bool FAST_LINES = true;
-#else
-constexpr bool FAST_LINES = false;
-#endif
-constexpr size_t LOOKAHEAD = 16;
-constexpr uint64_t ZEROS = 0x3030303030303030ULL;
+// Digits that can't pass LONG_MAX whatever they are; longer numbers are checked.
+constexpr long SAFE_DIGITS = std::numeric_limits<long>::digits10;
 
-uint64_t load_word(const unsigned char *s)
+// The digits from s to end make at most LONG_MAX, by the byte path's check.
+bool fits_long(const unsigned char *s, const unsigned char *end)
 {
-	uint64_t word;
-	memcpy(&word, s, sizeof word);
-	return word;
-}
-
-// Of a word less ZEROS, the bytes that were not digits get their top bit set;
-// only the lowest such byte is sure (borrows run upward), which is all we use.
-uint64_t non_digits(uint64_t t)
-{
-	return (t | (t + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
-}
-
-// The value of eight digits less '0', the first in the lowest byte.
-uint64_t eight_digits(uint64_t t)
-{
-	t = t * 10 + (t >> 8);
-	return (((t & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-	        (((t >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-	       32;
-}
-
-constexpr uint64_t POWERS_OF_TEN[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-
-// A number of eight digits or more at *at, whose first eight (less ZEROS) are
-// first; at most 15 digits can't pass LONG_MAX, longer ones are checked digit
-// by digit.
-bool long_number(const unsigned char **at, uint64_t first, unsigned long *value)
-{
-	const unsigned char *s = *at;
-	const uint64_t second = load_word(s + 8) - ZEROS;
-	const uint64_t second_ends = non_digits(second);
-	if (second_ends != 0) {
-		const unsigned length = static_cast<unsigned>(__builtin_ctzll(second_ends)) >> 3;
-		uint64_t v = eight_digits(first);
-		if (length != 0)
-			v = v * POWERS_OF_TEN[length] + eight_digits(second << (64 - 8 * length));
-		*value = v;
-		*at = s + 8 + length;
-		return true;
-	}
-	unsigned long v = 0;
-	unsigned digit;
-	while ((digit = static_cast<unsigned>(*s) - '0') < 10) {
-		if (v >= VALUE_CUTOFF && (v > VALUE_CUTOFF || digit > LAST_DIGIT))
+	unsigned long value = 0;
+	for (; s < end; ++s) {
+		const unsigned digit = static_cast<unsigned>(*s) - '0';
+		if (value >= VALUE_CUTOFF && (value > VALUE_CUTOFF || digit > LAST_DIGIT))
 			return false;
-		v = v * 10 + digit;
-		++s;
+		value = value * 10 + digit;
 	}
-	*value = v;
-	*at = s;
 	return true;
 }
 
-// The cpu line from s (its "cpu") to newline, in one go.
+// The cpu line from s (its "cpu") to newline.
 int fast_cpu_line(CounterParser *p, const unsigned char *s, const unsigned char *newline)
 {
 	const unsigned char *q = s + 3;
@@ -218,35 +170,27 @@ int fast_cpu_line(CounterParser *p, const unsigned char *s, const unsigned char 
 		++q;
 	}
 	if (!is_separator(*q))
-		return malformed(p);
+		return malformed(p);  // "cpux": neither the total nor a CPU
 
-	// Anything that follows a number and is neither a blank nor the newline
-	// comes round as a number without digits: junk.
-	unsigned long fields[FIELD_COUNT + 1] = {};  // the last slot takes the fields past ten
-	size_t field = 0;
-	for (;;) {
-		const unsigned c = *q;
-		if (c == ' ' || c == '\t') {
+	unsigned long fields[FIELD_COUNT] = {};
+	for (size_t field = 0;; ++field) {
+		while (*q == ' ' || *q == '\t')
 			++q;
-			continue;
-		}
 		if (q == newline)
 			break;
-		const uint64_t word = load_word(q) - ZEROS;
-		const uint64_t ends = non_digits(word);
+		// Unchecked, the value may wrap; a number long enough to do so is checked.
+		const unsigned char *number = q;
 		unsigned long value = 0;
-		if (ends != 0) {
-			// The top bit of the first non-digit byte: 8 * digits + 7.
-			const unsigned end_bit = static_cast<unsigned>(__builtin_ctzll(ends));
-			if (end_bit < 8)
-				return malformed(p);  // a sign, a letter, a NUL...
-			value = eight_digits(word << (71 - end_bit));
-			q += end_bit >> 3;
-		} else if (!long_number(&q, word, &value)) {
-			return malformed(p);
+		while ((digit = static_cast<unsigned>(*q) - '0') < 10) {
+			value = value * 10 + digit;
+			++q;
 		}
-		fields[field] = value;
-		field = field < FIELD_COUNT ? field + 1 : FIELD_COUNT;
+		if (q == number)
+			return malformed(p);  // a sign, a letter, a NUL, or junk right after a number
+		if (q - number > SAFE_DIGITS && !fits_long(number, q))
+			return malformed(p);
+		if (field < FIELD_COUNT)
+			fields[field] = value;
 	}
 	return end_cpu_line(p, fields, has_cpu_number, cpu);
 }
@@ -283,9 +227,8 @@ int counter_parser_feed(CounterParser *p, const char *bytes, size_t length)
 			break;
 		}
 		case LINE_START:
-			if (FAST_LINES && length - i > LOOKAHEAD + 3 && s[i] == 'c' && s[i + 1] == 'p' &&
-			    s[i + 2] == 'u') {
-				const void *newline = memchr(s + i, '\n', length - i - LOOKAHEAD);
+			if (length - i > 3 && s[i] == 'c' && s[i + 1] == 'p' && s[i + 2] == 'u') {
+				const void *newline = memchr(s + i + 3, '\n', length - i - 3);
 				if (newline != nullptr) {
 					const unsigned char *end = static_cast<const unsigned char *>(newline);
 					const int outcome = fast_cpu_line(p, s + i, end);
@@ -413,7 +356,10 @@ constexpr unsigned long CP_TIME_ADDRESS = 0x1000;
 kvm_t the_kvm;
 
 // One read of the file at a time; static so that a read allocates nothing.
-char read_buffer[16384];
+// Large enough for the cpu lines of about 1500 CPUs in one read() call; the
+// total, which comes first, asks for much less, so as not to copy the rest.
+char read_buffer[131072];
+constexpr size_t TOTAL_READ_SIZE = 16384;
 
 int fail_with(int error)
 {
@@ -470,10 +416,11 @@ int read_counter_file(CounterTable *table, int total_only)
 		return -1;
 	CounterParser parser;
 	counter_parser_start(&parser, table, total_only);
+	const size_t chunk = total_only ? TOTAL_READ_SIZE : sizeof read_buffer;
 	int outcome = 0;
 	int error = 0;
 	for (;;) {
-		const ssize_t got = read(fd, read_buffer, sizeof read_buffer);
+		const ssize_t got = read(fd, read_buffer, chunk);
 		if (got < 0) {
 			if (errno == EINTR)
 				continue;

@@ -538,6 +538,28 @@ TEST_F(CounterFile, ThousandCpusReadWithoutAllocating)
 	expect_slots(table + 1023 * CPUSTATES, {51234567, 12, 234567, 9876, 87654321 + 4321});
 }
 
+// Past the read buffer's size, so that cpu lines are cut between two reads.
+TEST_F(CounterFile, CpuLinesCutBetweenReadsKeepTheirValues)
+{
+	std::string text = "cpu  1 1 1 1 1 1 1 1 1 1\n";
+	for (int n = 0; n < 4096; ++n)
+		text += "cpu" + std::to_string(n) + " " + std::to_string(100000000 + n) +
+		        " 12 234567 87654321 4321 1 9876 2 0 0\n";
+	text += "intr 1\n";
+	ASSERT_GT(text.size(), 200000u);
+	put("stat", text);
+	int mib[2];
+	ASSERT_EQ(resolve("kern.cp_times", mib), 0);
+	static long table[4096 * CPUSTATES];
+	size_t length = sizeof table;
+	ASSERT_EQ(sysctl(mib, 2, table, &length, nullptr, 0), 0);
+	ASSERT_EQ(length, 4096 * 40u);
+	for (int n = 0; n < 4096; ++n) {
+		SCOPED_TRACE("cpu" + std::to_string(n));
+		expect_slots(table + n * CPUSTATES, {100000000 + n, 12, 234567, 1 + 9876 + 2, 87654321 + 4321});
+	}
+}
+
 TEST_F(CounterFile, SetUidProgramOpensWithTheRealUsersRights)
 {
 	if (geteuid() != 0)
