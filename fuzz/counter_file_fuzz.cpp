@@ -2,7 +2,7 @@
 //
 // Every input must give a reading or a clean failure. A line-by-line model
 // written apart from the parser says which, and what the reading holds; the
-// whole-text parse (with its eight-digit fast path), a parse fed in small
+// whole-text parse (with its fast path for lines that lie whole in the buffer), a parse fed in small
 // chunks (the byte path) and the sysctl and kvm stand-ins reading the bytes
 // from a file must all agree with it.
 #include <fcntl.h>

@@ -151,7 +151,7 @@ TEST_F(CounterFile, FieldsFoldIntoTheFiveSlots)
 	    {" 7", {7, 0, 0, 0, 0}},
 	    {"", {0, 0, 0, 0, 0}},
 	    {"\t1  2\t\t3 4 5   ", {1, 2, 3, 0, 9}},  // any run of blanks
-	    // eight digits and more, through the careful path past fifteen
+	    // long numbers, through the careful overflow check past eighteen digits
 	    {" 12345678 123456789 123456789012345 1234567890123456 1234567890123456789",
 	     {12345678, 123456789, 123456789012345, 0, 1235802458013580245}},
 	    {" 9223372036854775807 0 0 4611686018427387904 4611686018427387903",
