@@ -14,17 +14,7 @@ if(DOVIK_SANITIZE)
 else()
   set(DOVIK_LONGRUN_UPDATES 86400)    # one day
   # Out-of-range float conversions are what a long run could hit: check them here too.
-  include(CheckCXXSourceCompiles)
-  set(CMAKE_REQUIRED_FLAGS -fsanitize=undefined,float-cast-overflow)
-  set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=undefined,float-cast-overflow)
-  check_cxx_source_compiles("int main() { return 0; }" DOVIK_LONGRUN_HAVE_UBSAN)
-  unset(CMAKE_REQUIRED_FLAGS)
-  unset(CMAKE_REQUIRED_LINK_OPTIONS)
-  if(DOVIK_LONGRUN_HAVE_UBSAN)
-    target_compile_options(longrun_stats_test PRIVATE -fsanitize=undefined,float-cast-overflow
-                           -fno-sanitize-recover=all)
-    target_link_options(longrun_stats_test PRIVATE -fsanitize=undefined,float-cast-overflow)
-  endif()
+  dovik_check_float_conversions(longrun_stats_test)
 endif()
 gtest_discover_tests(longrun_stats_test EXTRA_ARGS --updates=${DOVIK_LONGRUN_UPDATES}
                      DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 900 LABELS longrun)
