@@ -108,9 +108,11 @@ int32_t read_number(const char *text)
 	return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
 }
 
-[[noreturn]] void refuse(const char *reason)
+// A text that does not fit its field is refused rather than cut, when a cut
+// one would name something else: limit is the field's width less its NUL.
+[[noreturn]] void refuse_long_text(const char *what, uint32_t limit)
 {
-	printf("dovik: %s\n", reason);
+	printf("dovik: the %s is longer than %u characters\n", what, static_cast<unsigned>(limit));
 	exit(1);
 }
 
@@ -143,13 +145,13 @@ void apply_option(OptionId id, const char *value)
 	}
 	case OPT_SAMPLES: {
 		int32_t samples = read_number(value);
-		settings.samples = samples <= 0 ? 60 : samples;
+		settings.samples = samples <= 0 ? DEFAULT_SAMPLES : samples;
 		break;
 	}
 	case OPT_EXE:
 		// A cut command would run something the user never wrote.
 		if (strlen(value) > COMMAND_WIDTH - 1) {
-			refuse("the -exe command is longer than 251 characters");
+			refuse_long_text("-exe command", COMMAND_WIDTH - 1);
 		}
 		copy_bounded(settings.exe_command, value, COMMAND_WIDTH);
 		strcat(settings.exe_command, " &");
@@ -160,18 +162,18 @@ void apply_option(OptionId id, const char *value)
 		break;
 	}
 	case OPT_POSITION:
-		copy_bounded(settings.position, value, COLOR_WIDTH);
+		copy_bounded(settings.position, value, TEXT_WIDTH);
 		break;
 	case OPT_TITLE:
-		copy_bounded(settings.title, value, COLOR_WIDTH);
+		copy_bounded(settings.title, value, TEXT_WIDTH);
 		break;
 	case OPT_DISPLAY:
-		copy_bounded(settings.display_name, value, COLOR_WIDTH);
+		copy_bounded(settings.display_name, value, TEXT_WIDTH);
 		break;
 	case OPT_DEV:
 		// A cut path would name some other file.
 		if (strlen(value) > DEVICE_WIDTH - 1) {
-			refuse("the -dev path is longer than 255 characters");
+			refuse_long_text("-dev path", DEVICE_WIDTH - 1);
 		}
 		copy_bounded(settings.stat_device, value, DEVICE_WIDTH);
 		break;

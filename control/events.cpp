@@ -5,7 +5,7 @@
 #include <err.h>
 #include <unistd.h>
 
-#include "control/main_loop.h"
+#include "control/shutdown.h"
 #include "control/settings.h"
 #include "display/dock_surface.h"
 

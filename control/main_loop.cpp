@@ -6,6 +6,7 @@
 
 #include "control/events.h"
 #include "control/settings.h"
+#include "control/shutdown.h"
 #include "display/dock_surface.h"
 #include "display/render.h"
 #include "sampling/cpu_counters.h"

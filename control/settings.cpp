@@ -9,7 +9,7 @@ void set_defaults()
 {
 	settings.update_interval = 1;
 	settings.history = 1;
-	settings.samples = 60;
+	settings.samples = DEFAULT_SAMPLES;
 	settings.nonice = 0;
 	settings.cpu = -1;
 	copy_bounded(settings.stat_device, "/proc/stat", DEVICE_WIDTH);
@@ -17,9 +17,9 @@ void set_defaults()
 	copy_bounded(settings.fg_color, "#20b2aa", COLOR_WIDTH);
 	settings.withdrawn = 0;
 	settings.iconic = 0;
-	copy_bounded(settings.title, "dovik", COLOR_WIDTH);
-	copy_bounded(settings.display_name, "", COLOR_WIDTH);
-	copy_bounded(settings.position, "", COLOR_WIDTH);
+	copy_bounded(settings.title, "dovik", TEXT_WIDTH);
+	copy_bounded(settings.display_name, "", TEXT_WIDTH);
+	copy_bounded(settings.position, "", TEXT_WIDTH);
 	copy_bounded(settings.sys_color, "", COLOR_WIDTH);
 	copy_bounded(settings.nice_color, "", COLOR_WIDTH);
 	copy_bounded(settings.user_color, "", COLOR_WIDTH);

@@ -4,10 +4,14 @@
 
 // Widths of the text fields, counting the terminating NUL.
 enum : uint32_t {
-	COLOR_WIDTH = 50,       // every colour, the title, the display and the position
+	COLOR_WIDTH = 50,       // every colour
+	TEXT_WIDTH = 50,        // the title, the display and the position
 	DEVICE_WIDTH = 256,     // stat_device
 	COMMAND_WIDTH = 252,    // exe_command before " &" is appended (field is 256)
 };
+
+// Intervals in the bar's moving average when -samples gives none or too few.
+constexpr int64_t DEFAULT_SAMPLES = 60;
 
 struct Settings {
 	int64_t update_interval;         // seconds between updates, >= 1
@@ -25,9 +29,9 @@ struct Settings {
 	int32_t nice_color_given;        // 1: nice_color came from the command line
 	int32_t user_color_given;        // 1: user_color came from the command line
 	int32_t idle_color_given;        // 1: idle_color came from the command line
-	char title[COLOR_WIDTH];         // window name and icon name
-	char display_name[COLOR_WIDTH];  // empty: Xlib's default display
-	char position[COLOR_WIDTH];      // X geometry text, empty for none
+	char title[TEXT_WIDTH];          // window name and icon name
+	char display_name[TEXT_WIDTH];   // empty: Xlib's default display
+	char position[TEXT_WIDTH];       // X geometry text, empty for none
 	char sys_color[COLOR_WIDTH];
 	char nice_color[COLOR_WIDTH];
 	char user_color[COLOR_WIDTH];

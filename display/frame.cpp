@@ -4,8 +4,8 @@
 #include <X11/xpm.h>
 #include <cstdio>
 
-#include "control/main_loop.h"
 #include "control/settings.h"
+#include "control/shutdown.h"
 #include "display/colour.h"
 #include "display/dock_surface.h"
 

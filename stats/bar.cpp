@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/main_loop.h"
 #include "control/settings.h"
+#include "control/shutdown.h"
 #include "display/dock_surface.h"
 #include "display/render.h"
 

@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "control/main_loop.h"
 #include "control/settings.h"
+#include "control/shutdown.h"
 #include "display/dock_surface.h"
 #include "display/render.h"
 #include "sampling/cpu_counters.h"

@@ -1,0 +1,5 @@
+// The program's one orderly end, for every room that can meet a fatal condition.
+#pragma once
+
+// Closes the display, frees the average ring and exits with exit_status.
+[[noreturn]] void shutdown(int exit_status);
