@@ -8,6 +8,7 @@
 #include "control/shutdown.h"
 #include "display/colour.h"
 #include "display/dock_surface.h"
+#include "display/tile_geometry.h"
 
 Palette palette;
 
@@ -15,22 +16,38 @@ Palette palette;
 constexpr int COLOUR_LINE_WIDTH = 56;
 static char frame_colour_lines[3][COLOUR_LINE_WIDTH];  // keys ".", "c", "q"
 
-#define EDGE_ROW ".cccq.cccccccccccccccccccccccccccccccccccccccccccccccq"
+// The frame's key at tile pixel x, y: "." every top and left edge, "q" every
+// bottom and right edge, "c" the faces of the bar well and the history well.
+static char frame_key(int x, int y)
+{
+	const int last = TILE_SIZE - 1;
+	if (y == last || x == last || x == BAR_X + BAR_WIDTH)
+		return 'q';
+	if (y == 0 || x == 0 || x == HISTORY_X - 1)
+		return '.';
+	return 'c';
+}
 
-// "." is every top and left edge, "q" every bottom and right edge, "c" the
-// face of the two wells: the bar at columns 1-3, the history at 6-52.
-const char *frame_template[FRAME_TEMPLATE_LINES] = {
-	"    54    54       3            1",
-	frame_colour_lines[0], frame_colour_lines[1], frame_colour_lines[2],
-	"....q................................................q",
-	EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW,
-	EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW,
-	EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW,
-	EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW,
-	EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW, EDGE_ROW,
-	EDGE_ROW, EDGE_ROW,
-	"qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq",
-};
+// The XPM image: values line, the three colour lines, then the pixel rows,
+// each tile pixel written scale times across and its row scale times down.
+static char frame_values_line[40];
+static char frame_rows[MAX_SCALE * TILE_SIZE][MAX_SCALE * TILE_SIZE + 1];
+static const char *frame_template[4 + MAX_SCALE * TILE_SIZE];
+
+static void build_frame_template(int scale)
+{
+	const int size = TILE_SIZE * scale;
+	snprintf(frame_values_line, sizeof frame_values_line, "%6d%6d%8d%13d", size, size, 3, 1);
+	frame_template[0] = frame_values_line;
+	for (int key = 0; key < 3; ++key)
+		frame_template[1 + key] = frame_colour_lines[key];
+	for (int row = 0; row < size; ++row) {
+		for (int column = 0; column < size; ++column)
+			frame_rows[row][column] = frame_key(column / scale, row / scale);
+		frame_rows[row][size] = '\0';
+		frame_template[4 + row] = frame_rows[row];
+	}
+}
 
 // Lives as long as the program: the library may keep pointers into it.
 static XpmAttributes frame_attributes;
@@ -53,6 +70,7 @@ void create_frame_pixmap(Display *display, Window root_window)
 		         brighter_color_spec(background, display, root_window, 2.5f));
 	}
 
+	build_frame_template(1);
 	frame_attributes.valuemask |= XpmReturnPixels | XpmReturnExtensions;
 	int status = XpmCreatePixmapFromData(display, root_window, const_cast<char **>(frame_template),
 	                                     &dock.pixmap, &dock.shape_mask, &frame_attributes);

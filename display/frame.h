@@ -13,10 +13,6 @@ struct Palette {
 
 extern Palette palette;
 
-// The 54x54 XPM image: values line, three colour lines, 54 pixel rows.
-constexpr int FRAME_TEMPLATE_LINES = 58;
-extern const char *frame_template[FRAME_TEMPLATE_LINES];
-
 // Builds the frame pixmap in the sunken or raised style into the dock
 // surface (pixmap, shape_mask, surface_width, surface_height); on failure
 // prints the status and shuts down with 1.

@@ -3,6 +3,7 @@
 
 #include "display/dock_surface.h"
 #include "display/frame.h"
+#include "display/tile_geometry.h"
 
 static void set_foreground(unsigned long pixel)
 {
@@ -24,16 +25,16 @@ static void paint_stack(const SegmentHeights &heights, StackPainter painter)
 		{palette.nice_pixel, heights.nice},
 		{palette.user_pixel, heights.user},
 	};
-	const int column = static_cast<int>(dock.surface_width) - 2;
-	int top = 1;
+	int top = WELL_TOP;
 	for (const auto &segment : segments) {
 		set_foreground(segment.pixel);
 		if (painter == PAINT_BAR)
-			XFillRectangle(dock.display, dock.pixmap, dock.gc, 1, top, 3,
+			XFillRectangle(dock.display, dock.pixmap, dock.gc, BAR_X, top, BAR_WIDTH,
 			               static_cast<unsigned int>(segment.height));
 		else
 			// Butt caps leave the end point to the next segment.
-			XDrawLine(dock.display, dock.pixmap, dock.gc, column, top, column, top + segment.height);
+			XDrawLine(dock.display, dock.pixmap, dock.gc, NEWEST_HISTORY_X, top, NEWEST_HISTORY_X,
+			          top + segment.height);
 		top += segment.height;
 	}
 }
@@ -46,8 +47,9 @@ void draw_bar(const SegmentHeights &heights)
 
 void draw_history_column(const SegmentHeights &heights)
 {
-	XCopyArea(dock.display, dock.pixmap, dock.pixmap, dock.gc, 7, 1, dock.surface_width - 8,
-	          dock.surface_height - 2, 6, 1);
+	// Columns 7-52 move onto 6-51; the newest is painted over at 52.
+	XCopyArea(dock.display, dock.pixmap, dock.pixmap, dock.gc, HISTORY_X + 1, WELL_TOP, HISTORY_COLUMNS - 1,
+	          USABLE_HEIGHT, HISTORY_X, WELL_TOP);
 	paint_stack(heights, PAINT_HISTORY_COLUMN);
 	dock.redraw_pending += 1;
 }

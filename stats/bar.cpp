@@ -6,8 +6,8 @@
 
 #include "control/settings.h"
 #include "control/shutdown.h"
-#include "display/dock_surface.h"
 #include "display/render.h"
+#include "display/tile_geometry.h"
 
 CpuDeltas bar_deltas = {0, 0, 0, 0};
 SegmentHeights bar_heights = {0, 0, 0, 0};
@@ -84,12 +84,6 @@ void allocate_average_ring()
 	average_ring.entries = entries;
 }
 
-// The usable height of the tile: its height less the frame line at top and bottom.
-static uint32_t tile_usable_height()
-{
-	return dock.surface_height - 2;
-}
-
 // Replaces the oldest interval by bar_deltas in the running means.
 static void update_average_ring()
 {
@@ -129,10 +123,10 @@ void update_bar()
 {
 	bar_deltas = counter_deltas(current_counters, previous_counters);
 	if (settings.samples < 2) {
-		bar_heights = split_deltas(bar_deltas, tile_usable_height());
+		bar_heights = split_deltas(bar_deltas, USABLE_HEIGHT);
 	} else {
 		update_average_ring();
-		bar_heights = split_averages(average_ring.averages, tile_usable_height());
+		bar_heights = split_averages(average_ring.averages, USABLE_HEIGHT);
 	}
 	draw_bar(bar_heights);
 }

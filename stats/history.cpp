@@ -2,8 +2,8 @@
 #include "stats/history.h"
 
 #include "control/settings.h"
-#include "display/dock_surface.h"
 #include "display/render.h"
+#include "display/tile_geometry.h"
 #include "stats/bar.h"
 
 uint64_t history_ticks = 0;
@@ -19,7 +19,7 @@ void update_history()
 		return;
 
 	CpuDeltas history_deltas = counter_deltas(current_counters, history_reference);
-	history_heights = split_deltas(history_deltas, dock.surface_height - 2);
+	history_heights = split_deltas(history_deltas, USABLE_HEIGHT);
 	history_ticks = 0;
 	history_reference = current_counters;
 	draw_history_column(history_heights);

@@ -24,12 +24,13 @@
 #include "stats/bar.h"
 #include "stats/history.h"
 #include "tests/fakes/fake_display.h"
+#include "tests/support/tile_geometry.h"
 
 namespace {
 
 uint64_t update_count = 2592000;  // 30 days of one-second updates
 
-constexpr unsigned USABLE = 52;
+constexpr unsigned USABLE = USABLE_ROWS;
 constexpr uint64_t TICKS_PER_CPU_SECOND = 100;
 constexpr uint64_t FIRST_INTERVAL_SECONDS = 3600;  // the first update comes an hour after start-up
 constexpr uint64_t UPTIME_AT_START = 400 * 86400;  // seconds the machine ran before the start

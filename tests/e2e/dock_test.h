@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/tile_geometry.h"
 
 // Each test gets a scratch directory and its own Xvfb; a failing test echoes
 // the applet's output and keeps the directory.
@@ -35,12 +36,6 @@ std::string case_label(const ::testing::TestParamInfo<Case> &param_info)
 	return param_info.param.label;
 }
 
-// The tile: 54x54, bar at columns 1-3, history at 6-52 (newest at 52), rows 1-52 inside the frame.
-constexpr int TILE = 54;
-constexpr int FIRST_ROW = 1;
-constexpr int LAST_ROW = 52;
-constexpr int NEWEST_COLUMN = 52;
-constexpr int FIRST_HISTORY_COLUMN = 6;
 constexpr int READY_MS = 5000;  // start-up, or the next update (once per clock second with -u 1)
 
 // The default colours: background #303030 is the wells' face and the idle
