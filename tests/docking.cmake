@@ -2,7 +2,6 @@
 # These files may be read before e2e.cmake: the harness target is only named here, so the order does not matter.
 foreach(area docking privilege)
   add_executable(e2e_${area}_test ${CMAKE_SOURCE_DIR}/tests/e2e/${area}_test.cpp)
-  target_include_directories(e2e_${area}_test PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(e2e_${area}_test PRIVATE dovik_e2e_harness GTest::gtest_main)
   add_dependencies(e2e_${area}_test dovik)
   # A window manager's first start in a fresh HOME takes a few seconds.

@@ -1,13 +1,6 @@
 # Reliability: the long run of the statistics (a month of updates in the sanitizer build, a day otherwise).
-add_executable(longrun_stats_test
-  ${CMAKE_SOURCE_DIR}/tests/longrun_stats_test.cpp
-  ${CMAKE_SOURCE_DIR}/tests/fakes/fake_display.cpp
-  ${CMAKE_SOURCE_DIR}/stats/split.cpp
-  ${CMAKE_SOURCE_DIR}/stats/bar.cpp
-  ${CMAKE_SOURCE_DIR}/stats/history.cpp)
-target_include_directories(longrun_stats_test PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests
-                           ${X11_INCLUDE_DIR})
-target_link_libraries(longrun_stats_test PRIVATE GTest::gtest m)
+add_executable(longrun_stats_test ${CMAKE_CURRENT_LIST_DIR}/stats/longrun_stats_test.cpp)
+target_link_libraries(longrun_stats_test PRIVATE dovik_fake_display dovik_stats GTest::gtest)
 
 if(DOVIK_SANITIZE)
   set(DOVIK_LONGRUN_UPDATES 2592000)  # 30 days of one-second updates

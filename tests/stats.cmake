@@ -1,12 +1,8 @@
 # The load statistics: the height split, the bar with its average ring, and the history.
-dovik_unit_test(stats_test SOURCES
-  ${CMAKE_SOURCE_DIR}/tests/stats_split_test.cpp
-  ${CMAKE_SOURCE_DIR}/tests/stats_bar_test.cpp
-  ${CMAKE_SOURCE_DIR}/tests/stats_history_test.cpp
-  ${CMAKE_SOURCE_DIR}/tests/fakes/fake_display.cpp
-  ${CMAKE_SOURCE_DIR}/stats/split.cpp
-  ${CMAKE_SOURCE_DIR}/stats/bar.cpp
-  ${CMAKE_SOURCE_DIR}/stats/history.cpp)
+dovik_unit_test(stats_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/stats/split_test.cpp ${CMAKE_CURRENT_LIST_DIR}/stats/bar_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/stats/history_test.cpp
+  LINK dovik_fake_display dovik_stats)
 # The allocation tests count and fail malloc through the linker.
 target_link_options(stats_test PRIVATE -Wl,--wrap=malloc)
 
