@@ -46,7 +46,9 @@ else()
   install(TARGETS dovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/dovik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual page names the project's version.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/docs/dovik.1.in ${CMAKE_BINARY_DIR}/dovik.1 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/dovik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The documents keep their places relative to README.md, so that its links
 # (docs/screenshot.png, docs/BENCHMARKS.md, ...) work in the installed copy.

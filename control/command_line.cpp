@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "control/settings.h"
+#include "control/version.h"
 #include "sampling/cpu_counters.h"
 
 namespace {
@@ -270,5 +271,5 @@ void print_usage(int exit_status)
 
 void print_version()
 {
-	puts("dovik : Quellmark CPU usage statistics monitor version 1.11");
+	puts("dovik : Quellmark CPU usage statistics monitor version " DOVIK_VERSION);
 }

@@ -3,15 +3,17 @@
 set(DOVIK_PACKAGING_TESTS ${CMAKE_SOURCE_DIR}/tests/packaging)
 
 add_test(NAME packaging_man_page_renders
-         COMMAND sh ${DOVIK_PACKAGING_TESTS}/man_page_renders.sh ${CMAKE_SOURCE_DIR})
+         COMMAND sh ${DOVIK_PACKAGING_TESTS}/man_page_renders.sh ${CMAKE_BINARY_DIR}/dovik.1
+                 ${PROJECT_VERSION})
 add_test(NAME packaging_documented_options
          COMMAND sh ${DOVIK_PACKAGING_TESTS}/documented_options.sh ${CMAKE_SOURCE_DIR})
 add_test(NAME packaging_install
-         COMMAND sh ${DOVIK_PACKAGING_TESTS}/install.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+         COMMAND sh ${DOVIK_PACKAGING_TESTS}/install.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+                 ${PROJECT_VERSION})
 add_test(NAME packaging_install_setgid_kmem
          COMMAND sh ${DOVIK_PACKAGING_TESTS}/install_setgid_kmem.sh ${CMAKE_SOURCE_DIR})
 add_test(NAME packaging_debian_package
-         COMMAND sh ${DOVIK_PACKAGING_TESTS}/debian_package.sh ${CMAKE_SOURCE_DIR})
+         COMMAND sh ${DOVIK_PACKAGING_TESTS}/debian_package.sh ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
 
 set_tests_properties(packaging_man_page_renders packaging_documented_options packaging_install
                      packaging_install_setgid_kmem packaging_debian_package

@@ -5,9 +5,10 @@
 # it leaves none of its files behind. The package is made the way a packager
 # makes it, from a build of the program alone (cpack builds everything in its
 # tree first, which is no business of the package).
-# usage: debian_package.sh SOURCE_DIR
+# usage: debian_package.sh SOURCE_DIR VERSION   (VERSION: the project's, from the build)
 set -eu
-source_dir=${1:?usage: $0 SOURCE_DIR}
+source_dir=${1:?usage: $0 SOURCE_DIR VERSION}
+version=${2:?usage: $0 SOURCE_DIR VERSION}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # dpkg looks for ldconfig and start-stop-daemon on PATH before it acts.
@@ -16,7 +17,6 @@ export PATH
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
-version=$(sed -n 's/^project(dovik VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 arch=$(dpkg --print-architecture)
 
 build_dir="$work/build"
@@ -78,7 +78,7 @@ setid=$(find "$root" -perm /6000)
 [ -z "$setid" ] || fail "set-ID bit on: $setid"
 
 line=$("$root/usr/bin/dovik" -V) || fail "the packaged dovik -V exited with $?"
-[ "$line" = "dovik : Quellmark CPU usage statistics monitor version 1.11" ] ||
+[ "$line" = "dovik : Quellmark CPU usage statistics monitor version $version" ] ||
 	fail "the packaged dovik -V printed: $line"
 
 page=$(MANPATH="$root/usr/share/man" man -w dovik 2>&1) || fail "man does not find dovik: $page"

@@ -8,7 +8,7 @@
 set -eu
 source_dir=${1:?usage: $0 SOURCE_DIR}
 source="$source_dir/control/command_line.cpp"
-page="$source_dir/docs/dovik.1"
+page="$source_dir/docs/dovik.1.in"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 LC_ALL=C

@@ -2,10 +2,10 @@
 # The manual page renders without a warning from groff or man, has the
 # sections a reader looks for, a NAME line that mandb/apropos can index, and
 # names the version of the project.
-# usage: man_page_renders.sh SOURCE_DIR
+# usage: man_page_renders.sh PAGE VERSION   (the page as the build made it, the project's version)
 set -eu
-source_dir=${1:?usage: $0 SOURCE_DIR}
-page="$source_dir/docs/dovik.1"
+page=${1:?usage: $0 PAGE VERSION}
+version=${2:?usage: $0 PAGE VERSION}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 LC_ALL=C.UTF-8
@@ -38,8 +38,6 @@ done
 lexgrog "$page" >"$work/whatis" 2>&1 || fail "lexgrog cannot parse the NAME section: $(cat "$work/whatis")"
 grep -q '"dovik - ..*"' "$work/whatis" || fail "NAME line not indexable: $(cat "$work/whatis")"
 
-version=$(sed -n 's/^project(dovik VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-[ -n "$version" ] || fail "no project version in CMakeLists.txt"
 grep -q "^\.TH DOVIK 1 \"[^\"]*\" \"dovik $version\"" "$page" ||
 	fail "the page header does not name dovik $version: $(grep '^\.TH' "$page")"
 grep -q "version $version\$" "$work/page.txt" || fail "the page does not quote the version line of $version"
