@@ -33,6 +33,7 @@ enum OptionId {
 	OPT_IDLE,
 	OPT_UPDATE,
 	OPT_VERSION,
+	OPT_SCALE,
 };
 
 struct OptionEntry {
@@ -64,6 +65,7 @@ const OptionEntry OPTIONS[] = {
 	{"-idle", OPT_IDLE, true},
 	{"-u", OPT_UPDATE, true},
 	{"-V", OPT_VERSION, false},
+	{"-scale", OPT_SCALE, true},
 };
 
 const OptionEntry *find_option(const char *argument)
@@ -207,6 +209,11 @@ void apply_option(OptionId id, const char *value)
 	}
 	case OPT_VERSION:
 		break;
+	case OPT_SCALE: {
+		int32_t scale = read_number(value);
+		settings.scale = scale < 1 ? 1 : scale > MAX_SCALE ? MAX_SCALE : scale;
+		break;
+	}
 	}
 }
 
@@ -265,6 +272,7 @@ void print_usage(int exit_status)
 	puts("-nice <color>\tcolor for nice CPU time");
 	puts("-user <color>\tcolor for user CPU time");
 	puts("-idle <color>\tcolor for idle CPU time");
+	puts("-scale <num>    draw the tile this many times larger (1 to 4)");
 	putchar('\n');
 	exit(exit_status);
 }

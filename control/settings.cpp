@@ -25,6 +25,7 @@ void set_defaults()
 	copy_bounded(settings.user_color, "", COLOR_WIDTH);
 	copy_bounded(settings.idle_color, "", COLOR_WIDTH);
 	settings.pushed_in = 1;
+	settings.scale = 1;
 	// exe_command and the *_given flags are left at their zero start on purpose.
 }
 

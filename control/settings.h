@@ -10,6 +10,9 @@ enum : uint32_t {
 	COMMAND_WIDTH = 252,    // exe_command before " &" is appended (field is 256)
 };
 
+// The largest -scale: each tile pixel drawn as a block this many pixels wide and high.
+constexpr int32_t MAX_SCALE = 4;
+
 // Intervals in the bar's moving average when -samples gives none or too few.
 constexpr int64_t DEFAULT_SAMPLES = 60;
 
@@ -37,6 +40,7 @@ struct Settings {
 	char user_color[COLOR_WIDTH];
 	char idle_color[COLOR_WIDTH];
 	int32_t pushed_in;               // 1: sunken frame, 0: raised (-standout)
+	int32_t scale;                   // each tile pixel drawn as a scale x scale block, 1..4
 };
 
 extern Settings settings;

@@ -70,7 +70,7 @@ void create_frame_pixmap(Display *display, Window root_window)
 		         brighter_color_spec(background, display, root_window, 2.5f));
 	}
 
-	build_frame_template(1);
+	build_frame_template(settings.scale);
 	frame_attributes.valuemask |= XpmReturnPixels | XpmReturnExtensions;
 	int status = XpmCreatePixmapFromData(display, root_window, const_cast<char **>(frame_template),
 	                                     &dock.pixmap, &dock.shape_mask, &frame_attributes);

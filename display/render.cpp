@@ -1,6 +1,7 @@
 // Drawing the bar and the history into the pixmap, and copying it to the windows.
 #include "display/render.h"
 
+#include "control/settings.h"
 #include "display/dock_surface.h"
 #include "display/frame.h"
 #include "display/tile_geometry.h"
@@ -9,6 +10,14 @@ static void set_foreground(unsigned long pixel)
 {
 	dock.gc_values.foreground = pixel;
 	XChangeGC(dock.display, dock.gc, GCForeground, &dock.gc_values);
+}
+
+// Fills a rectangle given in tile pixels: each one a scale x scale block.
+static void fill_tile_rectangle(int x, int y, int width, int height)
+{
+	const int scale = settings.scale;
+	XFillRectangle(dock.display, dock.pixmap, dock.gc, x * scale, y * scale,
+	               static_cast<unsigned int>(width * scale), static_cast<unsigned int>(height * scale));
 }
 
 enum StackPainter { PAINT_BAR, PAINT_HISTORY_COLUMN };
@@ -29,12 +38,13 @@ static void paint_stack(const SegmentHeights &heights, StackPainter painter)
 	for (const auto &segment : segments) {
 		set_foreground(segment.pixel);
 		if (painter == PAINT_BAR)
-			XFillRectangle(dock.display, dock.pixmap, dock.gc, BAR_X, top, BAR_WIDTH,
-			               static_cast<unsigned int>(segment.height));
-		else
+			fill_tile_rectangle(BAR_X, top, BAR_WIDTH, segment.height);
+		else if (settings.scale == 1)
 			// Butt caps leave the end point to the next segment.
 			XDrawLine(dock.display, dock.pixmap, dock.gc, NEWEST_HISTORY_X, top, NEWEST_HISTORY_X,
 			          top + segment.height);
+		else
+			fill_tile_rectangle(NEWEST_HISTORY_X, top, 1, segment.height);
 		top += segment.height;
 	}
 }
@@ -48,8 +58,10 @@ void draw_bar(const SegmentHeights &heights)
 void draw_history_column(const SegmentHeights &heights)
 {
 	// Columns 7-52 move onto 6-51; the newest is painted over at 52.
-	XCopyArea(dock.display, dock.pixmap, dock.pixmap, dock.gc, HISTORY_X + 1, WELL_TOP, HISTORY_COLUMNS - 1,
-	          USABLE_HEIGHT, HISTORY_X, WELL_TOP);
+	const int scale = settings.scale;
+	XCopyArea(dock.display, dock.pixmap, dock.pixmap, dock.gc, (HISTORY_X + 1) * scale, WELL_TOP * scale,
+	          static_cast<unsigned int>((HISTORY_COLUMNS - 1) * scale), USABLE_HEIGHT * static_cast<unsigned int>(scale),
+	          HISTORY_X * scale, WELL_TOP * scale);
 	paint_stack(heights, PAINT_HISTORY_COLUMN);
 	dock.redraw_pending += 1;
 }

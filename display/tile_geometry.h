@@ -17,8 +17,5 @@ constexpr int NEWEST_HISTORY_X = HISTORY_X + HISTORY_COLUMNS - 1;
 // or a history column always add up to.
 constexpr uint32_t USABLE_HEIGHT = TILE_SIZE - 2;
 
-// The largest -scale: each tile pixel drawn as a block this many pixels wide and high.
-constexpr int MAX_SCALE = 4;
-
 static_assert(HISTORY_X == 6 && HISTORY_COLUMNS == 47 && USABLE_HEIGHT == 52,
               "the frame's wells are 3 and 47 pixels wide, 52 high");

@@ -35,7 +35,7 @@ namespace {
 const char *const OPTION_NAMES[] = {
 	"-withdrawn", "-iconic", "-standout", "-nonice", "-cpu", "-samples", "-exe",
 	"-history", "-position", "-title", "-display", "-dev", "-bg", "-fg", "-sys",
-	"-nice", "-user", "-idle", "-u", "-V",
+	"-nice", "-user", "-idle", "-u", "-V", "-scale",
 };
 const int OPTION_COUNT = sizeof OPTION_NAMES / sizeof OPTION_NAMES[0];
 
@@ -133,6 +133,9 @@ bool model_apply(int option, const char *value, Prediction *p)
 	} else if (name == "-u") {
 		const int32_t n = model_number(value);
 		s.update_interval = n < 2 ? 1 : n;
+	} else if (name == "-scale") {
+		const int32_t n = model_number(value);
+		s.scale = n < 1 ? 1 : n > 4 ? 4 : n;
 	}
 	return true;
 }
@@ -166,7 +169,8 @@ void predict(int argc, char **argv, const Settings &start, Prediction *p)
 			p->output += VERSION_TEXT;
 			return;
 		}
-		const bool takes_value = option >= 4 && option <= 18;
+		const std::string name = OPTION_NAMES[option];
+		const bool takes_value = (option >= 4 && option <= 18) || name == "-scale";
 		const char *value = nullptr;
 		if (takes_value) {
 			if (i + 1 >= argc) {
@@ -264,6 +268,7 @@ void check_record(const Settings &s, const Settings &m)
 		{"user_color_given", s.user_color_given, m.user_color_given},
 		{"idle_color_given", s.idle_color_given, m.idle_color_given},
 		{"pushed_in", s.pushed_in, m.pushed_in},
+		{"scale", s.scale, m.scale},
 	};
 	for (const auto &n : numbers) {
 		if (n.got != n.expected)

@@ -83,7 +83,7 @@ enum Field {
 	UPDATE_INTERVAL, HISTORY, SAMPLES, NONICE, CPU, STAT_DEVICE, BG_COLOR, FG_COLOR,
 	WITHDRAWN, ICONIC, EXE_COMMAND, SYS_GIVEN, NICE_GIVEN, USER_GIVEN, IDLE_GIVEN,
 	TITLE, DISPLAY_NAME, POSITION, SYS_COLOR, NICE_COLOR, USER_COLOR, IDLE_COLOR,
-	PUSHED_IN, FIELD_COUNT
+	PUSHED_IN, SCALE, FIELD_COUNT
 };
 
 const char *const FIELD_NAMES[FIELD_COUNT] = {
@@ -91,6 +91,7 @@ const char *const FIELD_NAMES[FIELD_COUNT] = {
 	"fg_color", "withdrawn", "iconic", "exe_command", "sys_color_given", "nice_color_given",
 	"user_color_given", "idle_color_given", "title", "display_name", "position",
 	"sys_color", "nice_color", "user_color", "idle_color", "pushed_in",
+	"scale",
 };
 
 // Text fields are read only up to their width, so a missing NUL shows as a
@@ -126,6 +127,7 @@ std::string field_value(const Settings &s, Field field)
 	case USER_COLOR: return bounded_text(s.user_color, sizeof s.user_color);
 	case IDLE_COLOR: return bounded_text(s.idle_color, sizeof s.idle_color);
 	case PUSHED_IN: return std::to_string(s.pushed_in);
+	case SCALE: return std::to_string(s.scale);
 	case FIELD_COUNT: break;
 	}
 	return "?";
@@ -135,6 +137,7 @@ std::string field_value(const Settings &s, Field field)
 const char *const DEFAULTS[FIELD_COUNT] = {
 	"1", "1", "60", "0", "-1", "/proc/stat", "#303030", "#20b2aa", "0", "0", "", "0", "0",
 	"0", "0", "dovik", "", "", "", "", "", "", "1",
+	"1",
 };
 
 // What must hold after any accepted command line.
@@ -146,6 +149,8 @@ void expect_invariants(const Settings &s, const std::string &label)
 	EXPECT_GE(s.samples, 1);
 	EXPECT_GE(s.cpu, -1);
 	EXPECT_LE(s.cpu, 15);
+	EXPECT_GE(s.scale, 1);
+	EXPECT_LE(s.scale, 4);
 	const std::pair<const char *, size_t> texts[] = {
 		{s.stat_device, sizeof s.stat_device}, {s.bg_color, sizeof s.bg_color},
 		{s.fg_color, sizeof s.fg_color}, {s.exe_command, sizeof s.exe_command},
@@ -288,6 +293,20 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		{{"-nice", "blue"}, {{NICE_COLOR, "blue"}, {NICE_GIVEN, "1"}}},
 		{{"-idle", "black"}, {{IDLE_COLOR, "black"}, {IDLE_GIVEN, "1"}}},
 		{{"-sys", ""}, {{SYS_GIVEN, "1"}}},
+		// -scale: 1 to 4, read like the other numbers; it is no prefix of
+		// -samples, -standout or -sys, nor they of it.
+		{{"-scale", "2"}, {{SCALE, "2"}}},
+		{{"-scale", "4"}, {{SCALE, "4"}}},
+		{{"-scale", "5"}, {{SCALE, "4"}}},
+		{{"-scale", "2147483648"}, {{SCALE, "4"}}},
+		{{"-scale", "0"}, {}},
+		{{"-scale", "-3"}, {}},
+		{{"-scale", "abc"}, {}},
+		{{"-scale", " 3x"}, {{SCALE, "3"}}},
+		{{"-scaled", "3"}, {{SCALE, "3"}}},
+		{{"-scale", "-samples"}, {}},
+		{{"-samples", "-scale"}, {}},
+		{{"-scale", "2", "-scale", "1"}, {}},
 		// A later option overrides an earlier one ...
 		{{"-u", "5", "-u", "7"}, {{UPDATE_INTERVAL, "7"}}},
 		{{"-u", "5", "-u", "0"}, {}},
@@ -380,11 +399,15 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{""}, VERSION + USAGE, 1},
 		{{"-u", "3", "stray"}, VERSION + USAGE, 1},
 		{{"-stray"}, VERSION + USAGE, 1},
+		{{"-s", "2"}, VERSION + USAGE, 1},
+		{{"-sca", "2"}, VERSION + USAGE, 1},
+		{{"-Scale", "2"}, VERSION + USAGE, 1},
 		// A value missing at the end: the usage text alone.
 		{{"-title"}, USAGE, 1},
 		{{"-u5"}, USAGE, 1},
 		{{"-withdrawn", "-cpu"}, USAGE, 1},
 		{{"-exe"}, USAGE, 1},
+		{{"-scale"}, USAGE, 1},
 		// Texts that a cut would turn into something else.
 		{{"-exe", exe_252}, exe_refused, 1},
 		{{"-exe", exe_252 + "more", "-V"}, exe_refused, 1},

@@ -28,6 +28,7 @@ inline constexpr char USAGE_TEXT[] =
 	"-nice <color>\tcolor for nice CPU time\n"
 	"-user <color>\tcolor for user CPU time\n"
 	"-idle <color>\tcolor for idle CPU time\n"
+	"-scale <num>    draw the tile this many times larger (1 to 4)\n"
 	"\n";
 inline constexpr char CPU_LIMIT_TEXT[] =
 	"dovik: The maximum number of CPUs supported was restricted to 16 at compilation\n";
