@@ -157,7 +157,6 @@ void apply_option(OptionId id, const char *value)
 			refuse_long_text("-exe command", COMMAND_WIDTH - 1);
 		}
 		copy_bounded(settings.exe_command, value, COMMAND_WIDTH);
-		strcat(settings.exe_command, " &");
 		break;
 	case OPT_HISTORY: {
 		int32_t history = read_number(value);

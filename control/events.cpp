@@ -1,10 +1,10 @@
 // The window side of a tick: the event drain and the click command.
 #include "control/events.h"
 
-#include <cstdlib>
 #include <err.h>
 #include <unistd.h>
 
+#include "control/launch.h"
 #include "control/shutdown.h"
 #include "control/settings.h"
 #include "display/dock_surface.h"
@@ -44,7 +44,6 @@ void run_click_command()
 	uid_t uid = getuid();
 	if (setresuid(uid, uid, uid) != 0)
 		err(1, "Can't drop setuid privileges");
-	// The command ends in " &": the shell starts it in the background and returns.
-	int ignored = system(settings.exe_command);
-	(void) ignored;
+	// Never waited for: a command that takes its time must not hold the tile.
+	start_detached_command(settings.exe_command);
 }

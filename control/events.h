@@ -4,5 +4,5 @@
 // Handles every queued X event without blocking; a delete request ends the program.
 void process_events();
 
-// Gives up set-id privileges for good, then runs the click command through the shell.
+// Gives up set-id privileges for good, then starts the click command in the background.
 void run_click_command();

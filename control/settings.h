@@ -7,7 +7,7 @@ enum : uint32_t {
 	COLOR_WIDTH = 50,       // every colour
 	TEXT_WIDTH = 50,        // the title, the display and the position
 	DEVICE_WIDTH = 256,     // stat_device
-	COMMAND_WIDTH = 252,    // exe_command before " &" is appended (field is 256)
+	COMMAND_WIDTH = 252,    // a click command: 251 characters, the limit users know (field is 256)
 };
 
 // The largest -scale: each tile pixel drawn as a block this many pixels wide and high.
@@ -27,7 +27,7 @@ struct Settings {
 	char fg_color[COLOR_WIDTH];      // default system colour, source of nice and user shades
 	int32_t withdrawn;               // 1: start withdrawn, for docking
 	int32_t iconic;                  // 1: start iconic
-	char exe_command[DEVICE_WIDTH];  // empty, or the click command ending in " &"
+	char exe_command[DEVICE_WIDTH];  // the click command as given; empty runs nothing
 	int32_t sys_color_given;         // 1: sys_color came from the command line
 	int32_t nice_color_given;        // 1: nice_color came from the command line
 	int32_t user_color_given;        // 1: user_color came from the command line

@@ -97,7 +97,7 @@ bool model_apply(int option, const char *value, Prediction *p)
 			return false;
 		}
 		memset(s.exe_command, 0, sizeof s.exe_command);
-		snprintf(s.exe_command, sizeof s.exe_command, "%s &", value);
+		snprintf(s.exe_command, sizeof s.exe_command, "%s", value);
 	} else if (name == "-history") {
 		const int32_t n = model_number(value);
 		s.history = n < 2 ? 1 : n;
@@ -228,10 +228,8 @@ void check_record(const Settings &s, const Settings &m)
 		                            std::to_string(s.history) + " " + std::to_string(s.samples));
 	if (s.cpu < -1 || s.cpu > 15)
 		fail("cpu out of -1..15", std::to_string(s.cpu));
-	const size_t exe_length = strnlen(s.exe_command, sizeof s.exe_command);
-	if (exe_length == sizeof s.exe_command ||
-	    (exe_length != 0 && (exe_length < 2 || strcmp(s.exe_command + exe_length - 2, " &") != 0)))
-		fail("exe_command neither empty nor ending in \" &\"", "");
+	if (strnlen(s.exe_command, sizeof s.exe_command) > 251)
+		fail("exe_command longer than 251 characters", "");
 	const struct {
 		const char *name, *field, *expected;
 		size_t width;

@@ -162,9 +162,7 @@ void expect_invariants(const Settings &s, const std::string &label)
 	for (const auto &text : texts) {
 		EXPECT_NE(memchr(text.first, '\0', text.second), nullptr) << "unterminated text field";
 	}
-	std::string exe = bounded_text(s.exe_command, sizeof s.exe_command);
-	EXPECT_TRUE(exe.empty() || (exe.size() >= 2 && exe.compare(exe.size() - 2, 2, " &") == 0))
-		<< exe;
+	EXPECT_LE(bounded_text(s.exe_command, sizeof s.exe_command).size(), 251u);
 	const int32_t flags[] = {s.nonice, s.withdrawn, s.iconic, s.sys_color_given,
 				 s.nice_color_given, s.user_color_given, s.idle_color_given,
 				 s.pushed_in};
@@ -273,10 +271,13 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		{{"-history", "0"}, {}},
 		{{"-history", "1"}, {}},
 		{{"-history", "3"}, {{HISTORY, "3"}}},
-		// -exe appends " &" and keeps 251 characters whole.
-		{{"-exe", "xterm"}, {{EXE_COMMAND, "xterm &"}}},
-		{{"-exe", ""}, {{EXE_COMMAND, " &"}}},
-		{{"-exe", exe_251}, {{EXE_COMMAND, exe_251 + " &"}}},
+		// -exe keeps the command as written, 251 characters whole; the shell
+		// sees its own ampersands and separators.
+		{{"-exe", "xterm"}, {{EXE_COMMAND, "xterm"}}},
+		{{"-exe", ""}, {}},
+		{{"-exe", exe_251}, {{EXE_COMMAND, exe_251}}},
+		{{"-exe", "touch ok &"}, {{EXE_COMMAND, "touch ok &"}}},
+		{{"-exe", "a;\nb # c"}, {{EXE_COMMAND, "a;\nb # c"}}},
 		// Text options, prefixes, and values that look like options.
 		{{"-title", "-iconic"}, {{TITLE, "-iconic"}}},
 		{{"-titlebar", "x"}, {{TITLE, "x"}}},
@@ -311,7 +312,7 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		{{"-u", "5", "-u", "7"}, {{UPDATE_INTERVAL, "7"}}},
 		{{"-u", "5", "-u", "0"}, {}},
 		{{"-title", "a", "-titlebar", "b"}, {{TITLE, "b"}}},
-		{{"-exe", "a", "-exe", "b"}, {{EXE_COMMAND, "b &"}}},
+		{{"-exe", "a", "-exe", "b"}, {{EXE_COMMAND, "b"}}},
 		{{"-cpu", "3", "-cpu", "-1"}, {}},
 		// ... but nothing turns a flag back.
 		{{"-withdrawn", "-iconic", "-standout", "-nonice", "-sys", "a", "-nice", "b",

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 enum class WhenServerEnds {
 	IDLE,              // between two ticks, nothing due
 	UPDATE_DUE,        // stopped in its sleep with an update due: the next tick draws first
-	IN_CLICK_COMMAND,  // inside system(), while the shell runs the command
+	IN_CLICK_COMMAND,  // while a click command it started still runs
 };
 
 struct ServerEndCase {
@@ -144,19 +144,15 @@ TEST_P(ServerEnd, EndsTheAppletThroughXlibWithStatusOne)
 {
 	const ServerEndCase &c = GetParam();
 	const std::string marks = session.work_dir + "/marks";
-	// With " &" appended the sleep runs in the foreground, so dovik waits in system() for it.
-	const std::string command = c.when == WhenServerEnds::IN_CLICK_COMMAND ? "sleep 0.5; echo done >> " + marks
-	                                                                       : "echo done >> " + marks;
+	// The lasting command is still asleep when the server goes; it runs on its own.
+	const bool lasting = c.when == WhenServerEnds::IN_CLICK_COMMAND;
+	const std::string command = lasting ? "echo started >> " + marks + "; sleep 0.5; echo done >> " + marks
+	                                    : "echo done >> " + marks;
+	const int lines = lasting ? 2 : 1;
 	ASSERT_TRUE(start_on_clock(this, all_cpus_file(BOOT), {"-u", "1", "-exe", command}));
 	click_at(session.server.display, 27, 27, Button1);
-
-	std::vector<ChildProcess> children;
-	if (c.when == WhenServerEnds::IN_CLICK_COMMAND) {
-		Wait wait = begin_wait(READY_MS);
-		while ((children = children_of(session.applet.pid)).empty())
-			ASSERT_TRUE(keep_waiting(&wait)) << "the click command never started";
-	} else {
-		// The command has come and gone, and so has its shell.
+	{
+		// The command has started, and the fork that started it is gone.
 		Wait wait = begin_wait(READY_MS);
 		while (count_lines(marks) < 1 || !children_of(session.applet.pid).empty())
 			ASSERT_TRUE(keep_waiting(&wait)) << "the click command ran " << count_lines(marks)
@@ -183,14 +179,11 @@ TEST_P(ServerEnd, EndsTheAppletThroughXlibWithStatusOne)
 	EXPECT_TRUE(exited_with(session.applet, 1)) << process_report(session.applet);
 	EXPECT_NE(process_stderr(session.applet).find(server_name), std::string::npos) << process_report(session.applet);
 	EXPECT_EQ(process_stdout(session.applet), "");
-	// A shell it was waiting for was waited for: none is left running on its own.
-	for (const ChildProcess &child : children)
-		EXPECT_NE(access(("/proc/" + std::to_string(child.pid)).c_str(), F_OK), 0)
-		    << "process " << child.pid << " (" << child.command << ") outlived dovik";
 	// The command that was running when the server went still finishes.
 	Wait wait = begin_wait(READY_MS);
-	while (count_lines(marks) < 1)
+	while (count_lines(marks) < lines)
 		ASSERT_TRUE(keep_waiting(&wait)) << "the click command never finished";
+	EXPECT_EQ(count_lines(marks), lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -362,7 +355,7 @@ TEST_P(ClickBurst, RunsEveryCommandAndLeavesNothingBehind)
 	printf("[ figures  ] %d clicks: every command had run %ld ms after the first click\n", BURST,
 	       now_ms() - started);
 
-	// The shells system() started are all waited for: no child, zombie or not, stays.
+	// Each click's first fork is waited for at once: no child, zombie or not, stays.
 	Wait settle = begin_wait(READY_MS);
 	while (!children_of(pid).empty())
 		ASSERT_TRUE(keep_waiting(&settle)) << "children of dovik: " << describe_children(children_of(pid));
@@ -383,13 +376,11 @@ TEST_P(ClickBurst, RunsEveryCommandAndLeavesNothingBehind)
 	EXPECT_EQ(process_stderr(session.applet), "");
 }
 
-// dovik appends " &": in the first command only the echo goes to the
-// background, so each click holds the applet for the sleep while presses
-// queue up behind it; in the second the whole command does, and 500 of them
-// run at once.
+// Either command runs on its own, the whole of it: a sequence as much as a
+// subshell, and 500 of them run side by side.
 INSTANTIATE_TEST_SUITE_P(
     Commands, ClickBurst,
-    ::testing::Values(ClickBurstCase{"holdingTheApplet", "sleep 0.01; echo x >> FILE"},
+    ::testing::Values(ClickBurstCase{"aSequence", "sleep 0.01; echo x >> FILE"},
                       ClickBurstCase{"inTheBackground", "(sleep 0.2; echo x >> FILE)"}),
     case_label<ClickBurstCase>);
 

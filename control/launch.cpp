@@ -1,0 +1,62 @@
+// Starting a shell command that lives on its own: a double fork, so nothing is left to reap.
+#include "control/launch.h"
+
+#include <cerrno>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// What the applet holds must not reach the command: a signal it ignores
+// (a careless parent's SIGHUP, its own SIGPIPE) would be ignored by every
+// program the shell starts, since exec keeps ignored dispositions and the mask.
+void reset_signals()
+{
+	for (int number = 1; number < NSIG; ++number)
+		signal(number, SIG_DFL);  // fails harmlessly for SIGKILL, SIGSTOP and unused numbers
+	sigset_t none;
+	sigemptyset(&none);
+	sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// The X connection and anything else above 2 would stay open in the command
+// for as long as it runs, and a program it starts could write into them.
+void close_other_descriptors()
+{
+	if (close_range(3, ~0u, 0) == 0)
+		return;
+	long last = sysconf(_SC_OPEN_MAX);
+	for (long fd = 3; fd < last && fd < 65536; ++fd)
+		close(static_cast<int>(fd));
+}
+
+// The second child: never returns.
+[[noreturn]] void exec_shell(const char *command)
+{
+	setsid();  // no longer in the applet's process group: its terminal's signals are not the command's
+	reset_signals();
+	close_other_descriptors();
+	execl("/bin/sh", "sh", "-c", command, static_cast<char *>(nullptr));
+	_exit(127);
+}
+
+} // namespace
+
+void start_detached_command(const char *command)
+{
+	if (command[0] == '\0')
+		return;
+	pid_t first = fork();
+	if (first < 0)
+		return;
+	if (first == 0) {
+		// _exit, not exit: the applet's atexit work and stdio buffers are not ours to run.
+		if (fork() == 0)
+			exec_shell(command);
+		_exit(0);
+	}
+	// The first child ends at once; the command, its child, goes to init.
+	while (waitpid(first, nullptr, 0) < 0 && errno == EINTR) {
+	}
+}

@@ -1,0 +1,8 @@
+// Starting a shell command that lives on its own, apart from the applet.
+#pragma once
+
+// Starts /bin/sh -c command detached from the applet: its own session, the
+// default signal dispositions and mask, descriptors 0-2 alone. Waits only for
+// the short-lived first fork, never for the command. An empty command starts
+// nothing; a failure to start is not reported, like a command that fails.
+void start_detached_command(const char *command);

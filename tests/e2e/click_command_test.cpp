@@ -1,0 +1,302 @@
+// The click command as the user wrote it: started detached in the background, whatever its shape, and bursts of it.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/faults.h"
+
+namespace {
+
+// The commands write into a directory of their own, so that the counter file's
+// directory sees nothing but dovik's opens of it.
+std::string out_dir(const Session &session)
+{
+	return session.work_dir + "/out";
+}
+
+bool exists(const std::string &path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0;
+}
+
+// Replaces every DIR in text with dir.
+std::string with_dir(std::string text, const std::string &dir)
+{
+	for (size_t at = text.find("DIR"); at != std::string::npos; at = text.find("DIR", at + dir.size()))
+		text.replace(at, 3, dir);
+	return text;
+}
+
+// Writes the counters, starts dovik with args and waits for its first column:
+// set-up is over, so no event goes to its wait for the first one.
+::testing::AssertionResult start_ready(DockTest *test, const std::vector<std::string> &args)
+{
+	if (mkdir(out_dir(test->session).c_str(), 0755) != 0)
+		return ::testing::AssertionFailure() << "can't make " << out_dir(test->session);
+	std::vector<std::string> all_args = {"-u", "1000"};
+	all_args.insert(all_args.end(), args.begin(), args.end());
+	Pixels seen;
+	return start_and_wait_for_first_column(test, all_cpus_file(BOOT), all_args,
+	                                       stack_runs(BOOT_HEIGHTS, DEFAULT_COLOURS), &seen);
+}
+
+// Waits for path to exist; the command runs on its own, so it may come after dovik's end.
+::testing::AssertionResult wait_for_file(const std::string &path)
+{
+	Wait wait = begin_wait(READY_MS);
+	while (!exists(path))
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << path << " never appeared";
+	return ::testing::AssertionSuccess();
+}
+
+// ---- Commands of every shape ---------------------------------------------------------
+
+struct ShapeCase {
+	const char *label;
+	const char *command;      // DIR stands for the commands' directory
+	bool makes_file;          // the command creates DIR/made
+	const char *shell_error;  // a part of what the shell says on standard error, or "" for nothing said
+};
+
+// Commands that wait do so until the test makes DIR/go; the fixture makes it at
+// the end whatever happened, so that no waiting shell outlives the test.
+struct CommandShape : public DockTestWith<ShapeCase> {
+	void TearDown() override
+	{
+		if (!out_dir(session).empty())
+			std::ofstream(out_dir(session) + "/go");
+		DockTestWith<ShapeCase>::TearDown();
+	}
+};
+
+#define UNTIL_GO "until [ -e DIR/go ]; do sleep 0.05; done"
+
+// A click runs the command in the background just as the user wrote it: dovik
+// answers the delete request behind the click while the command still waits,
+// and the command goes on after dovik's end.
+TEST_P(CommandShape, RunsInTheBackgroundAsWritten)
+{
+	const ShapeCase &c = GetParam();
+	const std::string dir = out_dir(session);
+	ASSERT_TRUE(start_ready(this, {"-exe", with_dir(c.command, dir)}));
+	click_at(session.server.display, 27, 27, Button1);
+	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window)) << "the click command holds dovik";
+	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
+	EXPECT_EQ(process_stdout(session.applet), "");
+	if (c.makes_file && std::string(c.command).find("DIR/go") != std::string::npos) {
+		EXPECT_FALSE(exists(dir + "/made")) << "the command went on before it was let go";
+	}
+
+	std::ofstream(dir + "/go");
+	if (c.makes_file) {
+		ASSERT_TRUE(wait_for_file(dir + "/made")) << process_report(session.applet);
+		EXPECT_EQ(process_stderr(session.applet), "");
+	} else if (c.shell_error[0] != '\0') {
+		// The shell reports the command's own fault, after dovik has ended.
+		Wait wait = begin_wait(READY_MS);
+		while (process_stderr(session.applet).find(c.shell_error) == std::string::npos)
+			ASSERT_TRUE(keep_waiting(&wait)) << "the shell never said \"" << c.shell_error << "\"\n"
+			                                 << process_report(session.applet);
+		EXPECT_EQ(process_stderr(session.applet).find("\"&\" unexpected"), std::string::npos)
+		    << process_report(session.applet);
+		EXPECT_FALSE(exists(dir + "/made"));
+	} else {
+		EXPECT_EQ(process_stderr(session.applet), "");
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, CommandShape,
+    ::testing::Values(
+        // A foreground part before the last command, which alone went to the background.
+        ShapeCase{"aSequence", UNTIL_GO "; touch DIR/made", true, ""},
+        // A comment at the end, which took the appended ampersand with it.
+        ShapeCase{"aCommentAtTheEnd", UNTIL_GO "; touch DIR/made # made once let go", true, ""},
+        // Two lines: only the second one went to the background.
+        ShapeCase{"twoLines", UNTIL_GO "\ntouch DIR/made", true, ""},
+        // A launcher's habit: its own ampersand, or a closing semicolon.
+        ShapeCase{"itsOwnAmpersand", "touch DIR/made &", true, ""},
+        ShapeCase{"aClosingSemicolon", "touch DIR/made;", true, ""},
+        ShapeCase{"waitsAndItsOwnAmpersand", UNTIL_GO "; touch DIR/made &", true, ""},
+        // Incomplete as written: the shell names that, and runs nothing.
+        ShapeCase{"anOpenAndList", "touch DIR/made &&", false, "end of file"},
+        // An empty command runs nothing and says nothing.
+        ShapeCase{"empty", "", false, ""}),
+    case_label<ShapeCase>);
+
+// ---- What the command inherits -----------------------------------------------------
+
+// A field of /proc/PID/status ("SigIgn", "PPid"), or "" when the process is gone.
+std::string status_field(pid_t pid, const std::string &name)
+{
+	std::ifstream file("/proc/" + std::to_string(pid) + "/status");
+	std::string line;
+	while (std::getline(file, line))
+		if (line.compare(0, name.size() + 1, name + ":") == 0) {
+			std::istringstream rest(line.substr(name.size() + 1));
+			std::string value;
+			rest >> value;
+			return value;
+		}
+	return "";
+}
+
+// The descriptors pid holds, as "0 1 2".
+std::string descriptors_of(pid_t pid)
+{
+	std::string listing;
+	for (int fd = 0; fd < 1024; ++fd)
+		if (exists("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd)))
+			listing += (listing.empty() ? "" : " ") + std::to_string(fd);
+	return listing;
+}
+
+// The session id of pid (field 6 of /proc/PID/stat), or -1.
+long session_of(pid_t pid)
+{
+	std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+	std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	const size_t end_of_name = text.rfind(')');
+	if (end_of_name == std::string::npos)
+		return -1;
+	std::istringstream fields(text.substr(end_of_name + 1));
+	std::string state;
+	long parent = 0, group = 0, session_id = -1;
+	fields >> state >> parent >> group >> session_id;
+	return session_id;
+}
+
+// dovik is started ignoring SIGHUP and SIGPIPE with SIGUSR1 blocked, as a
+// careless parent may leave it (and as it may set itself); the command must
+// not see any of that, nor the X connection or any other descriptor but the
+// standard three, and it belongs to dovik no more: not its child, in a session
+// of its own.
+TEST_F(DockTest, CommandStartsDetachedWithDefaultSignalsAndTheStandardDescriptorsAlone)
+{
+	const std::string dir = out_dir(session);
+	const std::string command = "echo $$ > DIR/pid.new; mv DIR/pid.new DIR/pid; exec sleep 60";
+	sigset_t blocked, was_blocked;
+	sigemptyset(&blocked);
+	sigaddset(&blocked, SIGUSR1);
+	sigprocmask(SIG_BLOCK, &blocked, &was_blocked);
+	void (*was_hup)(int) = signal(SIGHUP, SIG_IGN);
+	void (*was_pipe)(int) = signal(SIGPIPE, SIG_IGN);
+	::testing::AssertionResult started = start_ready(this, {"-exe", with_dir(command, dir)});
+	signal(SIGHUP, was_hup);
+	signal(SIGPIPE, was_pipe);
+	sigprocmask(SIG_SETMASK, &was_blocked, nullptr);
+	ASSERT_TRUE(started);
+	// The harness gives every child SIGPIPE back; SIGHUP ignored and SIGUSR1 blocked stay.
+	ASSERT_NE(status_field(session.applet.pid, "SigIgn"), "0000000000000000");
+
+	click_at(session.server.display, 27, 27, Button1);
+	ASSERT_TRUE(wait_for_file(dir + "/pid")) << process_report(session.applet);
+	pid_t pid = 0;
+	std::ifstream(dir + "/pid") >> pid;
+	ASSERT_GT(pid, 0);
+	// The shell replaces itself with sleep; /proc shows the same pid through it.
+	Wait wait = begin_wait(READY_MS);
+	while (status_field(pid, "Name") != "sleep")
+		ASSERT_TRUE(keep_waiting(&wait)) << "process " << pid << " never became sleep";
+
+	EXPECT_EQ(status_field(pid, "SigIgn"), "0000000000000000");
+	EXPECT_EQ(status_field(pid, "SigBlk"), "0000000000000000");
+	EXPECT_EQ(descriptors_of(pid), "0 1 2");
+	EXPECT_NE(status_field(pid, "PPid"), std::to_string(session.applet.pid));
+	EXPECT_EQ(session_of(pid), static_cast<long>(pid));
+	EXPECT_EQ(describe_children(children_of(session.applet.pid)), "none");
+	kill(pid, SIGKILL);
+
+	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
+	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
+	EXPECT_EQ(process_stderr(session.applet), "");
+}
+
+// ---- 200 clicks a second --------------------------------------------------------------
+
+constexpr int CLICKS_PER_SECOND = 200;
+constexpr int BURST_SECONDS = 10;
+constexpr long LONGEST_GAP_MS = 1050;
+
+// For ten seconds the tile gets a click every 5 ms, each starting a command
+// that lasts half a second (about a hundred at a time). The updates keep their
+// one-second rhythm throughout (each opens the counter file once), no child of
+// dovik is left over, zombie or not, and its descriptors and memory stay as
+// they were.
+TEST_F(DockTest, TwoHundredClicksASecondKeepTheUpdatesOnTimeAndLeaveNothingBehind)
+{
+	const std::string dir = out_dir(session);
+	const std::string marks = dir + "/marks";
+	ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+	std::string error;
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT), &error)) << error;
+	ASSERT_TRUE(launch_with_environment(this, {"-u", "1", "-exe", "sleep 0.5; echo x >> " + marks}, {}));
+	Pixels seen;
+	ASSERT_TRUE(wait_for_column(&session, main_window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW,
+	                            stack_runs(BOOT_HEIGHTS, DEFAULT_COLOURS), SLOW_READY_MS, &seen, &error))
+	    << error;
+	const pid_t pid = session.applet.pid;
+	const int descriptors_before = open_descriptor_count(pid);
+	const long rss_before = resident_kib(pid);
+	ASSERT_GT(descriptors_before, 0);
+	ASSERT_GT(rss_before, 0);
+
+	OpenCounter updates;
+	ASSERT_TRUE(count_opens(&updates, session.work_dir, "stat", &error)) << error;
+	const long started = now_ms();
+	long last_update = -1, longest_gap = 0, gaps = 0;
+	size_t most_children = 0;
+	const int clicks = CLICKS_PER_SECOND * BURST_SECONDS;
+	for (int i = 0; i < clicks; ++i) {
+		const long due = started + i * 1000L / CLICKS_PER_SECOND;
+		while (now_ms() < due)
+			usleep(500);
+		click_at(session.server.display, 27, 27, Button1);
+		const long opens = updates.opens;
+		if (opens_so_far(&updates) > opens) {
+			const long now = now_ms();
+			if (last_update >= 0) {
+				longest_gap = std::max(longest_gap, now - last_update);
+				++gaps;
+			}
+			last_update = now;
+		}
+		if (i % 20 == 0)
+			most_children = std::max(most_children, children_of(pid).size());
+		ASSERT_TRUE(process_running(&session.applet)) << process_report(session.applet);
+	}
+	const long burst_ms = now_ms() - started;
+	stop_counting(&updates);
+	EXPECT_FALSE(updates.overflowed);
+	printf("[ figures  ] %d clicks in %ld ms: %ld gaps between updates, the longest %ld ms; at most %zu children\n",
+	       clicks, burst_ms, gaps, longest_gap, most_children);
+	EXPECT_GE(gaps, BURST_SECONDS - 2L) << "dovik hardly updated during the clicks";
+	EXPECT_LE(longest_gap, LONGEST_GAP_MS);
+	// The one child is the short-lived first fork, gone before the next click.
+	EXPECT_LE(most_children, 1u);
+
+	Wait wait = begin_wait(SLOW_READY_MS);
+	while (count_lines(marks) < clicks)
+		ASSERT_TRUE(keep_waiting(&wait)) << count_lines(marks) << " of " << clicks << " commands ran";
+	EXPECT_EQ(describe_children(children_of(pid)), "none");
+	const int descriptors_after = open_descriptor_count(pid);
+	const long rss_after = resident_kib(pid);
+	printf("[ figures  ] descriptors before %d, after %d; resident KiB before %ld, after %ld\n", descriptors_before,
+	       descriptors_after, rss_before, rss_after);
+	EXPECT_EQ(descriptors_after, descriptors_before);
+	EXPECT_LE(rss_after, rss_before + 64) << "resident memory grew by " << rss_after - rss_before << " KiB";
+
+	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
+	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
+	EXPECT_EQ(count_lines(marks), clicks);
+	EXPECT_EQ(process_stdout(session.applet), "");
+	EXPECT_EQ(process_stderr(session.applet), "");
+}
+
+}  // namespace
