@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "control/launch.h"
-#include "control/shutdown.h"
 #include "control/settings.h"
+#include "control/shutdown.h"
 #include "display/dock_surface.h"
 
 void process_events()
