@@ -1,5 +1,6 @@
 // A long run of the real applet on a fast clock: memory, descriptors and X resources after 10,000 updates as after 100.
 #include <cstdio>
+#include <ctime>
 
 #include "tests/e2e/faults.h"
 
@@ -20,7 +21,7 @@ std::string describe(const Holdings &holdings)
 	       std::to_string(holdings.x.pixmap_bytes) + " pixmap bytes";
 }
 
-// A clock 200 times as fast as real time: with -u 1 up to 200 updates a
+// A clock 1000 times as fast as real time: with -u 1 up to 1000 updates a
 // second, each after 100 ticks of the applet's own clock as in a real run.
 constexpr int RATE = 1000;
 constexpr long EARLY = 100;
@@ -35,6 +36,22 @@ struct AppletLongRun : public ClockTest {
 		ClockTest::TearDown();
 	}
 };
+
+// The descriptors pid holds between updates: each update has the counter file
+// open for a moment, and a single look may fall inside it. A descriptor that
+// stays open is in every look, so the fewest of several still counts it.
+int descriptors_between_updates(pid_t pid)
+{
+	int fewest = -1;
+	for (int look = 0; look < 20; ++look) {
+		const int count = open_descriptor_count(pid);
+		if (count >= 0 && (fewest < 0 || count < fewest))
+			fewest = count;
+		const timespec pause = {0, 2 * 1000 * 1000};
+		nanosleep(&pause, nullptr);
+	}
+	return fewest;
+}
 
 // The counters after n seconds of a made-up load that changes every second.
 std::string counters_after(long n)
@@ -70,7 +87,7 @@ TEST_F(AppletLongRun, HoldingsAfterTenThousandUpdatesEqualThoseAfterAHundred)
 		if (sample != nullptr) {
 			sample->updates = updates;
 			sample->resident_kib = resident_kib(session.applet.pid);
-			sample->descriptors = open_descriptor_count(session.applet.pid);
+			sample->descriptors = descriptors_between_updates(session.applet.pid);
 			ASSERT_TRUE(client_resources(session.server.display, main_window, &sample->x, &error)) << error;
 			if (sample == &late)
 				break;

@@ -49,13 +49,18 @@ TEST_F(DockTest, MemcheckFindsNoErrorAndNoLeakOverUpdatesAClickAndTheEnd)
 	    << error << read_text(log);
 
 	// The first update, then one with the counters moved on (the ring holds both), then a click.
-	Pixels seen;
-	ASSERT_TRUE(wait_for_column(&session, main_window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW,
-	                            stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &seen, &error))
+	// Each column shows in the newest place for one second only, and a
+	// valgrind run on a busy machine may not be looked at in that second: it is
+	// looked for wherever it has scrolled to.
+	int found = 0;
+	ASSERT_TRUE(wait_for_column_among(&session, main_window, FIRST_HISTORY_COLUMN, NEWEST_COLUMN, FIRST_ROW,
+	                                  LAST_ROW, stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &found,
+	                                  &error))
 	    << error;
 	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(AFTER_INTERVAL), &error)) << error;
-	ASSERT_TRUE(wait_for_column(&session, main_window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW,
-	                            stack_runs(INTERVAL_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &seen, &error))
+	ASSERT_TRUE(wait_for_column_among(&session, main_window, FIRST_HISTORY_COLUMN, NEWEST_COLUMN, FIRST_ROW,
+	                                  LAST_ROW, stack_runs(INTERVAL_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS,
+	                                  &found, &error))
 	    << error;
 	click_at(session.server.display, 27, 27, Button1);
 	Wait wait = begin_wait(SLOW_READY_MS);

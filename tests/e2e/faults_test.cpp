@@ -238,6 +238,9 @@ TEST_P(CounterFault, EndsWithTheMessageAndStatusOneAndNothingDrawn)
 	std::string error;
 	ASSERT_TRUE(read_tile(this, &before, &error)) << error;
 	ASSERT_EQ(column_runs(before, NEWEST_COLUMN, FIRST_ROW, LAST_ROW), stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS));
+	// The counters still stand: it runs on until the test breaks them.
+	Display *display = session.server.display;
+	watch_window_end(display, main_window);
 
 	const std::string path = counter_path(session);
 	switch (c.breakage) {
@@ -257,21 +260,20 @@ TEST_P(CounterFault, EndsWithTheMessageAndStatusOneAndNothingDrawn)
 	}
 	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
 
-	// Until its window goes, it shows what it showed before the update that failed.
+	// Until its window goes, it shows what it showed before the update that
+	// failed. The server closes the window as soon as dovik's connection closes,
+	// which can be before waitpid reports the exit: the window's own end tells
+	// which frames were read while it still stood.
 	int frames = 0;
 	Wait wait = begin_wait(SLOW_READY_MS);
 	for (;;) {
-		const bool running = process_running(&session.applet);
 		Pixels now;
 		ASSERT_TRUE(read_tile(this, &now, &error)) << error;
-		// A frame read after dovik ended may show its window going: the root behind.
-		if (!running)
-			break;
-		const std::string difference = first_difference(before, now);
-		if (!difference.empty() && !process_running(&session.applet))
+		if (window_ended(display, main_window))
 			break;
 		++frames;
-		ASSERT_EQ(difference, "") << "the tile changed after the counter file broke (frame " << frames << ")";
+		ASSERT_EQ(first_difference(before, now), "")
+		    << "the tile changed after the counter file broke (frame " << frames << ")";
 		ASSERT_TRUE(keep_waiting(&wait)) << "dovik still runs after its counter file broke";
 	}
 	ASSERT_TRUE(wait_for_exit(&session.applet, SLOW_READY_MS)) << "dovik still runs after its window went";

@@ -632,6 +632,20 @@ bool window_place(Display *display, Window window, WindowPlace *place)
 	return true;
 }
 
+void watch_window_end(Display *display, Window window)
+{
+	XSelectInput(display, window, StructureNotifyMask);
+	XSync(display, False);
+}
+
+bool window_ended(Display *display, Window window)
+{
+	XEvent event;
+	XSync(display, False);
+	return XCheckTypedWindowEvent(display, window, DestroyNotify, &event) ||
+	       XCheckTypedWindowEvent(display, window, UnmapNotify, &event);
+}
+
 // ---- Pixels ----------------------------------------------------------------
 
 bool read_pixels(Display *display, Window window, Pixels *pixels, std::string *error)
@@ -827,6 +841,37 @@ bool wait_for_column(Session *session, Window window, int x, int first_row, int 
 			*error = "column " + std::to_string(x) + " rows " + std::to_string(first_row) + "-" +
 			         std::to_string(last_row) + " still read\n    " + runs + "\nafter " +
 			         std::to_string(timeout_ms) + " ms; expected\n    " + expected_runs;
+			return false;
+		}
+	}
+}
+
+bool wait_for_column_among(Session *session, Window window, int first_x, int last_x, int first_row, int last_row,
+                           const std::string &expected_runs, int timeout_ms, int *found, std::string *error)
+{
+	Wait wait = begin_wait(timeout_ms);
+	std::string seen_text = "(nothing read)";
+	for (;;) {
+		Pixels seen;
+		std::string read_error;
+		if (read_pixels(session->server.display, window, &seen, &read_error)) {
+			for (int x = last_x; x >= first_x; --x)
+				if (column_runs(seen, x, first_row, last_row) == expected_runs) {
+					*found = x;
+					return true;
+				}
+			seen_text = "column " + std::to_string(last_x) + " " + column_runs(seen, last_x, first_row, last_row);
+		} else {
+			seen_text = "(" + read_error + ")";
+		}
+		if (!process_running(&session->applet)) {
+			*error = "dovik ended while no column of " + std::to_string(first_x) + "-" + std::to_string(last_x) +
+			         " read " + expected_runs + "; " + seen_text + "\n" + process_report(session->applet);
+			return false;
+		}
+		if (!keep_waiting(&wait)) {
+			*error = "no column of " + std::to_string(first_x) + "-" + std::to_string(last_x) + " read\n    " +
+			         expected_runs + "\nwithin " + std::to_string(timeout_ms) + " ms; the last read had " + seen_text;
 			return false;
 		}
 	}

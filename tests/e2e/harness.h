@@ -194,6 +194,16 @@ struct WindowPlace {
 // Where window is; false when it does not exist.
 bool window_place(Display *display, Window window, WindowPlace *place);
 
+// Asks the server to tell the test's connection when window is unmapped or
+// destroyed. The window must exist (a request on one that is gone is an X error).
+void watch_window_end(Display *display, Window window);
+
+// True once the server has told the test's connection that window (watched
+// with watch_window_end) was unmapped or destroyed. Replies and events come in
+// the order the server sent them: after a round trip, such as an image read,
+// a window that went before the server answered has its notice in already.
+bool window_ended(Display *display, Window window);
+
 // ---- Pixels ----------------------------------------------------------------
 
 // The content of a window as 0xRRGGBB values, row by row.
@@ -262,3 +272,9 @@ bool launch_applet(Session *session, const std::vector<std::string> &args, Windo
 // Fails early when the applet ends.
 bool wait_for_column(Session *session, Window window, int x, int first_row, int last_row,
                      const std::string &expected_runs, int timeout_ms, Pixels *seen, std::string *error);
+
+// Waits until one of the columns first_x..last_x of window reads as
+// expected_runs; its x goes to *found. For a column that scrolls on with every
+// update: a reader that is slow for a moment still finds it further left.
+bool wait_for_column_among(Session *session, Window window, int first_x, int last_x, int first_row, int last_row,
+                           const std::string &expected_runs, int timeout_ms, int *found, std::string *error);
