@@ -9,42 +9,7 @@
 # (with the other documents in docs/), all relative to the prefix.
 include(GNUInstallDirs)
 
-# The libkvm fallback of FreeBSD reads the kernel's memory, which only group
-# kmem may. A FreeBSD packager who wants that fallback turns this on; the
-# binary is then installed mode 2555, group kmem. When the install runs
-# without the right to change the group (a staging directory built as an
-# ordinary user), the mode is still set and a warning says so: record the
-# group in the package's own metadata then, for a FreeBSD port
-# "@(,kmem,2555) bin/dovik" in pkg-plist. Off by default, and never needed on
-# Linux: dovik gives up set-ID privileges at the first click, but it is
-# better not to have them at all.
-option(DOVIK_INSTALL_SETGID_KMEM
-       "Install dovik set-group-ID kmem (mode 2555), for the FreeBSD libkvm fallback" OFF)
-
-if(DOVIK_INSTALL_SETGID_KMEM)
-  install(TARGETS dovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-          PERMISSIONS OWNER_READ OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                      WORLD_READ WORLD_EXECUTE SETGID)
-  # install() sets modes but not groups. chgrp clears the set-ID bits on
-  # some systems, so the mode is set again after it.
-  install(CODE "set(dovik_bindir \"${CMAKE_INSTALL_BINDIR}\")")
-  install(CODE [[
-    if(IS_ABSOLUTE "${dovik_bindir}")
-      set(dovik_binary "$ENV{DESTDIR}${dovik_bindir}/dovik")
-    else()
-      set(dovik_binary "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${dovik_bindir}/dovik")
-    endif()
-    execute_process(COMMAND chgrp kmem "${dovik_binary}" RESULT_VARIABLE dovik_chgrp
-                    ERROR_VARIABLE dovik_chgrp_error)
-    execute_process(COMMAND chmod 2555 "${dovik_binary}")
-    if(NOT dovik_chgrp EQUAL 0)
-      message(WARNING "dovik: could not give ${dovik_binary} group kmem (${dovik_chgrp_error}); "
-                      "record group kmem, mode 2555, in the package's metadata")
-    endif()
-  ]])
-else()
-  install(TARGETS dovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS dovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The manual page names the project's version.
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/docs/dovik.1.in ${CMAKE_BINARY_DIR}/dovik.1 @ONLY)

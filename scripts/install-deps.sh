@@ -1,16 +1,19 @@
 #!/bin/sh
-# Installs the Debian packages that building (and, with "test", testing) dovik needs; only what is missing.
+# Installs the Debian packages that building (with "package": the .deb too; with "test": testing) dovik needs; only what is missing.
 set -eu
 
 build="g++ cmake make pkg-config libx11-dev libxpm-dev"
+# Building the Debian package (cpack -G DEB) needs dpkg-shlibdeps for its Depends field.
+packaging="dpkg-dev file"
 run="xvfb xauth x11-utils imagemagick"
-test="libgtest-dev libbenchmark-dev libxtst-dev libxres-dev xdotool wmaker fluxbox faketime clang libclang-rt-14-dev valgrind man-db groff-base dpkg-dev file"
+test="libgtest-dev libbenchmark-dev libxtst-dev libxres-dev xdotool wmaker fluxbox faketime clang libclang-rt-dev valgrind man-db groff-base lintian"
 
 case "${1:-build}" in
 	build) wanted="$build" ;;
+	package) wanted="$build $packaging" ;;
 	start) wanted="$build $run" ;;
-	test) wanted="$build $run $test" ;;
-	*) echo "usage: $0 [build|start|test]" >&2; exit 2 ;;
+	test) wanted="$build $run $packaging $test" ;;
+	*) echo "usage: $0 [build|package|start|test]" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -1,20 +1,25 @@
-# Packaging: the manual page, the installation and the Debian package,
+# Packaging: the manual page, the installation, the from-source steps and the Debian package,
 # checked by the shell scripts in tests/packaging/.
 set(DOVIK_PACKAGING_TESTS ${CMAKE_SOURCE_DIR}/tests/packaging)
 
-add_test(NAME packaging_man_page_renders
-         COMMAND sh ${DOVIK_PACKAGING_TESTS}/man_page_renders.sh ${CMAKE_BINARY_DIR}/dovik.1
-                 ${PROJECT_VERSION})
 add_test(NAME packaging_documented_options
          COMMAND sh ${DOVIK_PACKAGING_TESTS}/documented_options.sh ${CMAKE_SOURCE_DIR})
 add_test(NAME packaging_install
          COMMAND sh ${DOVIK_PACKAGING_TESTS}/install.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
                  ${PROJECT_VERSION})
-add_test(NAME packaging_install_setgid_kmem
-         COMMAND sh ${DOVIK_PACKAGING_TESTS}/install_setgid_kmem.sh ${CMAKE_SOURCE_DIR})
-add_test(NAME packaging_debian_package
-         COMMAND sh ${DOVIK_PACKAGING_TESTS}/debian_package.sh ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
-
-set_tests_properties(packaging_man_page_renders packaging_documented_options packaging_install
-                     packaging_install_setgid_kmem packaging_debian_package
+set_tests_properties(packaging_documented_options packaging_install
                      PROPERTIES LABELS packaging TIMEOUT 300)
+
+# These need Linux: man-db and groff, a private mount namespace, dpkg and lintian.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  add_test(NAME packaging_man_page_renders
+           COMMAND sh ${DOVIK_PACKAGING_TESTS}/man_page_renders.sh ${CMAKE_BINARY_DIR}/dovik.1
+                   ${PROJECT_VERSION})
+  add_test(NAME packaging_from_source
+           COMMAND sh ${DOVIK_PACKAGING_TESTS}/from_source.sh ${CMAKE_SOURCE_DIR})
+  add_test(NAME packaging_debian_package
+           COMMAND sh ${DOVIK_PACKAGING_TESTS}/debian_package.sh ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
+  set_tests_properties(packaging_man_page_renders packaging_from_source packaging_debian_package
+                       PROPERTIES LABELS packaging TIMEOUT 300)
+  set_tests_properties(packaging_from_source PROPERTIES SKIP_RETURN_CODE 77)
+endif()
