@@ -225,6 +225,7 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 	struct Case {
 		std::vector<std::string> args;
 		std::vector<std::pair<Field, std::string>> changed;
+		std::string output = "";  // what it prints while parsing goes on
 	};
 	const Case cases[] = {
 		{{}, {}},
@@ -263,6 +264,10 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		{{"-cpu", "15"}, {{CPU, "15"}}},
 		{{"-cpu", "abc"}, {{CPU, "0"}}},
 		{{"-cpus", "3"}, {{CPU, "3"}}},
+		// A CPU past 15 is reported, stands for all of them, and parsing goes on.
+		{{"-cpu", "16"}, {}, CPU_LIMIT},
+		{{"-cpu", "99999999999", "-u", "4", "-cpu", "2"}, {{CPU, "2"}, {UPDATE_INTERVAL, "4"}}, CPU_LIMIT},
+		{{"-cpu", "3", "-cpu", "16"}, {}, CPU_LIMIT},
 		// -samples and -history
 		{{"-samples", "0"}, {}},
 		{{"-samples", "-2"}, {}},
@@ -326,7 +331,7 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		SCOPED_TRACE(label);
 		ParseRun run = run_parser(c.args);
 		ASSERT_TRUE(run.returned) << "status " << run.status << ", output:\n" << run.output;
-		EXPECT_EQ(run.output, "");
+		EXPECT_EQ(run.output, c.output);
 		for (int f = 0; f < FIELD_COUNT; ++f) {
 			std::string expected = DEFAULTS[f];
 			for (const auto &change : c.changed) {
@@ -338,32 +343,6 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		}
 		expect_invariants(run.parsed, label);
 	}
-}
-
-TEST(CommandLineTest, CpuLimitMessageAndParsingGoesOn)
-{
-	ParseRun run = run_parser({"-cpu", "16"});
-	ASSERT_TRUE(run.returned);
-	EXPECT_EQ(run.output, CPU_LIMIT);
-	EXPECT_EQ(run.parsed.cpu, -1);
-
-	run = run_parser({"-cpu", "99999999999", "-u", "4", "-cpu", "2"});
-	ASSERT_TRUE(run.returned);
-	EXPECT_EQ(run.output, CPU_LIMIT);
-	EXPECT_EQ(run.parsed.cpu, 2);
-	EXPECT_EQ(run.parsed.update_interval, 4);
-
-	run = run_parser({"-cpu", "3", "-cpu", "16"});
-	ASSERT_TRUE(run.returned);
-	EXPECT_EQ(run.output, CPU_LIMIT);
-	EXPECT_EQ(run.parsed.cpu, -1);
-
-	// The message comes before a later refusal's texts.
-	run = run_parser({"-cpu", "20", "stray"});
-	EXPECT_FALSE(run.returned);
-	EXPECT_TRUE(run.exited);
-	EXPECT_EQ(run.status, 1);
-	EXPECT_EQ(run.output, CPU_LIMIT + VERSION + USAGE);
 }
 
 TEST(CommandLineTest, ArgumentsThatEndTheProcess)
@@ -399,6 +378,8 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"stray"}, VERSION + USAGE, 1},
 		{{""}, VERSION + USAGE, 1},
 		{{"-u", "3", "stray"}, VERSION + USAGE, 1},
+		// The CPU limit's message comes before a later refusal's texts.
+		{{"-cpu", "20", "stray"}, CPU_LIMIT + VERSION + USAGE, 1},
 		{{"-stray"}, VERSION + USAGE, 1},
 		{{"-s", "2"}, VERSION + USAGE, 1},
 		{{"-sca", "2"}, VERSION + USAGE, 1},

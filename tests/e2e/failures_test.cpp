@@ -1,8 +1,7 @@
-// How dovik fails, seen from outside: no display, colours it can't parse, counters that go away.
+// How dovik fails, seen from outside: no display, colours it can't parse.
 #include "tests/e2e/dock_test.h"
 
 #include <X11/xpm.h>
-#include <unistd.h>
 
 namespace {
 
@@ -110,54 +109,5 @@ TEST_F(DockTest, BackgroundThatCannotBeParsedEndsWithStatusOne)
 	                                              ") not enough free color cells for background.\n");
 	EXPECT_EQ(find_window_by_class(session.server.display, "dovik", "DOVIK"), 0u);
 }
-
-// ---- Counters that fail after set-up --------------------------------------------
-
-struct CounterLossCase {
-	const char *label;
-	std::vector<std::string> args;
-	bool remove;  // else replaced by text that is no statistics file
-	const char *message;
-};
-
-using CounterLoss = DockTestWith<CounterLossCase>;
-
-TEST_P(CounterLoss, EndsTheProgramWithStatusOne)
-{
-	const CounterLossCase &c = GetParam();
-	std::string error;
-	const std::string counters = stat_line("cpu", BOOT) + stat_line("cpu0", BOOT) + "intr 1\n";
-	ASSERT_TRUE(replace_file(counter_path(session), counters, &error)) << error;
-	std::vector<std::string> args = {"-dev", counter_path(session), "-u", "1"};
-	args.insert(args.end(), c.args.begin(), c.args.end());
-	ASSERT_TRUE(launch_applet(&session, args, &main_window, &error)) << error;
-	// Set-up is over once the first update has drawn (the column may have moved on since).
-	const std::string boot_column = stack_runs(BOOT_HEIGHTS, DEFAULT_COLOURS);
-	Wait wait = begin_wait(READY_MS);
-	bool drawn = false;
-	while (!drawn) {
-		Pixels seen;
-		if (read_pixels(session.server.display, main_window, &seen, &error))
-			for (int x = FIRST_HISTORY_COLUMN; x <= NEWEST_COLUMN && !drawn; ++x)
-				drawn = column_runs(seen, x, FIRST_ROW, LAST_ROW) == boot_column;
-		if (!drawn && (!process_running(&session.applet) || !keep_waiting(&wait)))
-			FAIL() << "the first column never showed (" << describe_end(session.applet) << ")";
-	}
-
-	if (c.remove)
-		ASSERT_EQ(unlink(counter_path(session).c_str()), 0);
-	else
-		ASSERT_TRUE(replace_file(counter_path(session), "cpu 1 2 three\n", &error)) << error;
-	ASSERT_TRUE(wait_for_exit(&session.applet, READY_MS)) << "dovik still runs after its counters went away";
-	EXPECT_TRUE(exited_with(session.applet, 1)) << describe_end(session.applet);
-	EXPECT_EQ(process_stdout(session.applet), c.message);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Sources, CounterLoss,
-    ::testing::Values(CounterLossCase{"allCpusRemoved", {}, true, "dovik: cannot sysctl cp_time\n"},
-                      CounterLossCase{"allCpusUnreadable", {}, false, "dovik: cannot sysctl cp_time\n"},
-                      CounterLossCase{"oneCpuRemoved", {"-cpu", "0"}, true, "dovik: cannot sysctl cp_times\n"}),
-    case_label<CounterLossCase>);
 
 }  // namespace

@@ -304,6 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "cpu 18446744073709551616 100 150 550 0 0 0 0 0 0\n", ALL_CPUS_MESSAGE},
         CounterFaultCase{"negativeNumber", {}, Breakage::REPLACE, "cpu 200 -100 150 550 0 0 0 0 0 0\n",
                          ALL_CPUS_MESSAGE},
+        CounterFaultCase{"wordForANumber", {}, Breakage::REPLACE, "cpu 1 2 three\n", ALL_CPUS_MESSAGE},
         CounterFaultCase{"truncated", {}, Breakage::TRUNCATE, "", ALL_CPUS_MESSAGE},
         CounterFaultCase{"removed", {}, Breakage::REMOVE, "", ALL_CPUS_MESSAGE},
         CounterFaultCase{"directory", {}, Breakage::DIRECTORY, "", ALL_CPUS_MESSAGE},
@@ -314,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "cpu1 18446744073709551616 100 150 550 0 0 0 0 0 0\n",
                          ONE_CPU_MESSAGE},
         CounterFaultCase{"oneCpuTruncated", {"-cpu", "1"}, Breakage::TRUNCATE, "", ONE_CPU_MESSAGE},
-        CounterFaultCase{"oneCpuRemoved", {"-cpu", "1"}, Breakage::REMOVE, "", ONE_CPU_MESSAGE}),
+        CounterFaultCase{"firstCpuRemoved", {"-cpu", "0"}, Breakage::REMOVE, "", ONE_CPU_MESSAGE}),
     case_label<CounterFaultCase>);
 
 // ---- A burst of clicks ----------------------------------------------------------

@@ -178,27 +178,25 @@ bool wait_for_file(Session *session, const std::string &path, std::string *conte
 }
 
 // Each test needs root, the two accounts and a file system that honours the
-// set-group-ID bit, or it is skipped; it gets a session and the copy, and
-// `ready` says the copy is in place. The session ends after the test.
+// set-group-ID bit, or it is skipped; it gets a session and the copy. The
+// session ends after the test.
 struct PrivilegeDrop : public ::testing::Test {
 	Accounts accounts;
 	Session session;
 	bool session_begun = false;
 	std::string copy;
-	bool ready = false;
-	std::string error;
 
 	void SetUp() override
 	{
-		std::string reason;
+		std::string reason, error;
 		if (!find_accounts(&accounts, &reason))
 			GTEST_SKIP() << reason;
 		ASSERT_TRUE(begin_session(&session, &error)) << error;
 		session_begun = true;
-		ready = prepare(&session, accounts, &copy, &reason, &error);
-		if (!ready && !reason.empty())
+		const bool prepared = prepare(&session, accounts, &copy, &reason, &error);
+		if (!prepared && !reason.empty())
 			GTEST_SKIP() << reason;
-		EXPECT_TRUE(ready) << error;
+		ASSERT_TRUE(prepared) << error;
 	}
 	void TearDown() override
 	{
@@ -221,69 +219,56 @@ TEST_F(PrivilegeDrop, SetGroupIdCopyKeepsItsGroupUntilTheFirstClickAndThenNever)
 	const std::string out_dir = session.work_dir + "/out";
 	const std::string counters = session.work_dir + "/stat";
 	CpuTimes all_user = {1000, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-	if (ready) {
-		ready = replace_file(counters, stat_line("cpu", all_user), &error) && chmod(counters.c_str(), 0644) == 0 &&
-		        mkdir(out_dir.c_str(), 0755) == 0 &&
-		        chown(out_dir.c_str(), accounts.user_uid, accounts.user_gid) == 0;
-		EXPECT_TRUE(ready) << "can't prepare the counter file and the output directory: " << error;
-	}
+	std::string error;
+	ASSERT_TRUE(replace_file(counters, stat_line("cpu", all_user), &error)) << error;
+	ASSERT_EQ(chmod(counters.c_str(), 0644), 0);
+	ASSERT_EQ(mkdir(out_dir.c_str(), 0755), 0);
+	ASSERT_EQ(chown(out_dir.c_str(), accounts.user_uid, accounts.user_gid), 0);
 	// Written in one piece and renamed, so a file that exists is complete.
 	const std::string result = out_dir + "/ids";
 	const std::string command = "(id -G; grep Gid /proc/self/status) > " + out_dir + "/ids.part && mv " + out_dir +
 	                            "/ids.part " + result;
 	Window main_window = 0;
-	if (ready) {
-		ready = start_as_user(&session, accounts, copy, {"-dev", counters, "-exe", command}, &error) &&
-		        wait_for_main_window(session.server.display, &session.applet, WAIT_MS, &main_window, &error);
-		EXPECT_TRUE(ready) << error;
-	}
+	ASSERT_TRUE(start_as_user(&session, accounts, copy, {"-dev", counters, "-exe", command}, &error)) << error;
+	ASSERT_TRUE(wait_for_main_window(session.server.display, &session.applet, WAIT_MS, &main_window, &error))
+	    << error;
 	// The first column shows the counters since boot: all user time, #20b2aa
 	// darkened by 1.4 (0x20/1.4 = 22.9 -> 0x16, 0xb2/1.4 = 127.1 -> 0x7f,
 	// 0xaa/1.4 = 121.4 -> 0x79) from row 1 to row 52. Once it is there the
 	// set-up is over and the main loop handles events.
-	if (ready) {
-		Pixels seen;
-		ready = wait_for_column(&session, main_window, 52, 1, 52, "1-52 #167f79", WAIT_MS, &seen, &error);
-		EXPECT_TRUE(ready) << "the set-group-ID copy did not draw its first column: " << error;
-	}
+	Pixels seen;
+	ASSERT_TRUE(wait_for_column(&session, main_window, 52, 1, 52, "1-52 #167f79", WAIT_MS, &seen, &error))
+	    << "the set-group-ID copy did not draw its first column: " << error;
+
 	const std::string user_ids = four(accounts.user_uid, accounts.user_uid, accounts.user_uid, accounts.user_uid);
 	const std::string user_groups =
 	    four(accounts.user_gid, accounts.user_gid, accounts.user_gid, accounts.user_gid);
-	if (ready) {
-		pid_t pid = session.applet.pid;
-		EXPECT_EQ(status_ids(pid, "Gid:"),
-		          four(accounts.user_gid, accounts.raised_gid, accounts.raised_gid, accounts.raised_gid))
-		    << "before the first click: real the user's group, effective and saved the raised one";
-		EXPECT_EQ(status_ids(pid, "Uid:"), user_ids);
-		EXPECT_EQ(status_ids(pid, "Groups:"), "");
+	const pid_t pid = session.applet.pid;
+	EXPECT_EQ(status_ids(pid, "Gid:"),
+	          four(accounts.user_gid, accounts.raised_gid, accounts.raised_gid, accounts.raised_gid))
+	    << "before the first click: real the user's group, effective and saved the raised one";
+	EXPECT_EQ(status_ids(pid, "Uid:"), user_ids);
+	EXPECT_EQ(status_ids(pid, "Groups:"), "");
 
-		WindowPlace place;
-		ready = window_place(session.server.display, main_window, &place);
-		EXPECT_TRUE(ready) << "the main window is gone";
-		if (ready)
-			click_at(session.server.display, place.x + 27, place.y + 27, 1);
-		std::string ids;
-		ready = ready && wait_for_file(&session, result, &ids, &error);
-		EXPECT_TRUE(ready) << error;
-		// The process's own ids tell whether the drop was for good; the
-		// command's are a weaker witness, since Debian's sh drops an
-		// effective group that differs from the real one by itself.
-		if (ready) {
-			const std::string group = std::to_string(accounts.user_gid);
-			EXPECT_EQ(ids, group + "\nGid:\t" + group + "\t" + group + "\t" + group + "\t" + group + "\n")
-			    << "the click command must run with the user's own group alone";
-			EXPECT_EQ(status_ids(pid, "Gid:"), user_groups)
-			    << "after the click: real, effective and saved group all the user's";
-			EXPECT_EQ(status_ids(pid, "Uid:"), user_ids);
-		}
-	}
-	if (ready) {
-		Display *display = session.server.display;
-		send_client_message(display, main_window, atom(display, "WM_PROTOCOLS"),
-		                    static_cast<long>(atom(display, "WM_DELETE_WINDOW")));
-		EXPECT_TRUE(wait_for_exit(&session.applet, WAIT_MS) && exited_with(session.applet, 0))
-		    << "dovik did not end with status 0 on the delete request (" << describe_end(session.applet) << ")";
-	}
+	WindowPlace place;
+	ASSERT_TRUE(window_place(session.server.display, main_window, &place)) << "the main window is gone";
+	click_at(session.server.display, place.x + 27, place.y + 27, 1);
+	std::string ids;
+	ASSERT_TRUE(wait_for_file(&session, result, &ids, &error)) << error;
+	// The process's own ids tell whether the drop was for good; the
+	// command's are a weaker witness, since Debian's sh drops an
+	// effective group that differs from the real one by itself.
+	const std::string group = std::to_string(accounts.user_gid);
+	EXPECT_EQ(ids, group + "\nGid:\t" + group + "\t" + group + "\t" + group + "\t" + group + "\n")
+	    << "the click command must run with the user's own group alone";
+	EXPECT_EQ(status_ids(pid, "Gid:"), user_groups) << "after the click: real, effective and saved group all the user's";
+	EXPECT_EQ(status_ids(pid, "Uid:"), user_ids);
+
+	Display *display = session.server.display;
+	send_client_message(display, main_window, atom(display, "WM_PROTOCOLS"),
+	                    static_cast<long>(atom(display, "WM_DELETE_WINDOW")));
+	ASSERT_TRUE(wait_for_exit(&session.applet, WAIT_MS)) << "dovik still runs after the delete request";
+	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
 }
 
 // The raised group never opens the counter file: one that only the group
@@ -292,21 +277,15 @@ TEST_F(PrivilegeDrop, SetGroupIdCopyReadsTheCounterFileWithTheUsersOwnIds)
 {
 	const std::string counters = session.work_dir + "/stat";
 	CpuTimes some = {100, 0, 100, 800, 0, 0, 0, 0, 0, 0};
-	if (ready) {
-		ready = replace_file(counters, stat_line("cpu", some), &error) &&
-		        chown(counters.c_str(), 0, accounts.raised_gid) == 0 && chmod(counters.c_str(), 0640) == 0;
-		EXPECT_TRUE(ready) << "can't make the group-only counter file: " << error;
-	}
-	if (ready) {
-		ready = start_as_user(&session, accounts, copy, {"-dev", counters}, &error);
-		EXPECT_TRUE(ready) << error;
-	}
-	if (ready) {
-		EXPECT_TRUE(wait_for_exit(&session.applet, WAIT_MS)) << "dovik still runs on a counter file it can't read";
-		EXPECT_TRUE(exited_with(session.applet, 1)) << describe_end(session.applet);
-		// No counter source works: the all-CPU name did not resolve and the kvm stand-in could not open the file.
-		EXPECT_EQ(process_stdout(session.applet), "dovik : cannot get nlist\n");
-	}
+	std::string error;
+	ASSERT_TRUE(replace_file(counters, stat_line("cpu", some), &error)) << error;
+	ASSERT_EQ(chown(counters.c_str(), 0, accounts.raised_gid), 0);
+	ASSERT_EQ(chmod(counters.c_str(), 0640), 0);
+	ASSERT_TRUE(start_as_user(&session, accounts, copy, {"-dev", counters}, &error)) << error;
+	ASSERT_TRUE(wait_for_exit(&session.applet, WAIT_MS)) << "dovik still runs on a counter file it can't read";
+	EXPECT_TRUE(exited_with(session.applet, 1)) << describe_end(session.applet);
+	// No counter source works: the all-CPU name did not resolve and the kvm stand-in could not open the file.
+	EXPECT_EQ(process_stdout(session.applet), "dovik : cannot get nlist\n");
 }
 
 }  // namespace
