@@ -34,6 +34,10 @@ enum OptionId {
 	OPT_UPDATE,
 	OPT_VERSION,
 	OPT_SCALE,
+	OPT_LEFT,
+	OPT_MIDDLE,
+	OPT_RIGHT,
+	OPT_NOWHEEL,
 };
 
 struct OptionEntry {
@@ -66,6 +70,10 @@ const OptionEntry OPTIONS[] = {
 	{"-u", OPT_UPDATE, true},
 	{"-V", OPT_VERSION, false},
 	{"-scale", OPT_SCALE, true},
+	{"-left", OPT_LEFT, true},
+	{"-middle", OPT_MIDDLE, true},
+	{"-right", OPT_RIGHT, true},
+	{"-nowheel", OPT_NOWHEEL, false},
 };
 
 const OptionEntry *find_option(const char *argument)
@@ -119,6 +127,16 @@ int32_t read_number(const char *text)
 	exit(1);
 }
 
+// A click command, whole or not at all: a cut one would run something the
+// user never wrote. what names it in the refusal ("-exe command").
+void store_command(char *field, const char *what, const char *value)
+{
+	if (strlen(value) > COMMAND_WIDTH - 1) {
+		refuse_long_text(what, COMMAND_WIDTH - 1);
+	}
+	copy_bounded(field, value, COMMAND_WIDTH);
+}
+
 void apply_option(OptionId id, const char *value)
 {
 	switch (id) {
@@ -152,11 +170,7 @@ void apply_option(OptionId id, const char *value)
 		break;
 	}
 	case OPT_EXE:
-		// A cut command would run something the user never wrote.
-		if (strlen(value) > COMMAND_WIDTH - 1) {
-			refuse_long_text("-exe command", COMMAND_WIDTH - 1);
-		}
-		copy_bounded(settings.exe_command, value, COMMAND_WIDTH);
+		store_command(settings.exe_command, "-exe command", value);
 		break;
 	case OPT_HISTORY: {
 		int32_t history = read_number(value);
@@ -213,6 +227,21 @@ void apply_option(OptionId id, const char *value)
 		settings.scale = scale < 1 ? 1 : scale > MAX_SCALE ? MAX_SCALE : scale;
 		break;
 	}
+	case OPT_LEFT:
+		store_command(settings.left_command, "-left command", value);
+		settings.left_given = 1;
+		break;
+	case OPT_MIDDLE:
+		store_command(settings.middle_command, "-middle command", value);
+		settings.middle_given = 1;
+		break;
+	case OPT_RIGHT:
+		store_command(settings.right_command, "-right command", value);
+		settings.right_given = 1;
+		break;
+	case OPT_NOWHEEL:
+		settings.nowheel = 1;
+		break;
 	}
 }
 
@@ -272,6 +301,10 @@ void print_usage(int exit_status)
 	puts("-user <color>\tcolor for user CPU time");
 	puts("-idle <color>\tcolor for idle CPU time");
 	puts("-scale <num>    draw the tile this many times larger (1 to 4)");
+	puts("-left <command>\texecute command on a left click instead");
+	puts("-middle <command>\texecute command on a middle click instead");
+	puts("-right <command>\texecute command on a right click instead");
+	puts("-nowheel        the mouse wheel executes no command");
 	putchar('\n');
 	exit(exit_status);
 }

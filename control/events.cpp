@@ -26,7 +26,7 @@ void process_events()
 				dock.redraw_pending += 1;
 			break;
 		case ButtonPress:
-			run_click_command();
+			run_click_command(event.xbutton.button);
 			break;
 		default:
 			break;
@@ -34,8 +34,25 @@ void process_events()
 	}
 }
 
-void run_click_command()
+// What a press of button runs; empty runs nothing.
+static const char *button_command(unsigned int button)
 {
+	if (button == Button1 && settings.left_given)
+		return settings.left_command;
+	if (button == Button2 && settings.middle_given)
+		return settings.middle_command;
+	if (button == Button3 && settings.right_given)
+		return settings.right_command;
+	// One notch of the wheel is a press; a scroll over the tile makes several.
+	if ((button == Button4 || button == Button5) && settings.nowheel)
+		return "";
+	return settings.exe_command;
+}
+
+void run_click_command(unsigned int button)
+{
+	// Dropped at every press, whatever the button runs (nothing included), so
+	// that from the first click on the applet has no more rights than its user.
 	// Real, effective and saved ids alike: a plain setgid() would keep the
 	// saved set-group-ID, from which the privilege could be taken back.
 	gid_t gid = getgid();
@@ -45,5 +62,5 @@ void run_click_command()
 	if (setresuid(uid, uid, uid) != 0)
 		err(1, "Can't drop setuid privileges");
 	// Never waited for: a command that takes its time must not hold the tile.
-	start_detached_command(settings.exe_command);
+	start_detached_command(button_command(button));
 }

@@ -4,5 +4,6 @@
 // Handles every queued X event without blocking; a delete request ends the program.
 void process_events();
 
-// Gives up set-id privileges for good, then starts the click command in the background.
-void run_click_command();
+// Gives up set-id privileges for good, then starts the command of this
+// mouse button in the background: its own if it has one, else -exe's.
+void run_click_command(unsigned int button);

@@ -26,7 +26,8 @@ void set_defaults()
 	copy_bounded(settings.idle_color, "", COLOR_WIDTH);
 	settings.pushed_in = 1;
 	settings.scale = 1;
-	// exe_command and the *_given flags are left at their zero start on purpose.
+	settings.nowheel = 0;
+	// The click commands and the *_given flags are left at their zero start on purpose.
 }
 
 char *copy_bounded(char *destination, const char *source, uint32_t width)

@@ -41,11 +41,18 @@ struct Settings {
 	char idle_color[COLOR_WIDTH];
 	int32_t pushed_in;               // 1: sunken frame, 0: raised (-standout)
 	int32_t scale;                   // each tile pixel drawn as a scale x scale block, 1..4
+	char left_command[DEVICE_WIDTH];    // button 1's own command, when left_given
+	char middle_command[DEVICE_WIDTH];  // button 2's, when middle_given
+	char right_command[DEVICE_WIDTH];   // button 3's, when right_given
+	int32_t left_given;                 // 1: button 1 runs left_command (empty: nothing), not exe_command
+	int32_t middle_given;
+	int32_t right_given;
+	int32_t nowheel;                    // 1: the wheel (buttons 4 and 5) runs nothing
 };
 
 extern Settings settings;
 
-// Writes every default; exe_command and the *_given flags keep their zero start.
+// Writes every default; the click commands and the *_given flags keep their zero start.
 void set_defaults();
 
 // Copies source into a buffer of width bytes (width >= 1), always terminated,

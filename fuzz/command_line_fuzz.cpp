@@ -35,7 +35,8 @@ namespace {
 const char *const OPTION_NAMES[] = {
 	"-withdrawn", "-iconic", "-standout", "-nonice", "-cpu", "-samples", "-exe",
 	"-history", "-position", "-title", "-display", "-dev", "-bg", "-fg", "-sys",
-	"-nice", "-user", "-idle", "-u", "-V", "-scale",
+	"-nice", "-user", "-idle", "-u", "-V", "-scale", "-left", "-middle", "-right",
+	"-nowheel",
 };
 const int OPTION_COUNT = sizeof OPTION_NAMES / sizeof OPTION_NAMES[0];
 
@@ -90,14 +91,21 @@ bool model_apply(int option, const char *value, Prediction *p)
 	} else if (name == "-samples") {
 		const int32_t n = model_number(value);
 		s.samples = n <= 0 ? 60 : n;
-	} else if (name == "-exe") {
+	} else if (name == "-exe" || name == "-left" || name == "-middle" || name == "-right") {
 		if (strlen(value) > 251) {
 			p->ending = EXITS_WITH_REFUSAL;
 			p->status = 1;
 			return false;
 		}
-		memset(s.exe_command, 0, sizeof s.exe_command);
-		snprintf(s.exe_command, sizeof s.exe_command, "%s", value);
+		char *field = name == "-exe"    ? s.exe_command
+		              : name == "-left" ? s.left_command
+		              : name == "-middle" ? s.middle_command
+		                                  : s.right_command;
+		memset(field, 0, sizeof s.exe_command);
+		snprintf(field, sizeof s.exe_command, "%s", value);
+		s.left_given |= name == "-left";
+		s.middle_given |= name == "-middle";
+		s.right_given |= name == "-right";
 	} else if (name == "-history") {
 		const int32_t n = model_number(value);
 		s.history = n < 2 ? 1 : n;
@@ -136,6 +144,8 @@ bool model_apply(int option, const char *value, Prediction *p)
 	} else if (name == "-scale") {
 		const int32_t n = model_number(value);
 		s.scale = n < 1 ? 1 : n > 4 ? 4 : n;
+	} else if (name == "-nowheel") {
+		s.nowheel = 1;
 	}
 	return true;
 }
@@ -170,7 +180,8 @@ void predict(int argc, char **argv, const Settings &start, Prediction *p)
 			return;
 		}
 		const std::string name = OPTION_NAMES[option];
-		const bool takes_value = (option >= 4 && option <= 18) || name == "-scale";
+		const bool takes_value = (option >= 4 && option <= 18) || name == "-scale" || name == "-left" ||
+		                         name == "-middle" || name == "-right";
 		const char *value = nullptr;
 		if (takes_value) {
 			if (i + 1 >= argc) {
@@ -228,8 +239,9 @@ void check_record(const Settings &s, const Settings &m)
 		                            std::to_string(s.history) + " " + std::to_string(s.samples));
 	if (s.cpu < -1 || s.cpu > 15)
 		fail("cpu out of -1..15", std::to_string(s.cpu));
-	if (strnlen(s.exe_command, sizeof s.exe_command) > 251)
-		fail("exe_command longer than 251 characters", "");
+	for (const char *command : {s.exe_command, s.left_command, s.middle_command, s.right_command})
+		if (strnlen(command, sizeof s.exe_command) > 251)
+			fail("a click command longer than 251 characters", command);
 	const struct {
 		const char *name, *field, *expected;
 		size_t width;
@@ -238,6 +250,9 @@ void check_record(const Settings &s, const Settings &m)
 		{"bg_color", s.bg_color, m.bg_color, sizeof s.bg_color},
 		{"fg_color", s.fg_color, m.fg_color, sizeof s.fg_color},
 		{"exe_command", s.exe_command, m.exe_command, sizeof s.exe_command},
+		{"left_command", s.left_command, m.left_command, sizeof s.left_command},
+		{"middle_command", s.middle_command, m.middle_command, sizeof s.middle_command},
+		{"right_command", s.right_command, m.right_command, sizeof s.right_command},
 		{"title", s.title, m.title, sizeof s.title},
 		{"display_name", s.display_name, m.display_name, sizeof s.display_name},
 		{"position", s.position, m.position, sizeof s.position},
@@ -267,6 +282,10 @@ void check_record(const Settings &s, const Settings &m)
 		{"idle_color_given", s.idle_color_given, m.idle_color_given},
 		{"pushed_in", s.pushed_in, m.pushed_in},
 		{"scale", s.scale, m.scale},
+		{"left_given", s.left_given, m.left_given},
+		{"middle_given", s.middle_given, m.middle_given},
+		{"right_given", s.right_given, m.right_given},
+		{"nowheel", s.nowheel, m.nowheel},
 	};
 	for (const auto &n : numbers) {
 		if (n.got != n.expected)

@@ -83,7 +83,8 @@ enum Field {
 	UPDATE_INTERVAL, HISTORY, SAMPLES, NONICE, CPU, STAT_DEVICE, BG_COLOR, FG_COLOR,
 	WITHDRAWN, ICONIC, EXE_COMMAND, SYS_GIVEN, NICE_GIVEN, USER_GIVEN, IDLE_GIVEN,
 	TITLE, DISPLAY_NAME, POSITION, SYS_COLOR, NICE_COLOR, USER_COLOR, IDLE_COLOR,
-	PUSHED_IN, SCALE, FIELD_COUNT
+	PUSHED_IN, SCALE, LEFT_COMMAND, MIDDLE_COMMAND, RIGHT_COMMAND, LEFT_GIVEN, MIDDLE_GIVEN,
+	RIGHT_GIVEN, NOWHEEL, FIELD_COUNT
 };
 
 const char *const FIELD_NAMES[FIELD_COUNT] = {
@@ -91,7 +92,8 @@ const char *const FIELD_NAMES[FIELD_COUNT] = {
 	"fg_color", "withdrawn", "iconic", "exe_command", "sys_color_given", "nice_color_given",
 	"user_color_given", "idle_color_given", "title", "display_name", "position",
 	"sys_color", "nice_color", "user_color", "idle_color", "pushed_in",
-	"scale",
+	"scale", "left_command", "middle_command", "right_command", "left_given", "middle_given",
+	"right_given", "nowheel",
 };
 
 // Text fields are read only up to their width, so a missing NUL shows as a
@@ -128,6 +130,13 @@ std::string field_value(const Settings &s, Field field)
 	case IDLE_COLOR: return bounded_text(s.idle_color, sizeof s.idle_color);
 	case PUSHED_IN: return std::to_string(s.pushed_in);
 	case SCALE: return std::to_string(s.scale);
+	case LEFT_COMMAND: return bounded_text(s.left_command, sizeof s.left_command);
+	case MIDDLE_COMMAND: return bounded_text(s.middle_command, sizeof s.middle_command);
+	case RIGHT_COMMAND: return bounded_text(s.right_command, sizeof s.right_command);
+	case LEFT_GIVEN: return std::to_string(s.left_given);
+	case MIDDLE_GIVEN: return std::to_string(s.middle_given);
+	case RIGHT_GIVEN: return std::to_string(s.right_given);
+	case NOWHEEL: return std::to_string(s.nowheel);
 	case FIELD_COUNT: break;
 	}
 	return "?";
@@ -137,7 +146,7 @@ std::string field_value(const Settings &s, Field field)
 const char *const DEFAULTS[FIELD_COUNT] = {
 	"1", "1", "60", "0", "-1", "/proc/stat", "#303030", "#20b2aa", "0", "0", "", "0", "0",
 	"0", "0", "dovik", "", "", "", "", "", "", "1",
-	"1",
+	"1", "", "", "", "0", "0", "0", "0",
 };
 
 // What must hold after any accepted command line.
@@ -157,15 +166,19 @@ void expect_invariants(const Settings &s, const std::string &label)
 		{s.title, sizeof s.title}, {s.display_name, sizeof s.display_name},
 		{s.position, sizeof s.position}, {s.sys_color, sizeof s.sys_color},
 		{s.nice_color, sizeof s.nice_color}, {s.user_color, sizeof s.user_color},
-		{s.idle_color, sizeof s.idle_color},
+		{s.idle_color, sizeof s.idle_color}, {s.left_command, sizeof s.left_command},
+		{s.middle_command, sizeof s.middle_command}, {s.right_command, sizeof s.right_command},
 	};
 	for (const auto &text : texts) {
 		EXPECT_NE(memchr(text.first, '\0', text.second), nullptr) << "unterminated text field";
 	}
-	EXPECT_LE(bounded_text(s.exe_command, sizeof s.exe_command).size(), 251u);
+	for (const char *command : {s.exe_command, s.left_command, s.middle_command, s.right_command}) {
+		EXPECT_LE(strnlen(command, sizeof s.exe_command), 251u);
+	}
 	const int32_t flags[] = {s.nonice, s.withdrawn, s.iconic, s.sys_color_given,
 				 s.nice_color_given, s.user_color_given, s.idle_color_given,
-				 s.pushed_in};
+				 s.pushed_in, s.left_given, s.middle_given, s.right_given,
+				 s.nowheel};
 	for (int32_t flag : flags) {
 		EXPECT_TRUE(flag == 0 || flag == 1) << flag;
 	}
@@ -313,6 +326,23 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		{{"-scale", "-samples"}, {}},
 		{{"-samples", "-scale"}, {}},
 		{{"-scale", "2", "-scale", "1"}, {}},
+		// A command per button, kept whole like -exe's; an empty one is
+		// still the button's own (it runs nothing).
+		{{"-left", "xterm"}, {{LEFT_COMMAND, "xterm"}, {LEFT_GIVEN, "1"}}},
+		{{"-leftmost", "a &"}, {{LEFT_COMMAND, "a &"}, {LEFT_GIVEN, "1"}}},
+		{{"-left", ""}, {{LEFT_GIVEN, "1"}}},
+		{{"-left", exe_251}, {{LEFT_COMMAND, exe_251}, {LEFT_GIVEN, "1"}}},
+		{{"-middle", "top"}, {{MIDDLE_COMMAND, "top"}, {MIDDLE_GIVEN, "1"}}},
+		{{"-right", "-exe"}, {{RIGHT_COMMAND, "-exe"}, {RIGHT_GIVEN, "1"}}},
+		{{"-exe", "-left", "-left", "-exe"},
+		 {{EXE_COMMAND, "-left"}, {LEFT_COMMAND, "-exe"}, {LEFT_GIVEN, "1"}}},
+		{{"-right", "a", "-right", "b"}, {{RIGHT_COMMAND, "b"}, {RIGHT_GIVEN, "1"}}},
+		// -nowheel is no prefix of -nonice, nor it of -nowheel: each keeps its own.
+		{{"-nowheel"}, {{NOWHEEL, "1"}}},
+		{{"-nowheels"}, {{NOWHEEL, "1"}}},
+		{{"-nonice", "-nowheel"}, {{NONICE, "1"}, {NOWHEEL, "1"}}},
+		{{"-noniceX"}, {{NONICE, "1"}}},
+		{{"-nice", "-nowheel"}, {{NICE_COLOR, "-nowheel"}, {NICE_GIVEN, "1"}}},
 		// A later option overrides an earlier one ...
 		{{"-u", "5", "-u", "7"}, {{UPDATE_INTERVAL, "7"}}},
 		{{"-u", "5", "-u", "0"}, {}},
@@ -351,6 +381,9 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 	const std::string dev_256 = "/" + std::string(255, 'd');
 	const std::string exe_refused = "dovik: the -exe command is longer than 251 characters\n";
 	const std::string dev_refused = "dovik: the -dev path is longer than 255 characters\n";
+	const std::string left_refused = "dovik: the -left command is longer than 251 characters\n";
+	const std::string middle_refused = "dovik: the -middle command is longer than 251 characters\n";
+	const std::string right_refused = "dovik: the -right command is longer than 251 characters\n";
 	struct Case {
 		std::vector<std::string> args;
 		std::string output;
@@ -384,16 +417,31 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"-s", "2"}, VERSION + USAGE, 1},
 		{{"-sca", "2"}, VERSION + USAGE, 1},
 		{{"-Scale", "2"}, VERSION + USAGE, 1},
+		{{"-l", "a"}, VERSION + USAGE, 1},
+		{{"-lef", "a"}, VERSION + USAGE, 1},
+		{{"-mid", "a"}, VERSION + USAGE, 1},
+		{{"-r", "a"}, VERSION + USAGE, 1},
+		{{"-no"}, VERSION + USAGE, 1},
+		{{"-now"}, VERSION + USAGE, 1},
+		{{"-nonic"}, VERSION + USAGE, 1},
+		{{"-Nowheel"}, VERSION + USAGE, 1},
 		// A value missing at the end: the usage text alone.
 		{{"-title"}, USAGE, 1},
 		{{"-u5"}, USAGE, 1},
 		{{"-withdrawn", "-cpu"}, USAGE, 1},
 		{{"-exe"}, USAGE, 1},
 		{{"-scale"}, USAGE, 1},
+		{{"-left"}, USAGE, 1},
+		{{"-middle"}, USAGE, 1},
+		{{"-nowheel", "-right"}, USAGE, 1},
 		// Texts that a cut would turn into something else.
 		{{"-exe", exe_252}, exe_refused, 1},
 		{{"-exe", exe_252 + "more", "-V"}, exe_refused, 1},
 		{{"-dev", dev_256}, dev_refused, 1},
+		{{"-left", exe_252}, left_refused, 1},
+		{{"-middle", exe_252}, middle_refused, 1},
+		{{"-right", exe_252}, right_refused, 1},
+		{{"-exe", "ok", "-right", exe_252, "-h"}, right_refused, 1},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(joined(c.args));

@@ -1,8 +1,11 @@
-// The click command as the user wrote it: started detached in the background, whatever its shape, and bursts of it.
+// The click command as the user wrote it: started detached whatever its shape, a command per button, and bursts of it.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -129,6 +132,99 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty command runs nothing and says nothing.
         ShapeCase{"empty", "", false, ""}),
     case_label<ShapeCase>);
+
+// ---- A command per button ------------------------------------------------------------
+
+struct ButtonCase {
+	const char *label;
+	std::vector<std::string> args;  // besides -exe; "MARK x" stands for a command that writes x
+	const char *runs;               // what buttons 1 to 5, pressed once each, write, sorted
+};
+
+// The test's process adopts the orphaned commands (a child subreaper), so it
+// can wait for every one of them to end before it reads what they wrote.
+struct ButtonCommands : public DockTestWith<ButtonCase> {
+	void SetUp() override
+	{
+		ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+		DockTestWith<ButtonCase>::SetUp();
+	}
+	void TearDown() override
+	{
+		DockTestWith<ButtonCase>::TearDown();
+		prctl(PR_SET_CHILD_SUBREAPER, 0);
+	}
+};
+
+// Reaps every child of the test but the X server: the commands dovik started.
+::testing::AssertionResult reap_commands(const Session &session)
+{
+	Wait wait = begin_wait(READY_MS);
+	for (;;) {
+		bool others = false;
+		for (const ChildProcess &child : children_of(getpid()))
+			if (child.pid != session.server.process.pid) {
+				others = true;
+				waitpid(child.pid, nullptr, WNOHANG);
+			}
+		if (!others)
+			return ::testing::AssertionSuccess();
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure()
+			       << "commands still running: " << describe_children(children_of(getpid()));
+	}
+}
+
+// The lines of path, sorted and joined by spaces.
+std::string sorted_lines(const std::string &path)
+{
+	std::ifstream file(path);
+	std::vector<std::string> lines;
+	for (std::string line; std::getline(file, line);)
+		lines.push_back(line);
+	std::sort(lines.begin(), lines.end());
+	std::string joined;
+	for (const std::string &line : lines)
+		joined += (joined.empty() ? "" : " ") + line;
+	return joined;
+}
+
+// Buttons 1 to 5 are pressed once each, then the delete request: handled in
+// that order, so once dovik has ended every command is started, and once the
+// test has reaped them all every line is written.
+TEST_P(ButtonCommands, EachButtonRunsItsOwnCommandOrElseTheClickCommand)
+{
+	const std::string marks = out_dir(session) + "/marks";
+	std::vector<std::string> args = {"-exe", "echo exe >> " + marks};
+	for (const std::string &arg : GetParam().args)
+		args.push_back(arg.compare(0, 5, "MARK ") == 0 ? "echo " + arg.substr(5) + " >> " + marks : arg);
+	ASSERT_TRUE(start_ready(this, args));
+	for (unsigned int button = Button1; button <= Button5; ++button)
+		click_at(session.server.display, 27, 27, button);
+	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
+	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
+	ASSERT_TRUE(reap_commands(session));
+	EXPECT_EQ(sorted_lines(marks), GetParam().runs);
+	EXPECT_EQ(process_stderr(session.applet), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, ButtonCommands,
+    ::testing::Values(
+        ButtonCase{"noneOfTheirOwn", {}, "exe exe exe exe exe"},
+        ButtonCase{"left", {"-left", "MARK left"}, "exe exe exe exe left"},
+        ButtonCase{"middle", {"-middle", "MARK middle"}, "exe exe exe exe middle"},
+        ButtonCase{"right", {"-right", "MARK right"}, "exe exe exe exe right"},
+        ButtonCase{"allThree", {"-left", "MARK left", "-middle", "MARK middle", "-right", "MARK right"},
+                   "exe exe left middle right"},
+        // An empty command of its own silences a button; -exe '' all the others.
+        ButtonCase{"leftSilenced", {"-left", ""}, "exe exe exe exe"},
+        ButtonCase{"quietWheel", {"-nowheel"}, "exe exe exe"},
+        ButtonCase{"quietWheelAndAllThree",
+                   {"-nowheel", "-left", "MARK left", "-middle", "MARK middle", "-right", "MARK right"},
+                   "left middle right"},
+        ButtonCase{"onlyTheRightButton", {"-exe", "", "-left", "", "-nowheel", "-right", "MARK right"}, "right"}),
+    case_label<ButtonCase>);
 
 // ---- What the command inherits -----------------------------------------------------
 

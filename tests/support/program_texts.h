@@ -29,6 +29,10 @@ inline constexpr char USAGE_TEXT[] =
 	"-user <color>\tcolor for user CPU time\n"
 	"-idle <color>\tcolor for idle CPU time\n"
 	"-scale <num>    draw the tile this many times larger (1 to 4)\n"
+	"-left <command>\texecute command on a left click instead\n"
+	"-middle <command>\texecute command on a middle click instead\n"
+	"-right <command>\texecute command on a right click instead\n"
+	"-nowheel        the mouse wheel executes no command\n"
 	"\n";
 inline constexpr char CPU_LIMIT_TEXT[] =
 	"dovik: The maximum number of CPUs supported was restricted to 16 at compilation\n";
