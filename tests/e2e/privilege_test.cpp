@@ -279,62 +279,50 @@ TEST_F(PrivilegeDrop, AQuietWheelNotchDropsTheGroupAndAButtonsOwnCommandRunsWith
 	const std::string out_dir = session.work_dir + "/out";
 	const std::string counters = session.work_dir + "/stat";
 	CpuTimes all_user = {1000, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-	if (ready) {
-		ready = replace_file(counters, stat_line("cpu", all_user), &error) && chmod(counters.c_str(), 0644) == 0 &&
-		        mkdir(out_dir.c_str(), 0755) == 0 &&
-		        chown(out_dir.c_str(), accounts.user_uid, accounts.user_gid) == 0;
-		EXPECT_TRUE(ready) << "can't prepare the counter file and the output directory: " << error;
-	}
+	std::string error;
+	ASSERT_TRUE(replace_file(counters, stat_line("cpu", all_user), &error)) << error;
+	ASSERT_EQ(chmod(counters.c_str(), 0644), 0);
+	ASSERT_EQ(mkdir(out_dir.c_str(), 0755), 0);
+	ASSERT_EQ(chown(out_dir.c_str(), accounts.user_uid, accounts.user_gid), 0);
 	const std::string result = out_dir + "/ids";
-	const std::string command = "grep Gid /proc/self/status > " + out_dir + "/ids.part && mv " + out_dir +
-	                            "/ids.part " + result;
+	const std::string command =
+	    "grep Gid /proc/self/status > " + out_dir + "/ids.part && mv " + out_dir + "/ids.part " + result;
 	Window main_window = 0;
-	if (ready) {
-		ready = start_as_user(&session, accounts, copy,
-		                      {"-dev", counters, "-nowheel", "-left", command, "-exe", "touch " + out_dir + "/exe"},
-		                      &error) &&
-		        wait_for_main_window(session.server.display, &session.applet, WAIT_MS, &main_window, &error);
-		EXPECT_TRUE(ready) << error;
-	}
-	if (ready) {
-		Pixels seen;
-		// All user time: #20b2aa darkened by 1.4, as in the test above.
-		ready = wait_for_column(&session, main_window, 52, 1, 52, "1-52 #167f79", WAIT_MS, &seen, &error);
-		EXPECT_TRUE(ready) << "the set-group-ID copy did not draw its first column: " << error;
-	}
+	ASSERT_TRUE(start_as_user(&session, accounts, copy,
+	                          {"-dev", counters, "-nowheel", "-left", command, "-exe", "touch " + out_dir + "/exe"},
+	                          &error))
+	    << error;
+	ASSERT_TRUE(wait_for_main_window(session.server.display, &session.applet, WAIT_MS, &main_window, &error))
+	    << error;
+	// All user time: #20b2aa darkened by 1.4, as in the test above.
+	Pixels seen;
+	ASSERT_TRUE(wait_for_column(&session, main_window, 52, 1, 52, "1-52 #167f79", WAIT_MS, &seen, &error))
+	    << "the set-group-ID copy did not draw its first column: " << error;
 	const pid_t pid = session.applet.pid;
 	const std::string user_groups =
 	    four(accounts.user_gid, accounts.user_gid, accounts.user_gid, accounts.user_gid);
-	WindowPlace place = {};
-	if (ready) {
-		EXPECT_EQ(status_ids(pid, "Gid:"),
-		          four(accounts.user_gid, accounts.raised_gid, accounts.raised_gid, accounts.raised_gid));
-		ready = window_place(session.server.display, main_window, &place);
-		EXPECT_TRUE(ready) << "the main window is gone";
+	EXPECT_EQ(status_ids(pid, "Gid:"),
+	          four(accounts.user_gid, accounts.raised_gid, accounts.raised_gid, accounts.raised_gid));
+	WindowPlace place;
+	ASSERT_TRUE(window_place(session.server.display, main_window, &place)) << "the main window is gone";
+
+	click_at(session.server.display, place.x + 27, place.y + 27, Button4);
+	Wait wait = begin_wait(WAIT_MS);
+	while (status_ids(pid, "Gid:") != user_groups && keep_waiting(&wait)) {
 	}
-	if (ready) {
-		click_at(session.server.display, place.x + 27, place.y + 27, Button4);
-		Wait wait = begin_wait(WAIT_MS);
-		while (status_ids(pid, "Gid:") != user_groups && keep_waiting(&wait)) {
-		}
-		EXPECT_EQ(status_ids(pid, "Gid:"), user_groups) << "after a wheel notch that runs nothing";
-		click_at(session.server.display, place.x + 27, place.y + 27, Button1);
-		std::string ids;
-		ready = wait_for_file(&session, result, &ids, &error);
-		EXPECT_TRUE(ready) << error;
-		const std::string group = std::to_string(accounts.user_gid);
-		if (ready) {
-			EXPECT_EQ(ids, "Gid:\t" + group + "\t" + group + "\t" + group + "\t" + group + "\n");
-		}
-		EXPECT_NE(access((out_dir + "/exe").c_str(), F_OK), 0) << "the wheel or the left button ran -exe";
-	}
-	if (ready) {
-		Display *display = session.server.display;
-		send_client_message(display, main_window, atom(display, "WM_PROTOCOLS"),
-		                    static_cast<long>(atom(display, "WM_DELETE_WINDOW")));
-		EXPECT_TRUE(wait_for_exit(&session.applet, WAIT_MS) && exited_with(session.applet, 0))
-		    << describe_end(session.applet);
-	}
+	EXPECT_EQ(status_ids(pid, "Gid:"), user_groups) << "after a wheel notch that runs nothing";
+	click_at(session.server.display, place.x + 27, place.y + 27, Button1);
+	std::string ids;
+	ASSERT_TRUE(wait_for_file(&session, result, &ids, &error)) << error;
+	const std::string group = std::to_string(accounts.user_gid);
+	EXPECT_EQ(ids, "Gid:\t" + group + "\t" + group + "\t" + group + "\t" + group + "\n");
+	EXPECT_NE(access((out_dir + "/exe").c_str(), F_OK), 0) << "the wheel or the left button ran -exe";
+
+	Display *display = session.server.display;
+	send_client_message(display, main_window, atom(display, "WM_PROTOCOLS"),
+	                    static_cast<long>(atom(display, "WM_DELETE_WINDOW")));
+	ASSERT_TRUE(wait_for_exit(&session.applet, WAIT_MS)) << "dovik still runs after the delete request";
+	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
 }
 
 // The raised group never opens the counter file: one that only the group
