@@ -34,6 +34,7 @@ enum OptionId {
 	OPT_UPDATE,
 	OPT_VERSION,
 	OPT_SCALE,
+	OPT_TOOLTIP,
 	OPT_LEFT,
 	OPT_MIDDLE,
 	OPT_RIGHT,
@@ -70,6 +71,7 @@ const OptionEntry OPTIONS[] = {
 	{"-u", OPT_UPDATE, true},
 	{"-V", OPT_VERSION, false},
 	{"-scale", OPT_SCALE, true},
+	{"-tooltip", OPT_TOOLTIP, false},
 	{"-left", OPT_LEFT, true},
 	{"-middle", OPT_MIDDLE, true},
 	{"-right", OPT_RIGHT, true},
@@ -227,6 +229,9 @@ void apply_option(OptionId id, const char *value)
 		settings.scale = scale < 1 ? 1 : scale > MAX_SCALE ? MAX_SCALE : scale;
 		break;
 	}
+	case OPT_TOOLTIP:
+		settings.tooltip = 1;
+		break;
 	case OPT_LEFT:
 		store_command(settings.left_command, "-left command", value);
 		settings.left_given = 1;
@@ -301,6 +306,7 @@ void print_usage(int exit_status)
 	puts("-user <color>\tcolor for user CPU time");
 	puts("-idle <color>\tcolor for idle CPU time");
 	puts("-scale <num>    draw the tile this many times larger (1 to 4)");
+	puts("-tooltip        show the figures while the pointer is on the tile");
 	puts("-left <command>\texecute command on a left click instead");
 	puts("-middle <command>\texecute command on a middle click instead");
 	puts("-right <command>\texecute command on a right click instead");

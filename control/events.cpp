@@ -8,6 +8,7 @@
 #include "control/settings.h"
 #include "control/shutdown.h"
 #include "display/dock_surface.h"
+#include "display/tooltip.h"
 
 void process_events()
 {
@@ -21,12 +22,24 @@ void process_events()
 				shutdown(0);
 			break;
 		case Expose:
+			if (event.xexpose.window == tooltip.window && tooltip.window != 0) {
+				if (event.xexpose.count == 0)
+					draw_tooltip();
+				break;
+			}
 			// Only the last of a series: the refresh copies the whole pixmap anyway.
 			if (event.xexpose.count == 0)
 				dock.redraw_pending += 1;
 			break;
 		case ButtonPress:
+			hide_tooltip();
 			run_click_command(event.xbutton.button);
+			break;
+		case EnterNotify:
+			show_tooltip(event.xcrossing);
+			break;
+		case LeaveNotify:
+			hide_tooltip();
 			break;
 		default:
 			break;

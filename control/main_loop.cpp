@@ -9,6 +9,7 @@
 #include "control/shutdown.h"
 #include "display/dock_surface.h"
 #include "display/render.h"
+#include "display/tooltip.h"
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"
 #include "stats/history.h"
@@ -36,6 +37,7 @@ void tick()
 		read_cpu_counters();
 		update_history();
 		update_bar();
+		update_tooltip();
 	}
 	process_events();
 	if (dock.redraw_pending != 0)

@@ -9,6 +9,7 @@
 #include "display/colour.h"
 #include "display/frame.h"
 #include "display/render.h"
+#include "display/tooltip.h"
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"
 
@@ -104,8 +105,10 @@ void setup_display(int argc, char **argv)
 	XStoreName(display, dock.main_window, settings.title);
 	XSetIconName(display, dock.main_window, settings.title);
 
+	// Crossings matter only to the tooltip; without it the server sends none.
+	const long crossings = settings.tooltip ? EnterWindowMask | LeaveWindowMask : 0;
 	for (Window window : windows)
-		XSelectInput(display, window, ButtonPressMask | ExposureMask);
+		XSelectInput(display, window, ButtonPressMask | ExposureMask | crossings);
 
 	dock.gc_values.foreground = palette.fg_pixel;
 	dock.gc_values.background = palette.bg_pixel;
@@ -128,6 +131,8 @@ void setup_display(int argc, char **argv)
 
 	XWMHints wm_hints = compute_wm_hints(size_hints);
 	XSetWMHints(display, dock.main_window, &wm_hints);
+	if (settings.tooltip)
+		setup_tooltip();
 	XMapWindow(display, dock.main_window);
 
 	alloc_segment_pixels(display, dock.root_window);

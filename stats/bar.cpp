@@ -130,3 +130,23 @@ void update_bar()
 	}
 	draw_bar(bar_heights);
 }
+
+void bar_percentages(float percentages[4])
+{
+	float amounts[4];
+	if (settings.samples < 2) {
+		amounts[0] = static_cast<float>(bar_deltas.user);
+		amounts[1] = static_cast<float>(bar_deltas.nice);
+		amounts[2] = static_cast<float>(bar_deltas.system);
+		amounts[3] = static_cast<float>(bar_deltas.idle);
+	} else {
+		for (int k = 0; k < 4; k++)
+			amounts[k] = average_ring.averages[k];
+	}
+	float sum = ((amounts[0] + amounts[1]) + amounts[2]) + amounts[3];
+	for (int k = 0; k < 4; k++) {
+		float share = sum > 0.0f ? amounts[k] / sum * 100.0f : (k == 3 ? 100.0f : 0.0f);
+		// An average drifted just below zero is no time at all.
+		percentages[k] = share > 0.0f ? share : 0.0f;
+	}
+}

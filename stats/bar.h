@@ -49,5 +49,10 @@ SegmentHeights split_averages(const float averages[4], uint32_t usable_height);
 // Allocates the ring for samples entries; on failure prints a message and shuts down with 1.
 void allocate_average_ring();
 
+// The bar's split in per cent of its time, user, nice, system, idle: the
+// shares of the amounts the bar was last split from (deltas, or averages with
+// samples of 2 or more). All idle when no time was counted.
+void bar_percentages(float percentages[4]);
+
 // Forms the deltas of the latest reading, updates the ring, splits and draws the bar.
 void update_bar();

@@ -1,5 +1,10 @@
-# End-to-end tests of the tile's optional views (-scale). They run on the fault
+# End-to-end tests of the tile's optional views (-scale, -tooltip). They run on the fault
 # tests' clock (tests/faults.cmake, read before this file), so that every update
 # follows from a clock move the test makes.
 dovik_faults_test(e2e_features_test TIMEOUT 120 LABEL features
-                  SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/scale_test.cpp)
+                  SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/scale_test.cpp ${CMAKE_SOURCE_DIR}/tests/e2e/tooltip_test.cpp)
+
+# The tooltip's figures from the bar's records.
+dovik_unit_test(tooltip_text_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/tooltip_text_test.cpp ${CMAKE_SOURCE_DIR}/display/tooltip_text.cpp
+  LINK dovik_fake_display dovik_stats)

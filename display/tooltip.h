@@ -1,0 +1,34 @@
+// The -tooltip popup: the bar's split in figures beside the tile while the pointer is over it.
+#pragma once
+#include <X11/Xlib.h>
+
+#include "display/tooltip_text.h"
+
+struct Tooltip {
+	Window window;        // override-redirect, unmapped while hidden; 0 without -tooltip
+	GC gc;                // the font, foreground and background of the text
+	XFontStruct *font;
+	unsigned int width;   // fixed at set-up for the widest text
+	unsigned int height;
+	int shown;            // 1 while the pointer is over the tile
+	TooltipText text;
+};
+
+extern Tooltip tooltip;
+
+// Makes the (unmapped) popup with the "fixed" font and the -fg/-bg colours.
+// Without the font it prints a message and the applet runs without a tooltip.
+void setup_tooltip();
+
+// Shows the popup beside the tile the pointer entered, kept on the screen;
+// the crossing event gives the tile's place on the screen.
+void show_tooltip(const XCrossingEvent &entered);
+
+// Takes the popup off the screen.
+void hide_tooltip();
+
+// Brings the figures up to date after an update, while the popup is shown.
+void update_tooltip();
+
+// Draws the text into the popup (after an exposure).
+void draw_tooltip();

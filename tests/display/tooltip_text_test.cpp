@@ -1,0 +1,93 @@
+// The tooltip's figures: the bar's split in per cent with one decimal, worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "control/settings.h"
+#include "display/tooltip_text.h"
+#include "stats/bar.h"
+#include "tests/fakes/fake_display.h"
+
+namespace {
+
+// The four lines joined by newlines, as the popup's name carries them.
+std::string lines_of(const TooltipText &text)
+{
+	std::string joined;
+	for (int line = 0; line < text.line_count; line++)
+		joined += (line > 0 ? "\n" : "") + std::string(text.lines[line]);
+	return joined;
+}
+
+std::string figures_text()
+{
+	float percentages[4];
+	bar_percentages(percentages);
+	TooltipText text;
+	format_tooltip_text(&text, percentages, -1, 0.0f);
+	return lines_of(text);
+}
+
+struct DeltasCase {
+	const char *label;
+	CpuDeltas deltas;
+	const char *text;
+};
+
+TEST(TooltipFigures, LastIntervalInPerCent)
+{
+	const DeltasCase cases[] = {
+	    // 30, 3, 15 and 252 of 300 ticks.
+	    {"interval", {30, 3, 15, 252}, "user    10.0%\nnice     1.0%\nsystem   5.0%\nidle    84.0%"},
+	    // No time passed: all idle, as the bar shows it.
+	    {"no time", {0, 0, 0, 0}, "user     0.0%\nnice     0.0%\nsystem   0.0%\nidle   100.0%"},
+	    // A third each: 33.33 rounds down; nothing left for idle.
+	    {"thirds", {1, 1, 1, 0}, "user    33.3%\nnice    33.3%\nsystem  33.3%\nidle     0.0%"},
+	    // 2 of 3 is 66.67, 1 of 3 is 33.33.
+	    {"two thirds", {2, 0, 0, 1}, "user    66.7%\nnice     0.0%\nsystem   0.0%\nidle    33.3%"},
+	    // All busy, and a value past 32 bits.
+	    {"all user", {5000000000ull, 0, 0, 0}, "user   100.0%\nnice     0.0%\nsystem   0.0%\nidle     0.0%"},
+	};
+	for (const DeltasCase &c : cases) {
+		SCOPED_TRACE(c.label);
+		reset_fakes();
+		settings.samples = 1;
+		bar_deltas = c.deltas;
+		EXPECT_EQ(figures_text(), c.text);
+	}
+	reset_fakes();
+}
+
+TEST(TooltipFigures, AveragesInPerCentWhenTheBarAverages)
+{
+	reset_fakes();
+	settings.samples = 60;
+	bar_deltas = {1, 1, 1, 1};  // not what the bar shows with averaging
+	// 0.5, 0.2, 0.2 and 1.0 of 1.9: 26.32, 10.53, 10.53 and 52.63.
+	const float averages[4] = {0.5f, 0.2f, 0.2f, 1.0f};
+	memcpy(average_ring.averages, averages, sizeof averages);
+	EXPECT_EQ(figures_text(), "user    26.3%\nnice    10.5%\nsystem  10.5%\nidle    52.6%");
+	// A mean drifted just below zero is shown as none, not as "-0.0".
+	const float drifted[4] = {-0.0001f, 0.0f, 0.0f, 5.0f};
+	memcpy(average_ring.averages, drifted, sizeof drifted);
+	EXPECT_EQ(figures_text(), "user     0.0%\nnice     0.0%\nsystem   0.0%\nidle   100.0%");
+	reset_fakes();
+}
+
+TEST(TooltipFigures, BusiestCpuLineAndTheWidestText)
+{
+	const float percentages[4] = {12.25f, 0.0f, 7.5f, 80.25f};
+	TooltipText text;
+	format_tooltip_text(&text, percentages, 3, 97.04f);
+	EXPECT_EQ(lines_of(text), "user    12.2%\nnice     0.0%\nsystem   7.5%\nidle    80.2%\nbusiest CPU 3: 97.0%");
+
+	// The popup is sized once for these; each line must fit its buffer uncut.
+	widest_tooltip_text(&text, 0);
+	EXPECT_EQ(lines_of(text), "user   100.0%\nnice   100.0%\nsystem 100.0%\nidle   100.0%");
+	widest_tooltip_text(&text, 1);
+	ASSERT_EQ(text.line_count, 5);
+	EXPECT_STREQ(text.lines[4], "busiest CPU 65535: 100.0%");
+}
+
+}  // namespace
