@@ -31,3 +31,18 @@ if(DOVIK_SANITIZE)
   target_sources(dovik_build_flags INTERFACE
     $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:$<TARGET_OBJECTS:dovik_sanitizer_defaults>>)
 endif()
+
+# Debian's usual hardening (dpkg-buildflags): checked string and memory
+# calls where the compiler can see the sizes, stack protectors, read-only
+# relocations resolved at start, position-independent code. The checked
+# calls need optimisation, and under the sanitizers they would only hide
+# what ASan reports, so they are left out of unoptimised and sanitizer builds.
+target_compile_options(dovik_build_flags INTERFACE -fstack-protector-strong)
+if(NOT DOVIK_SANITIZE)
+  target_compile_options(dovik_build_flags INTERFACE
+    $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+endif()
+target_link_options(dovik_build_flags INTERFACE LINKER:-z,relro LINKER:-z,now)
+include(CheckPIESupported)
+check_pie_supported()
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)

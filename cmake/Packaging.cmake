@@ -5,9 +5,13 @@
 #   DESTDIR=/tmp/stage cmake --install build       # or: sudo cmake --install build
 #   cd build && cpack -G DEB                         # dovik_1.11_<arch>.deb
 #
-# Installs bin/dovik, share/man/man1/dovik.1 and share/doc/dovik/README.md
-# (with the other documents in docs/), all relative to the prefix.
+# Installs bin/dovik, share/man/man1/dovik.1 and share/doc/dovik/ (the user's
+# README, the screenshot, copyright and changelog), all relative to the prefix.
 include(GNUInstallDirs)
+
+# Named in the package's Maintainer field, its changelog and its copyright file.
+set(DOVIK_PACKAGE_MAINTAINER "dovik developers <dovik@users.noreply.example.org>"
+    CACHE STRING "Maintainer of the Debian package")
 
 install(TARGETS dovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -15,21 +19,45 @@ install(TARGETS dovik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/docs/dovik.1.in ${CMAKE_BINARY_DIR}/dovik.1 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/dovik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The documents keep their places relative to README.md, so that its links
-# (docs/screenshot.png, docs/BENCHMARKS.md, ...) work in the installed copy.
-install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-file(GLOB DOVIK_DOC_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.md
-     ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.png)
-if(DOVIK_DOC_FILES)
-  install(FILES ${DOVIK_DOC_FILES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
-endif()
+# The user's README (the source tree's README is the contributor's) with the
+# screenshot it shows, the licence in Debian's machine-readable copyright
+# format, and the changelog.
+include(${CMAKE_CURRENT_LIST_DIR}/UserReadme.cmake)
+install(FILES ${CMAKE_BINARY_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/docs/screenshot.png DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE dovik_license_lines)
+set(dovik_license_text "")
+set(dovik_in_terms OFF)
+foreach(line IN LISTS dovik_license_lines)
+  if(line MATCHES "^Redistribution")
+    set(dovik_in_terms ON)
+  endif()
+  if(dovik_in_terms AND line STREQUAL "")
+    string(APPEND dovik_license_text " .\n")
+  elseif(dovik_in_terms)
+    string(APPEND dovik_license_text " ${line}\n")
+  endif()
+endforeach()
+file(WRITE ${CMAKE_BINARY_DIR}/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: dovik
+Upstream-Contact: ${DOVIK_PACKAGE_MAINTAINER}
+
+Files: *
+Copyright: 2026 the dovik developers
+License: BSD-2-Clause
+
+License: BSD-2-Clause
+${dovik_license_text}")
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/changelog.in ${CMAKE_BINARY_DIR}/changelog @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: cpack -G DEB in the build directory.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dovik)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(DOVIK_PACKAGE_MAINTAINER "dovik maintainers <maintainers@users.noreply.c-seed-1fe79844.example>"
-    CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${DOVIK_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "CPU usage dock applet for X11")
 set(CPACK_PACKAGE_DESCRIPTION "dovik shows how the processor spends its time in a 54x54 tile:
@@ -42,18 +70,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends: from the shared libraries the binary links (dpkg-shlibdeps, in dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Debian keeps manual pages compressed; done on the staged tree only, so that
-# cmake --install still puts the plain page in place.
-# (CPack runs such scripts from CMake 3.19 on; older ones ship the plain page.)
-file(WRITE ${CMAKE_BINARY_DIR}/dovik-compress-man-pages.cmake [[
-file(GLOB_RECURSE dovik_pages "${CPACK_TEMPORARY_DIRECTORY}/*.[1-9]")
-list(FILTER dovik_pages INCLUDE REGEX "/man/man[1-9]/[^/]+$")
-foreach(page IN LISTS dovik_pages)
-  execute_process(COMMAND gzip -9nf "${page}" RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "gzip ${page} failed")
-  endif()
-endforeach()
-]])
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_BINARY_DIR}/dovik-compress-man-pages.cmake)
+# The documents compressed, the binary's .comment removed, and a clear stop
+# when dpkg-shlibdeps is missing: cmake/debian/prepare_package.cmake.
+# (CPack runs such scripts from CMake 3.19 on.)
+set(CPACK_DOVIK_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/prepare_package.cmake)
 include(CPack)

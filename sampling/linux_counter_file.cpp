@@ -372,6 +372,16 @@ int fail_with(int error)
 // not be asked at every read (four system calls an update).
 bool ids_settled = false;
 
+// Puts the effective user and group IDs back after the open; false when
+// either call failed. A failure leaves the real IDs in force, which is the
+// safe side, and the next open lowers them again, so callers go on.
+bool restore_effective_ids(uid_t uid, gid_t gid)
+{
+	const bool user_back = seteuid(uid) == 0;
+	const bool group_back = setegid(gid) == 0;
+	return user_back && group_back;
+}
+
 // Opens the counter file with the real user's and group's rights, so a
 // set-user-ID or set-group-ID program reads only what its user may.
 int open_counter_file()
@@ -392,7 +402,7 @@ int open_counter_file()
 			return -1;
 		if (seteuid(real_uid) != 0) {
 			const int error = errno;
-			(void)setegid(effective_gid);
+			restore_effective_ids(effective_uid, effective_gid);
 			return fail_with(error);
 		}
 	}
@@ -400,10 +410,8 @@ int open_counter_file()
 	// block the applet for good waiting for a writer.
 	const int fd = open(settings.stat_device, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 	const int error = errno;
-	if (raised) {
-		(void)seteuid(effective_uid);
-		(void)setegid(effective_gid);
-	}
+	if (raised)
+		restore_effective_ids(effective_uid, effective_gid);
 	errno = error;
 	return fd;
 }

@@ -1,8 +1,11 @@
 #!/bin/sh
 # The Debian package: cpack builds it with the right control fields and the
-# dependencies of the libraries the program links; it installs into a scratch
-# dpkg root, the installed dovik runs and its manual page is found; removing
-# it leaves none of its files behind. The package is made the way a packager
+# dependencies of the libraries the program links, lintian finds nothing to
+# say about it (no error, warning, informational or pedantic tag); it
+# installs into a scratch dpkg root, the installed dovik runs and its manual
+# page is found; removing it leaves none of its files behind. Without
+# dpkg-shlibdeps, cpack stops with a message instead of making a package that
+# depends on nothing. The package is made the way a packager
 # makes it, from a build of the program alone (cpack builds everything in its
 # tree first, which is no business of the package).
 # usage: debian_package.sh SOURCE_DIR VERSION   (VERSION: the project's, from the build)
@@ -32,12 +35,24 @@ build_dir="$work/build"
 deb="$work/out/dovik_${version}_$arch.deb"
 [ -f "$deb" ] || { ls "$work/out"; echo "FAIL: no dovik_${version}_$arch.deb"; exit 1; }
 
+command -v lintian >/dev/null || { echo "FAIL: lintian is not installed (scripts/install-deps.sh test)"; exit 1; }
+lintian -I --pedantic "$deb" >"$work/lintian.txt" 2>"$work/lintian.err" || true
+if grep -q '^[EWIPX]: ' "$work/lintian.txt"; then
+	fail "lintian -I --pedantic reports:"
+	cat "$work/lintian.txt"
+fi
+grep -v 'running with root privileges is not recommended' "$work/lintian.err" >"$work/lintian.other" || true
+[ ! -s "$work/lintian.other" ] || { fail "lintian failed:"; cat "$work/lintian.other"; }
+
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = dovik ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), the project is $version"
 [ "$(field Section)" = x11 ] || fail "Section: $(field Section)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 field Maintainer | grep -q '^[^<]*<[^>]*@[^>]*>$' || fail "Maintainer: $(field Maintainer)"
+# An address at a domain kept for examples, or a machine-made one, is a placeholder.
+! field Maintainer | grep -Eq '@(example\.(com|net)|localhost)>|[.]example>|seed-' ||
+	fail "Maintainer is a placeholder: $(field Maintainer)"
 [ "$(field Description | wc -l)" -ge 2 ] || fail "no long description: $(field Description)"
 # Every library the binary needs must come from a package it depends on.
 depends=$(field Depends)
@@ -69,7 +84,8 @@ dpkg_root --install "$deb" >"$work/dpkg.log" 2>&1 ||
 installed=$(dpkg-query --admindir="$admin" -W -f='${db:Status-Status} ${Version}' dovik)
 [ "$installed" = "installed $version" ] || fail "dpkg-query reports: $installed"
 dpkg-query --admindir="$admin" -L dovik >"$work/files"
-for file in /usr/bin/dovik /usr/share/man/man1/dovik.1.gz /usr/share/doc/dovik/README.md; do
+for file in /usr/bin/dovik /usr/share/man/man1/dovik.1.gz /usr/share/doc/dovik/README.md \
+	/usr/share/doc/dovik/copyright /usr/share/doc/dovik/changelog.gz; do
 	grep -qx "$file" "$work/files" || fail "the package has no $file"
 done
 grep -v '^/usr' "$work/files" | grep -v '^/\.$' >"$work/outside" || true
@@ -103,5 +119,21 @@ done <"$work/files"
 after=$(dpkg-query --admindir="$admin" -W -f='${db:Status-Status}' dovik 2>/dev/null || true)
 [ -z "$after" ] || [ "$after" = not-installed ] || fail "dpkg-query still reports: $after"
 
-[ "$status" -eq 0 ] && echo "$(basename "$deb"): $(field Depends); installed, ran, removed"
+# Without dpkg-shlibdeps (dpkg-dev not installed), cpack must stop and say
+# why: here the program is made non-executable in a private mount namespace.
+shlibdeps=$(command -v dpkg-shlibdeps || true)
+if [ -n "$shlibdeps" ] && [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
+	: >"$work/not-a-program"
+	chmod 644 "$work/not-a-program"
+	unshare -m sh -c "mount --bind '$work/not-a-program' '$shlibdeps' &&
+		cd '$build_dir' && cpack -G DEB -B '$work/out-without'" >"$work/without.log" 2>&1 &&
+		fail "cpack made a package although dpkg-shlibdeps was missing"
+	grep -q "dpkg-shlibdeps not found" "$work/without.log" ||
+		{ fail "cpack without dpkg-shlibdeps did not say why it stopped:"; cat "$work/without.log"; }
+	ls "$work/out-without"/*.deb >/dev/null 2>&1 && fail "a package was left behind without dpkg-shlibdeps"
+else
+	echo "note: not root, or no dpkg-shlibdeps: the missing-dpkg-shlibdeps case was not tried"
+fi
+
+[ "$status" -eq 0 ] && echo "$(basename "$deb"): $(field Depends); lintian: no tags; installed, ran, removed"
 exit "$status"

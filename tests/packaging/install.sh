@@ -21,14 +21,30 @@ root="$destdir$prefix"
 [ -x "$root/bin/dovik" ] || fail "no executable bin/dovik under the prefix"
 cmp -s "$build_dir/dovik.1" "$root/share/man/man1/dovik.1" ||
 	fail "share/man/man1/dovik.1 is missing or differs from the page the build made"
-cmp -s "$source_dir/README.md" "$root/share/doc/dovik/README.md" ||
-	fail "share/doc/dovik/README.md is missing or differs from README.md"
-# The README links to docs/...: they sit at the same place beside the installed copy.
-for document in "$source_dir"/docs/*.md "$source_dir"/docs/*.png; do
-	[ -e "$document" ] || continue
-	name=${document##*/}
-	cmp -s "$document" "$root/share/doc/dovik/docs/$name" || fail "share/doc/dovik/docs/$name is missing"
-done
+# The user's README: the sections about using the program, none of the
+# contributor's commands, and the screenshot it shows beside it.
+readme="$root/share/doc/dovik/README.md"
+if [ -f "$readme" ]; then
+	for section in "What the tile shows" "Running it" "### Options" "Counter sources" "Troubleshooting"; do
+		grep -q "^#* *$section\$" "$readme" || fail "the installed README has no section $section"
+	done
+	for contributor in "scripts/start.sh" "scripts/run-tests.sh" "## For contributors" "## Install"; do
+		! grep -qF "$contributor" "$readme" || fail "the installed README speaks of $contributor"
+	done
+	grep -qF '](screenshot.png)' "$readme" || fail "the installed README does not show screenshot.png"
+else
+	fail "no share/doc/dovik/README.md"
+fi
+cmp -s "$source_dir/docs/screenshot.png" "$root/share/doc/dovik/screenshot.png" ||
+	fail "share/doc/dovik/screenshot.png is missing or differs from docs/screenshot.png"
+# The licence, whole, in the copyright file.
+copyright="$root/share/doc/dovik/copyright"
+[ -f "$copyright" ] || fail "no share/doc/dovik/copyright"
+sed -n '/^Redistribution/,$p' "$source_dir/LICENSE" >"$work/terms"
+sed -n '/^ Redistribution/,$p' "$copyright" 2>/dev/null | sed 's/^ //; s/^\.$//' >"$work/copied"
+cmp -s "$work/terms" "$work/copied" || fail "the copyright file does not carry the terms of LICENSE"
+grep -q "^dovik ($version) " "$root/share/doc/dovik/changelog" 2>/dev/null ||
+	fail "share/doc/dovik/changelog has no entry for $version"
 
 # Nothing lands outside DESTDIR + prefix.
 outside=$(find "$destdir" ! -type d | grep -v "^$root/" || true)
