@@ -8,6 +8,7 @@
 #include "control/settings.h"
 #include "display/colour.h"
 #include "display/frame.h"
+#include "display/owner_hints.h"
 #include "display/render.h"
 #include "display/tooltip.h"
 #include "sampling/cpu_counters.h"
@@ -124,6 +125,7 @@ void setup_display(int argc, char **argv)
 	                    &dock.gc_values);
 
 	XSetCommand(display, dock.main_window, argv, argc);
+	set_owner_hints(display, dock.main_window);
 	dock.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
 	dock.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
 	for (Window window : windows)

@@ -3,6 +3,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <sys/utsname.h>
 
 namespace {
 
@@ -215,5 +216,32 @@ INSTANTIATE_TEST_SUITE_P(
                       StartModeCase{"withdrawnAndIconic", {"-iconic", "-withdrawn"}, WITHDRAWN_FLAGS,
                                     WithdrawnState}),
     case_label<StartModeCase>);
+
+// ---- The machine and the process ------------------------------------------------
+
+// What pagers and wmctrl -l -p read: the host (the node name, as uname gives
+// it here, the same machine) and the pid of the process behind the main
+// window; the icon window names neither.
+TEST_F(DockTest, MainWindowNamesItsHostAndItsProcessAndTheIconWindowNeither)
+{
+	Pixels seen;
+	ASSERT_TRUE(start_and_wait_for_first_column(this, all_cpus_file(BOOT), {"-u", "1000"}, default_first_column(),
+	                                            &seen));
+	Display *display = session.server.display;
+	utsname names;
+	ASSERT_EQ(uname(&names), 0);
+	EXPECT_EQ(string_property(display, main_window, "WM_CLIENT_MACHINE"), names.nodename);
+
+	Property pid = read_property(display, main_window, "_NET_WM_PID");
+	ASSERT_TRUE(pid.exists) << "no _NET_WM_PID";
+	EXPECT_EQ(atom_name(display, pid.type), "CARDINAL");
+	EXPECT_EQ(pid.format, 32);
+	EXPECT_EQ(pid.items, std::vector<unsigned long>{static_cast<unsigned long>(session.applet.pid)});
+
+	Window icon = icon_window_of(display, main_window);
+	ASSERT_NE(icon, 0u);
+	for (const char *name : {"WM_CLIENT_MACHINE", "_NET_WM_PID"})
+		EXPECT_FALSE(read_property(display, icon, name).exists) << "the icon window has " << name;
+}
 
 }  // namespace
