@@ -1,4 +1,5 @@
 // The click command as the user wrote it: started detached whatever its shape, a command per button, and bursts of it.
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -6,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/e2e/faults.h"
 
@@ -320,6 +323,35 @@ constexpr int CLICKS_PER_SECOND = 200;
 constexpr int BURST_SECONDS = 10;
 constexpr long LONGEST_GAP_MS = 1050;
 
+// Times dovik's updates by its opens of the counter file, on a thread of its
+// own: the clicking thread waits for the server at every click, and a stamp
+// taken there would carry that wait.
+struct UpdateClock {
+	OpenCounter opens;
+	std::atomic<bool> stop{false};
+	long last_update = -1;
+	long longest_gap = 0;
+	long gaps = 0;
+};
+
+void time_updates(UpdateClock *clock)
+{
+	while (!clock->stop) {
+		pollfd ready = {clock->opens.fd, POLLIN, 0};
+		if (poll(&ready, 1, 50) <= 0)
+			continue;
+		const long now = now_ms();
+		const long before = clock->opens.opens;
+		if (opens_so_far(&clock->opens) == before)
+			continue;
+		if (clock->last_update >= 0) {
+			clock->longest_gap = std::max(clock->longest_gap, now - clock->last_update);
+			++clock->gaps;
+		}
+		clock->last_update = now;
+	}
+}
+
 // For ten seconds the tile gets a click every 5 ms, each starting a command
 // that lasts half a second (about a hundred at a time). The updates keep their
 // one-second rhythm throughout (each opens the counter file once), no child of
@@ -343,10 +375,10 @@ TEST_F(DockTest, TwoHundredClicksASecondKeepTheUpdatesOnTimeAndLeaveNothingBehin
 	ASSERT_GT(descriptors_before, 0);
 	ASSERT_GT(rss_before, 0);
 
-	OpenCounter updates;
-	ASSERT_TRUE(count_opens(&updates, session.work_dir, "stat", &error)) << error;
+	UpdateClock updates;
+	ASSERT_TRUE(count_opens(&updates.opens, session.work_dir, "stat", &error)) << error;
+	std::thread timing(time_updates, &updates);
 	const long started = now_ms();
-	long last_update = -1, longest_gap = 0, gaps = 0;
 	size_t most_children = 0;
 	const int clicks = CLICKS_PER_SECOND * BURST_SECONDS;
 	for (int i = 0; i < clicks; ++i) {
@@ -354,22 +386,18 @@ TEST_F(DockTest, TwoHundredClicksASecondKeepTheUpdatesOnTimeAndLeaveNothingBehin
 		while (now_ms() < due)
 			usleep(500);
 		click_at(session.server.display, 27, 27, Button1);
-		const long opens = updates.opens;
-		if (opens_so_far(&updates) > opens) {
-			const long now = now_ms();
-			if (last_update >= 0) {
-				longest_gap = std::max(longest_gap, now - last_update);
-				++gaps;
-			}
-			last_update = now;
-		}
 		if (i % 20 == 0)
 			most_children = std::max(most_children, children_of(pid).size());
-		ASSERT_TRUE(process_running(&session.applet)) << process_report(session.applet);
+		if (!process_running(&session.applet))
+			break;
 	}
 	const long burst_ms = now_ms() - started;
-	stop_counting(&updates);
-	EXPECT_FALSE(updates.overflowed);
+	updates.stop = true;
+	timing.join();
+	stop_counting(&updates.opens);
+	ASSERT_TRUE(process_running(&session.applet)) << process_report(session.applet);
+	EXPECT_FALSE(updates.opens.overflowed);
+	const long gaps = updates.gaps, longest_gap = updates.longest_gap;
 	printf("[ figures  ] %d clicks in %ld ms: %ld gaps between updates, the longest %ld ms; at most %zu children\n",
 	       clicks, burst_ms, gaps, longest_gap, most_children);
 	EXPECT_GE(gaps, BURST_SECONDS - 2L) << "dovik hardly updated during the clicks";
