@@ -1,6 +1,7 @@
 // The command line: options matched by prefix in a fixed order, the usage text and the version line.
 #include "control/command_line.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +87,17 @@ const OptionEntry *find_option(const char *argument)
 		}
 	}
 	return nullptr;
+}
+
+// The help and version texts are what the user asked for: when they could not
+// be written (a full disk, a reader that has gone) that is a failure.
+[[noreturn]] void end_after_text(int exit_status)
+{
+	if (fflush(stdout) != 0 || ferror(stdout)) {
+		fprintf(stderr, "dovik: write error: %s\n", strerror(errno));
+		exit(1);
+	}
+	exit(exit_status);
 }
 
 bool is_help_request(const char *argument)
@@ -183,10 +195,14 @@ void apply_option(OptionId id, const char *value)
 		copy_bounded(settings.position, value, TEXT_WIDTH);
 		break;
 	case OPT_TITLE:
-		copy_bounded(settings.title, value, TEXT_WIDTH);
+		copy_bounded_characters(settings.title, value, TEXT_WIDTH);
 		break;
 	case OPT_DISPLAY:
-		copy_bounded(settings.display_name, value, TEXT_WIDTH);
+		// A cut name would name some other host.
+		if (strlen(value) > DISPLAY_WIDTH - 1) {
+			refuse_long_text("-display name", DISPLAY_WIDTH - 1);
+		}
+		copy_bounded(settings.display_name, value, DISPLAY_WIDTH);
 		break;
 	case OPT_DEV:
 		// A cut path would name some other file.
@@ -256,6 +272,11 @@ void parse_command_line(int argc, char **argv)
 {
 	for (int index = 1; index < argc; ++index) {
 		const char *argument = argv[index];
+		// The long form only, whole: a prefix of it is no option.
+		if (strcmp(argument, "--version") == 0) {
+			print_version();
+			end_after_text(0);
+		}
 		if (argument[0] != '-') {
 			print_version();
 			print_usage(1);
@@ -267,7 +288,7 @@ void parse_command_line(int argc, char **argv)
 		}
 		if (option->id == OPT_VERSION) {
 			print_version();
-			exit(0);
+			end_after_text(0);
 		}
 		const char *value = nullptr;
 		if (option->takes_value) {
@@ -312,7 +333,7 @@ void print_usage(int exit_status)
 	puts("-right <command>\texecute command on a right click instead");
 	puts("-nowheel        the mouse wheel executes no command");
 	putchar('\n');
-	exit(exit_status);
+	end_after_text(exit_status);
 }
 
 void print_version()

@@ -11,7 +11,9 @@
 // One thread, one set of process-wide records, no signal handlers, nothing
 // allocated after start-up but what start-up made. Start reading here, then
 // control/main_loop.cpp for the tick, display/dock_surface.cpp for set-up.
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "control/command_line.h"
@@ -19,8 +21,26 @@
 #include "control/settings.h"
 #include "display/dock_surface.h"
 
+// A descriptor 0, 1 or 2 that is closed would be the next one opened, the X
+// connection's: a message written to it would reach the server as a request
+// and wedge the connection for good. /dev/null takes each such place first.
+static void fill_standard_descriptors()
+{
+	for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+		if (fcntl(fd, F_GETFD) != -1)
+			continue;
+		// open takes the lowest free descriptor, which is this one.
+		if (open("/dev/null", O_RDWR) != fd)
+			_exit(1);
+	}
+}
+
 int main(int argc, char **argv)
 {
+	fill_standard_descriptors();
+	// Messages are advisory: a reader of standard output that has gone must
+	// not end the applet. A failed write shows as an error where it matters.
+	signal(SIGPIPE, SIG_IGN);
 	// Messages must reach a log file or pipe when they are written, not when
 	// the applet ends, which for a dock applet may be months later or never.
 	setvbuf(stdout, nullptr, _IOLBF, 0);

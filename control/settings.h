@@ -5,7 +5,8 @@
 // Widths of the text fields, counting the terminating NUL.
 enum : uint32_t {
 	COLOR_WIDTH = 50,       // every colour
-	TEXT_WIDTH = 50,        // the title, the display and the position
+	TEXT_WIDTH = 50,        // the title and the position
+	DISPLAY_WIDTH = 256,    // display_name: room for a host name of 255 characters
 	DEVICE_WIDTH = 256,     // stat_device
 	COMMAND_WIDTH = 252,    // a click command: 251 characters, the limit users know (field is 256)
 };
@@ -33,7 +34,7 @@ struct Settings {
 	int32_t user_color_given;        // 1: user_color came from the command line
 	int32_t idle_color_given;        // 1: idle_color came from the command line
 	char title[TEXT_WIDTH];          // window name and icon name
-	char display_name[TEXT_WIDTH];   // empty: Xlib's default display
+	char display_name[DISPLAY_WIDTH]; // empty: Xlib's default display
 	char position[TEXT_WIDTH];       // X geometry text, empty for none
 	char sys_color[COLOR_WIDTH];
 	char nice_color[COLOR_WIDTH];
@@ -59,3 +60,12 @@ void set_defaults();
 // Copies source into a buffer of width bytes (width >= 1), always terminated,
 // cutting silently to width - 1 characters. Returns destination.
 char *copy_bounded(char *destination, const char *source, uint32_t width);
+
+// copy_bounded for a text shown to people: when source is valid UTF-8 the cut
+// falls before the character that would not fit whole, else where
+// copy_bounded puts it. Returns destination.
+char *copy_bounded_characters(char *destination, const char *source, uint32_t width);
+
+// True when text is well-formed UTF-8: no stray or missing continuation
+// bytes, no overlong form, no surrogate, nothing past U+10FFFF.
+bool is_valid_utf8(const char *text);

@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "control/settings.h"
 #include "display/colour.h"
@@ -16,33 +17,44 @@
 
 DockSurface dock;
 
-// Where both windows go, from -position; the windows are always the pixmap's size.
+// Both windows are drawn edge to edge: no border around the tile.
+static const unsigned int WINDOW_BORDER = 0;
+
+// One offset of -position from the screen's near edge, or from its far edge
+// for a negative one ("-0" is the far edge itself), so the tile of `tile` pixels
+// and its border end that many pixels short of it.
+static int place_along(int offset, bool from_far_edge, int screen_extent, unsigned int tile)
+{
+	if (!from_far_edge)
+		return offset;
+	return screen_extent - static_cast<int>(tile + 2 * WINDOW_BORDER) + offset;
+}
+
+// Where both windows go, from -position; the windows are always the pixmap's
+// size, whatever size the text names.
 static XSizeHints compute_size_hints()
 {
 	XSizeHints hints = {};
 	int negative = 0;
 	if (settings.position[0] != '\0') {
-		int x, y;
+		int x = 0, y = 0;
 		unsigned int width, height;
-		negative = XParseGeometry(settings.position, &x, &y, &width, &height) & (XNegative | YNegative);
+		const int mask = XParseGeometry(settings.position, &x, &y, &width, &height);
+		negative = mask & (XNegative | YNegative);
+		if (mask & XValue)
+			hints.x = place_along(x, mask & XNegative, DisplayWidth(dock.display, dock.screen), dock.surface_width);
+		if (mask & YValue)
+			hints.y = place_along(y, mask & YNegative, DisplayHeight(dock.display, dock.screen),
+			                      dock.surface_height);
 	}
 	hints.flags = USPosition | USSize;
-	hints.x = 0;
-	hints.y = 0;
-	int gravity;
-	XWMGeometry(dock.display, dock.screen, settings.position, nullptr, 1, &hints, &hints.x, &hints.y,
-	            &hints.width, &hints.height, &gravity);
 	hints.width = hints.min_width = hints.max_width = static_cast<int>(dock.surface_width);
 	hints.height = hints.min_height = hints.max_height = static_cast<int>(dock.surface_height);
 	hints.win_gravity = NorthWestGravity;
-	if (negative & XNegative) {
-		hints.x -= static_cast<int>(dock.surface_width);
+	if (negative & XNegative)
 		hints.win_gravity = NorthEastGravity;
-	}
-	if (negative & YNegative) {
-		hints.y -= static_cast<int>(dock.surface_height);
+	if (negative & YNegative)
 		hints.win_gravity = (negative & XNegative) ? SouthEastGravity : SouthWestGravity;
-	}
 	hints.flags |= PMinSize | PMaxSize | PWinGravity;
 	return hints;
 }
@@ -69,6 +81,24 @@ static XWMHints compute_wm_hints(const XSizeHints &size_hints)
 	return hints;
 }
 
+// The title as window managers that read UTF-8 want it, beside the names
+// above in the Latin-1 of the ICCCM. A title that is not UTF-8 has no such
+// form, and they fall back to those names.
+static void set_utf8_names(const Window windows[2])
+{
+	if (!is_valid_utf8(settings.title))
+		return;
+	Display *display = dock.display;
+	const Atom utf8_string = XInternAtom(display, "UTF8_STRING", False);
+	const Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
+	const Atom net_wm_icon_name = XInternAtom(display, "_NET_WM_ICON_NAME", False);
+	const unsigned char *title = reinterpret_cast<const unsigned char *>(settings.title);
+	const int length = static_cast<int>(strlen(settings.title));
+	for (int i = 0; i < 2; ++i)
+		XChangeProperty(display, windows[i], net_wm_name, utf8_string, 8, PropModeReplace, title, length);
+	XChangeProperty(display, dock.main_window, net_wm_icon_name, utf8_string, 8, PropModeReplace, title, length);
+}
+
 void setup_display(int argc, char **argv)
 {
 	dock.display = XOpenDisplay(settings.display_name);
@@ -78,6 +108,14 @@ void setup_display(int argc, char **argv)
 	}
 	Display *display = dock.display;
 	dock.screen = DefaultScreen(display);
+	// Xlib takes any number after the dot, negative ones included, and every
+	// lookup below would index its screen table with it.
+	if (dock.screen < 0 || dock.screen >= ScreenCount(display)) {
+		XCloseDisplay(display);
+		dock.display = nullptr;
+		printf("dovik : grrrr... can't open display %s. Sorry ...\n", XDisplayName(settings.display_name));
+		exit(1);
+	}
 	dock.root_window = RootWindow(display, dock.screen);
 
 	palette.bg_pixel = alloc_named_color(settings.bg_color, display, dock.root_window);
@@ -88,7 +126,7 @@ void setup_display(int argc, char **argv)
 	Window windows[2];
 	for (Window &window : windows)
 		window = XCreateSimpleWindow(display, dock.root_window, size_hints.x, size_hints.y, dock.surface_width,
-		                             dock.surface_height, 0, palette.fg_pixel, palette.bg_pixel);
+		                             dock.surface_height, WINDOW_BORDER, palette.fg_pixel, palette.bg_pixel);
 	dock.main_window = windows[0];
 	dock.icon_window = windows[1];
 	XSetWMNormalHints(display, dock.main_window, &size_hints);
@@ -105,6 +143,7 @@ void setup_display(int argc, char **argv)
 	XSetClassHint(display, dock.main_window, &class_hint);
 	XStoreName(display, dock.main_window, settings.title);
 	XSetIconName(display, dock.main_window, settings.title);
+	set_utf8_names(windows);
 
 	// Crossings matter only to the tooltip; without it the server sends none.
 	const long crossings = settings.tooltip ? EnterWindowMask | LeaveWindowMask : 0;

@@ -69,6 +69,57 @@ void model_text(char *field, size_t width, const char *value)
 	strncpy(field, value, width - 1);
 }
 
+// Length of the UTF-8 character at text by the table of well-formed byte
+// sequences (Unicode, table 3-7), 0 for a byte that starts none.
+size_t model_character_length(const unsigned char *text)
+{
+	struct Form {
+		unsigned char lead_low, lead_high, second_low, second_high;
+		size_t length;
+	};
+	const Form forms[] = {
+		{0x01, 0x7f, 0, 0, 1},       {0xc2, 0xdf, 0x80, 0xbf, 2}, {0xe0, 0xe0, 0xa0, 0xbf, 3},
+		{0xe1, 0xec, 0x80, 0xbf, 3}, {0xed, 0xed, 0x80, 0x9f, 3}, {0xee, 0xef, 0x80, 0xbf, 3},
+		{0xf0, 0xf0, 0x90, 0xbf, 4}, {0xf1, 0xf3, 0x80, 0xbf, 4}, {0xf4, 0xf4, 0x80, 0x8f, 4},
+	};
+	for (const Form &form : forms) {
+		if (text[0] < form.lead_low || text[0] > form.lead_high)
+			continue;
+		if (form.length == 1)
+			return 1;
+		if (text[1] < form.second_low || text[1] > form.second_high)
+			return 0;
+		for (size_t i = 2; i < form.length; ++i)
+			if (text[i] < 0x80 || text[i] > 0xbf)
+				return 0;
+		return form.length;
+	}
+	return 0;
+}
+
+// A title: cut after the last whole character that fits when the value is
+// UTF-8 throughout, else at the byte like any text.
+void model_title(char *field, size_t width, const char *value)
+{
+	const unsigned char *bytes = reinterpret_cast<const unsigned char *>(value);
+	std::vector<size_t> boundaries = {0};
+	for (size_t at = 0; bytes[at] != 0;) {
+		const size_t length = model_character_length(bytes + at);
+		if (length == 0) {
+			model_text(field, width, value);
+			return;
+		}
+		at += length;
+		boundaries.push_back(at);
+	}
+	size_t kept = 0;
+	for (size_t boundary : boundaries)
+		if (boundary <= width - 1)
+			kept = boundary;
+	memset(field, 0, width);
+	memcpy(field, value, kept);
+}
+
 // Applies option `option` with `value` to the model record; false (with the
 // ending filled in) when the value must be refused.
 bool model_apply(int option, const char *value, Prediction *p)
@@ -112,8 +163,13 @@ bool model_apply(int option, const char *value, Prediction *p)
 	} else if (name == "-position") {
 		model_text(s.position, sizeof s.position, value);
 	} else if (name == "-title") {
-		model_text(s.title, sizeof s.title, value);
+		model_title(s.title, sizeof s.title, value);
 	} else if (name == "-display") {
+		if (strlen(value) > 255) {
+			p->ending = EXITS_WITH_REFUSAL;
+			p->status = 1;
+			return false;
+		}
 		model_text(s.display_name, sizeof s.display_name, value);
 	} else if (name == "-dev") {
 		if (strlen(value) > 255) {
@@ -160,6 +216,11 @@ void predict(int argc, char **argv, const Settings &start, Prediction *p)
 	p->record = start;
 	for (int i = 1; i < argc; ++i) {
 		const char *argument = argv[i];
+		if (std::string(argument) == "--version") {
+			p->ending = EXITS_WITH_TEXT;
+			p->output += VERSION_TEXT;
+			return;
+		}
 		int option = -1;
 		for (int k = 0; k < OPTION_COUNT && argument[0] == '-'; ++k) {
 			if (strncmp(argument, OPTION_NAMES[k], strlen(OPTION_NAMES[k])) == 0) {

@@ -29,3 +29,6 @@ dovik_e2e_test(e2e_dock_test SOURCES
   ${CMAKE_SOURCE_DIR}/tests/e2e/pixels_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/e2e/events_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/e2e/failures_test.cpp)
+
+# Start-up faults: closed or dead standard streams, screens the server lacks.
+dovik_e2e_test(e2e_startup_faults_test SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_startup_test.cpp)

@@ -1,6 +1,8 @@
 // Settings defaults, the bounded copy, and the command line run in a child process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -231,11 +233,100 @@ TEST(SettingsTest, CopyBoundedKeepsAtMostWidthMinusOneCharacters)
 	}
 }
 
+TEST(SettingsTest, TitlesOfWholeCharactersAreCutBeforeTheCharacterThatWouldNotFit)
+{
+	// Worked by hand for the 50-byte title field, 49 bytes of text:
+	// "\xc3\xa4" (a-umlaut) has 2 bytes, so 24 of them (48 bytes) fit and the 25th does not;
+	// "\xe2\x82\xac" (euro) has 3: "a" and 16 of them are 49 bytes exactly;
+	// "\xf0\x9f\x98\x80" (a face) has 4: "ab" and 11 are 46 bytes, a 12th would need 50.
+	std::string umlauts, euros = "a", faces = "ab";
+	for (int i = 0; i < 25; ++i)
+		umlauts += "\xc3\xa4";
+	for (int i = 0; i < 17; ++i)
+		euros += "\xe2\x82\xac";
+	for (int i = 0; i < 12; ++i)
+		faces += "\xf0\x9f\x98\x80";
+	const std::string latin1(60, '\xe4');  // not UTF-8: cut at the byte as ever
+	struct Case {
+		const char *label;
+		std::string source;
+		size_t kept_bytes;
+	};
+	const Case cases[] = {
+		{"two-byte characters", umlauts, 48},
+		{"three-byte characters that fill the field", euros, 49},
+		{"four-byte characters", faces, 46},
+		{"short, nothing cut", "Last \xc3\xa4", 7},
+		{"Latin-1 bytes", latin1, 49},
+		// One flaw anywhere makes the whole text no UTF-8, so it is cut at the byte.
+		{"an overlong slash", std::string("\xc0\xaf") + umlauts, 49},
+		{"a surrogate", std::string("\xed\xa0\x80") + umlauts, 49},
+		{"past U+10FFFF", std::string("\xf4\x90\x80\x80") + umlauts, 49},
+		{"a stray continuation byte", umlauts + "\xa4", 49},
+		{"a lead byte at the end", umlauts + "\xc3", 49},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.label);
+		char title[TEXT_WIDTH + 1];
+		memset(title, '#', sizeof title);
+		EXPECT_EQ(copy_bounded_characters(title, c.source.c_str(), TEXT_WIDTH), title);
+		EXPECT_EQ(std::string(title), c.source.substr(0, c.kept_bytes));
+		EXPECT_EQ(title[TEXT_WIDTH], '#');
+	}
+}
+
+TEST(SettingsTest, Utf8CheckTakesWellFormedTextOnly)
+{
+	const struct {
+		const char *text;
+		bool valid;
+	} cases[] = {
+		{"", true},
+		{"plain", true},
+		{"\x7f", true},
+		{"\xc2\x80", true},           // U+0080, the lowest two-byte character
+		{"\xdf\xbf", true},           // U+07FF
+		{"\xe0\xa0\x80", true},       // U+0800
+		{"\xed\x9f\xbf", true},       // U+D7FF, just below the surrogates
+		{"\xee\x80\x80", true},       // U+E000, just above them
+		{"\xef\xbf\xbf", true},       // U+FFFF
+		{"\xf0\x90\x80\x80", true},   // U+10000
+		{"\xf4\x8f\xbf\xbf", true},   // U+10FFFF, the last one
+		{"\x80", false},              // a continuation byte alone
+		{"\xc2", false},              // a lead byte at the end
+		{"\xc2" "A", false},          // a lead byte before a plain one
+		{"\xc1\xbf", false},          // U+007F written in two bytes
+		{"\xe0\x9f\xbf", false},      // U+07FF written in three
+		{"\xf0\x8f\xbf\xbf", false},  // U+FFFF written in four
+		{"\xed\xa0\x80", false},      // U+D800
+		{"\xed\xbf\xbf", false},      // U+DFFF
+		{"\xf4\x90\x80\x80", false},  // U+110000
+		{"\xf8\x88\x80\x80\x80", false},  // five bytes
+		{"\xff", false},
+		{"ok\xe2\x82", false},         // a character cut short
+	};
+	for (const auto &c : cases) {
+		std::string shown;
+		for (const char *p = c.text; *p != '\0'; ++p) {
+			char hex[8];
+			snprintf(hex, sizeof hex, "%02x ", static_cast<unsigned char>(*p));
+			shown += hex;
+		}
+		EXPECT_EQ(is_valid_utf8(c.text), c.valid) << shown;
+	}
+}
+
 TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 {
 	const std::string exe_251(251, 'x');
 	const std::string dev_255 = "/" + std::string(254, 'd');
 	const std::string title_60(60, 't');
+	const std::string host_253 = std::string(60, 'h') + "." + std::string(60, 'o') + "." +
+	                             std::string(60, 's') + "." + std::string(70, 't');
+	const std::string display_255 = host_253 + ":0";
+	std::string umlauts_25;
+	for (int i = 0; i < 25; ++i)
+		umlauts_25 += "\xc3\xa4";
 	struct Case {
 		std::vector<std::string> args;
 		std::vector<std::pair<Field, std::string>> changed;
@@ -302,9 +393,12 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		{{"-titlebar", "x"}, {{TITLE, "x"}}},
 		{{"-title", title_60}, {{TITLE, title_60.substr(0, 49)}}},
 		{{"-title", ""}, {{TITLE, ""}}},
+		// 25 two-byte characters are 50 bytes: 24 of them fit the 49.
+		{{"-title", umlauts_25}, {{TITLE, umlauts_25.substr(0, 48)}}},
 		{{"-bgcolor", "red"}, {{BG_COLOR, "red"}}},
 		{{"-fg", "#ffffff"}, {{FG_COLOR, "#ffffff"}}},
 		{{"-display", ":1"}, {{DISPLAY_NAME, ":1"}}},
+		{{"-display", display_255}, {{DISPLAY_NAME, display_255}}},
 		{{"-position", "+10-20"}, {{POSITION, "+10-20"}}},
 		{{"-dev", "/tmp/stat"}, {{STAT_DEVICE, "/tmp/stat"}}},
 		{{"-devices", "-u"}, {{STAT_DEVICE, "-u"}}},
@@ -391,6 +485,8 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 	const std::string left_refused = "dovik: the -left command is longer than 251 characters\n";
 	const std::string middle_refused = "dovik: the -middle command is longer than 251 characters\n";
 	const std::string right_refused = "dovik: the -right command is longer than 251 characters\n";
+	const std::string display_256 = std::string(252, 'h') + ":0.0";
+	const std::string display_refused = "dovik: the -display name is longer than 255 characters\n";
 	struct Case {
 		std::vector<std::string> args;
 		std::string output;
@@ -402,6 +498,12 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"-Version"}, VERSION, 0},
 		{{"-V", "stray"}, VERSION, 0},
 		{{"-u", "3", "-V", "-title"}, VERSION, 0},
+		{{"--version"}, VERSION, 0},
+		{{"-withdrawn", "--version", "stray"}, VERSION, 0},
+		// Only the whole word: the rest of "--" is still no option.
+		{{"--versio"}, VERSION + USAGE, 1},
+		{{"--version2"}, VERSION + USAGE, 1},
+		{{"--v"}, VERSION + USAGE, 1},
 		// Help.
 		{{"-h"}, VERSION + USAGE, 0},
 		{{"-H"}, VERSION + USAGE, 0},
@@ -452,6 +554,8 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"-middle", exe_252}, middle_refused, 1},
 		{{"-right", exe_252}, right_refused, 1},
 		{{"-exe", "ok", "-right", exe_252, "-h"}, right_refused, 1},
+		{{"-display", display_256}, display_refused, 1},
+		{{"-display", display_256, "-V"}, display_refused, 1},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(joined(c.args));
@@ -460,6 +564,41 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		EXPECT_TRUE(run.exited);
 		EXPECT_EQ(run.status, c.status);
 		EXPECT_EQ(run.output, c.output);
+	}
+}
+
+TEST(CommandLineTest, HelpOrVersionThatCannotBeWrittenEndsWithStatusOne)
+{
+	// /dev/full takes the open and fails every write with ENOSPC.
+	const std::vector<std::string> cases[] = {{"-V"}, {"--version"}, {"-h"}, {"--help"}, {"-u", "2", "-H"}};
+	for (const std::vector<std::string> &args : cases) {
+		SCOPED_TRACE(joined(args));
+		fflush(stdout);
+		const pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0) {
+			const int full = open("/dev/full", O_WRONLY);
+			if (full < 0 || dup2(full, STDOUT_FILENO) < 0)
+				_exit(98);
+			// The message about the lost text is not what this checks.
+			const int null = open("/dev/null", O_WRONLY);
+			if (null < 0 || dup2(null, STDERR_FILENO) < 0)
+				_exit(98);
+			std::vector<std::string> storage{"dovik"};
+			storage.insert(storage.end(), args.begin(), args.end());
+			std::vector<char *> argv;
+			for (std::string &text : storage)
+				argv.push_back(&text[0]);
+			argv.push_back(nullptr);
+			settings = Settings{};
+			set_defaults();
+			parse_command_line(static_cast<int>(storage.size()), argv.data());
+			_exit(99);  // the parser returned
+		}
+		int status = 0;
+		ASSERT_EQ(waitpid(child, &status, 0), child);
+		ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+		EXPECT_EQ(WEXITSTATUS(status), 1);
 	}
 }
 

@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <sys/utsname.h>
 
+#include <cstring>
+
 namespace {
 
 // Flags of WM_NORMAL_HINTS: USPosition 0x1, USSize 0x2, PMinSize 0x10, PMaxSize 0x20, PWinGravity 0x200.
@@ -103,6 +105,70 @@ INSTANTIATE_TEST_SUITE_P(Titles, Names,
                                            NamesCase{"given", {"-title", "Load meter"}, "Load meter"}),
                          case_label<NamesCase>);
 
+// ---- UTF-8 names for window managers that read them ------------------------
+
+struct Utf8NameCase {
+	const char *label;
+	std::vector<std::string> title_args;
+	std::string title;  // what both kinds of name hold
+	bool utf8;          // the title is UTF-8, so the _NET_WM names are there too
+};
+
+using Utf8Names = DockTestWith<Utf8NameCase>;
+
+TEST_P(Utf8Names, TheNetWmNamesCarryTheTitleWhenItIsUtf8)
+{
+	const Utf8NameCase &c = GetParam();
+	std::vector<std::string> args = c.title_args;
+	args.insert(args.end(), {"-u", "1000"});
+	Pixels seen;
+	ASSERT_TRUE(start_and_wait_for_first_column(this, all_cpus_file(BOOT), args, default_first_column(), &seen));
+	Display *display = session.server.display;
+	Window icon = icon_window_of(display, main_window);
+	ASSERT_NE(icon, 0u);
+	EXPECT_EQ(string_property(display, main_window, "WM_NAME"), c.title);
+	EXPECT_EQ(string_property(display, main_window, "WM_ICON_NAME"), c.title);
+
+	const Atom utf8_string = atom(display, "UTF8_STRING");
+	const struct {
+		Window window;
+		const char *name;
+		bool wanted;
+	} names[] = {
+		{main_window, "_NET_WM_NAME", c.utf8},
+		{icon, "_NET_WM_NAME", c.utf8},
+		{main_window, "_NET_WM_ICON_NAME", c.utf8},
+		{icon, "_NET_WM_ICON_NAME", false},  // like WM_ICON_NAME, the main window's alone
+	};
+	for (const auto &n : names) {
+		SCOPED_TRACE(std::string(n.name) + (n.window == icon ? " of the icon window" : " of the main window"));
+		Property property = read_property(display, n.window, n.name);
+		ASSERT_EQ(property.exists, n.wanted);
+		if (n.wanted) {
+			EXPECT_EQ(property.type, utf8_string) << atom_name(display, property.type);
+			EXPECT_EQ(property.format, 8);
+			EXPECT_EQ(property.bytes, c.title);
+		}
+	}
+}
+
+// 25 two-byte characters (a-umlaut, c3 a4) are 50 bytes: 24 fit the 49 a title keeps.
+std::string umlauts(int count)
+{
+	std::string text;
+	for (int i = 0; i < count; ++i)
+		text += "\xc3\xa4";
+	return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, Utf8Names,
+    ::testing::Values(Utf8NameCase{"default", {}, "dovik", true},
+                      Utf8NameCase{"ascii", {"-title", "Load meter"}, "Load meter", true},
+                      Utf8NameCase{"umlautsCutWhole", {"-title", umlauts(25)}, umlauts(24), true},
+                      Utf8NameCase{"latin1", {"-title", "Last \xe4"}, "Last \xe4", false}),
+    case_label<Utf8NameCase>);
+
 // ---- WM_NORMAL_HINTS and where the windows go -------------------------------
 
 struct PositionCase {
@@ -145,22 +211,162 @@ TEST_P(Positions, SizeIsFixedAndPositionAndGravityFollowTheGeometry)
 	}
 }
 
-// On the 1280x1024 screen Xlib places a negative offset against a 1x1 window
-// with border 1 (a size in the text replaces the 1x1), and dovik then moves
-// back by its 54 pixels: -0-0 gives 1280-1-2-54 = 1223, 1024-1-2-54 = 967;
-// -10+20 gives 1280-10-3-54 = 1213; +10-20 gives 1024-20-3-54 = 947;
-// 64x64-0-0 gives 1280-64-2-54 = 1160 and 1024-64-2-54 = 904.
-INSTANTIATE_TEST_SUITE_P(
-    Geometries, Positions,
-    ::testing::Values(PositionCase{"none", {}, 0, 0, NorthWestGravity},
-                      PositionCase{"empty", {"-position", ""}, 0, 0, NorthWestGravity},
-                      PositionCase{"plus10plus20", {"-position", "+10+20"}, 10, 20, NorthWestGravity},
-                      PositionCase{"minus0minus0", {"-position", "-0-0"}, 1223, 967, SouthEastGravity},
-                      PositionCase{"minus10plus20", {"-position", "-10+20"}, 1213, 20, NorthEastGravity},
-                      PositionCase{"plus10minus20", {"-position", "+10-20"}, 10, 947, SouthWestGravity},
-                      PositionCase{"sized64minus0minus0", {"-position", "64x64-0-0"}, 1160, 904,
-                                   SouthEastGravity}),
-    case_label<PositionCase>);
+// On the 1280x1024 screen a negative offset is counted from the far edge to
+// the tile's far side, the tile being 54x54 with no border, whatever size the
+// text names: -0 gives 1280-54 = 1226 and 1024-54 = 970; -10 across gives
+// 1280-54-10 = 1216; -20 down gives 1024-54-20 = 950.
+const PositionCase GEOMETRIES[] = {
+	{"none", {}, 0, 0, NorthWestGravity},
+	{"empty", {"-position", ""}, 0, 0, NorthWestGravity},
+	{"plus0plus0", {"-position", "+0+0"}, 0, 0, NorthWestGravity},
+	{"plus10plus20", {"-position", "+10+20"}, 10, 20, NorthWestGravity},
+	{"minus0minus0", {"-position", "-0-0"}, 1226, 970, SouthEastGravity},
+	{"minus10plus20", {"-position", "-10+20"}, 1216, 20, NorthEastGravity},
+	{"plus0minus0", {"-position", "+0-0"}, 0, 970, SouthWestGravity},
+	{"plus10minus20", {"-position", "+10-20"}, 10, 950, SouthWestGravity},
+	{"sized64minus0minus0", {"-position", "64x64-0-0"}, 1226, 970, SouthEastGravity},
+};
+
+INSTANTIATE_TEST_SUITE_P(Geometries, Positions, ::testing::ValuesIn(GEOMETRIES), case_label<PositionCase>);
+
+// The same table under a window manager that keeps to the hints: Openbox
+// honours USPosition and the window gravity, so the corner of its frame that
+// the gravity names lies where the tile's own corner lies without a frame.
+struct PositionsUnderAManager : public DockTestWith<PositionCase> {
+	Process manager;
+
+	void TearDown() override
+	{
+		stop_process(&manager);
+		DockTest::TearDown();
+	}
+};
+
+// The window manager's frame: the ancestor of window that is a child of the root.
+Window frame_of(Display *display, Window window)
+{
+	for (;;) {
+		Window root, parent, *children = nullptr;
+		unsigned int count = 0;
+		if (!XQueryTree(display, window, &root, &parent, &children, &count))
+			return 0;
+		if (children != nullptr)
+			XFree(children);
+		if (parent == root)
+			return window;
+		window = parent;
+	}
+}
+
+// The window of this class that a window manager has put in a frame of its
+// own (a child of a child of the root, or deeper), or 0.
+Window find_framed_client(Display *display, const char *res_name, const char *res_class)
+{
+	Window root, parent, *frames = nullptr;
+	unsigned int frame_count = 0;
+	Window found = 0;
+	XGrabServer(display);  // the tree must not change while it is walked
+	if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &frames, &frame_count)) {
+		for (unsigned int i = 0; i < frame_count && found == 0; ++i) {
+			std::vector<Window> below = {frames[i]};
+			while (!below.empty() && found == 0) {
+				const Window window = below.back();
+				below.pop_back();
+				Window *children = nullptr;
+				unsigned int count = 0;
+				if (!XQueryTree(display, window, &root, &parent, &children, &count))
+					continue;
+				for (unsigned int k = 0; k < count; ++k) {
+					XClassHint hint = {nullptr, nullptr};
+					if (XGetClassHint(display, children[k], &hint)) {
+						if (strcmp(hint.res_name, res_name) == 0 && strcmp(hint.res_class, res_class) == 0)
+							found = children[k];
+						XFree(hint.res_name);
+						XFree(hint.res_class);
+					}
+					below.push_back(children[k]);
+				}
+				if (children != nullptr)
+					XFree(children);
+			}
+		}
+		if (frames != nullptr)
+			XFree(frames);
+	}
+	XUngrabServer(display);
+	XSync(display, False);
+	return found;
+}
+
+// Openbox drops the map requests that come while it starts, and it owns the
+// screen's selection before that is over: only a window of the test's own
+// that it has framed shows that it manages new windows. The request is made
+// again at every look, since an early one may have been dropped.
+::testing::AssertionResult wait_until_managing(Display *display, Process *manager)
+{
+	const Window probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+	Wait wait = begin_wait(READY_MS);
+	for (;;) {
+		XMapWindow(display, probe);
+		XSync(display, False);
+		if (frame_of(display, probe) != probe)
+			break;
+		if (!process_running(manager) || !keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "openbox framed no window within " << READY_MS << " ms\n"
+			                                     << process_report(*manager);
+	}
+	XDestroyWindow(display, probe);
+	XSync(display, False);
+	return ::testing::AssertionSuccess();
+}
+
+// The frame's corner that gravity names, border included, as "x,y".
+std::string gravity_corner(Display *display, Window frame, int gravity)
+{
+	Window root;
+	int x, y;
+	unsigned int width, height, border, depth;
+	if (frame == 0 || !XGetGeometry(display, frame, &root, &x, &y, &width, &height, &border, &depth))
+		return "(no frame)";
+	const int outer_width = static_cast<int>(width + 2 * border);
+	const int outer_height = static_cast<int>(height + 2 * border);
+	const bool east = gravity == NorthEastGravity || gravity == SouthEastGravity;
+	const bool south = gravity == SouthWestGravity || gravity == SouthEastGravity;
+	return std::to_string(east ? x + outer_width : x) + "," + std::to_string(south ? y + outer_height : y);
+}
+
+TEST_P(PositionsUnderAManager, TheFrameCornerOfTheGravityIsWhereTheHintsPutTheTile)
+{
+	const PositionCase &c = GetParam();
+	Display *display = session.server.display;
+	std::string error;
+	ASSERT_TRUE(start_process_with_environment(&manager, "openbox", {"openbox", "--sm-disable"},
+	                                           {"HOME=" + session.work_dir}, session.server.name,
+	                                           session.work_dir, &error))
+	    << error;
+	ASSERT_TRUE(wait_until_managing(display, &manager));
+
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT), &error)) << error;
+	std::vector<std::string> args = {"-dev", counter_path(session), "-u", "1000"};
+	args.insert(args.end(), c.position_args.begin(), c.position_args.end());
+	ASSERT_TRUE(start_applet(&session.applet, args, session.server.name, session.work_dir, &error)) << error;
+
+	const bool east = c.gravity == NorthEastGravity || c.gravity == SouthEastGravity;
+	const bool south = c.gravity == SouthWestGravity || c.gravity == SouthEastGravity;
+	const std::string expected = std::to_string(east ? c.x + 54 : c.x) + "," + std::to_string(south ? c.y + 54 : c.y);
+	std::string corner;
+	Wait placed = begin_wait(READY_MS);
+	for (;;) {
+		main_window = main_window != 0 ? main_window : find_framed_client(display, "dovik", "DOVIK");
+		const Window frame = main_window != 0 ? frame_of(display, main_window) : 0;
+		corner = frame != 0 ? gravity_corner(display, frame, c.gravity) : "(not framed yet)";
+		if (corner == expected || !process_running(&session.applet) || !keep_waiting(&placed))
+			break;
+	}
+	EXPECT_EQ(corner, expected) << process_report(session.applet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, PositionsUnderAManager, ::testing::ValuesIn(GEOMETRIES), case_label<PositionCase>);
 
 // ---- WM_HINTS by start mode -------------------------------------------------
 
