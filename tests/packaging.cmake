@@ -7,7 +7,11 @@ add_test(NAME packaging_documented_options
 add_test(NAME packaging_install
          COMMAND sh ${DOVIK_PACKAGING_TESTS}/install.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
                  ${PROJECT_VERSION})
-set_tests_properties(packaging_documented_options packaging_install
+# The build with X11's headers outside the compiler's own folders, under -Werror.
+add_test(NAME build_x11_headers_elsewhere
+         COMMAND sh ${DOVIK_PACKAGING_TESTS}/x11_headers_elsewhere.sh ${CMAKE_SOURCE_DIR}
+                 ${X11_X11_INCLUDE_PATH} ${CMAKE_CXX_COMPILER})
+set_tests_properties(packaging_documented_options packaging_install build_x11_headers_elsewhere
                      PROPERTIES LABELS packaging TIMEOUT 300)
 
 # These need Linux: man-db and groff, a private mount namespace, dpkg and lintian.

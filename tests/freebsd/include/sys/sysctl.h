@@ -1,0 +1,10 @@
+// FreeBSD's sysctl calls, as sysctl(3) gives them, for the FreeBSD compile check only.
+#pragma once
+#include <sys/types.h>
+
+extern "C" {
+int sysctl(const int *name, u_int namelen, void *oldp, size_t *oldlenp, const void *newp,
+           size_t newlen);
+int sysctlbyname(const char *name, void *oldp, size_t *oldlenp, const void *newp, size_t newlen);
+int sysctlnametomib(const char *name, int *mibp, size_t *sizep);
+}

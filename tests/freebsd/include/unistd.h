@@ -1,0 +1,18 @@
+// The C library's unistd.h plus what FreeBSD's declares by default and this one only with _GNU_SOURCE, for the FreeBSD compile check only.
+#pragma once
+#include_next <unistd.h>
+#include <sys/types.h>
+
+// From setresuid(2), getresuid(2) and closefrom(2) of FreeBSD's manual. A
+// call the program starts to use that fails the check here must be looked
+// up there before it is added.
+#if !defined(__USE_GNU)
+extern "C" {
+int getresgid(gid_t *rgid, gid_t *egid, gid_t *sgid);
+int getresuid(uid_t *ruid, uid_t *euid, uid_t *suid);
+int setresgid(gid_t rgid, gid_t egid, gid_t sgid);
+int setresuid(uid_t ruid, uid_t euid, uid_t suid);
+void closefrom(int lowfd);
+int close_range(u_int lowfd, u_int highfd, int flags);
+}
+#endif
