@@ -1,26 +1,20 @@
-// Fuzz target: any bytes as the Linux counter file, parsed whole, in chunks and through the kernel stand-ins.
+// Fuzz target: any bytes as the Linux counter file, handed to its parser whole and in cut reads.
 //
 // Every input must give a reading or a clean failure. A line-by-line model
 // written apart from the parser says which, and what the reading holds; the
-// whole-text parse (with its fast path for lines that lie whole in the buffer), a parse fed in small
-// chunks (the byte path) and the sysctl and kvm stand-ins reading the bytes
-// from a file must all agree with it.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
+// parse of the text in one piece and a parse through a small buffer in
+// pieces (so that lines are cut and the unfinished one moves to the front)
+// must both agree with it, for the per-CPU table and for the total alone.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "control/settings.h"
-#include "sampling/kernel_interface.h"
-#include "sampling/linux_counter_file.h"
+#include <sanitizer/asan_interface.h>
+
+#include "sampling/linux_counter_parser.h"
 
 namespace {
 
@@ -30,24 +24,30 @@ namespace {
 	abort();
 }
 
+// The largest room a parse here gets: the model keeps the records below it.
+constexpr size_t MODEL_ROOM = 40;
+
 // What the model makes of a text.
 struct ModelReading {
 	bool malformed;
 	bool has_total;
 	long total[CPUSTATES];
-	std::vector<long> records;  // CPUSTATES per CPU, record_count CPUs
+	size_t record_count;                     // highest CPU seen plus one
+	long records[MODEL_ROOM * CPUSTATES];    // those below MODEL_ROOM; zero without a line
+	size_t longest_line;                     // of the cpu lines read, without the newline
 };
 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 // A field: digits only, at most LONG_MAX.
-bool model_value(const std::string &token, unsigned long *value)
+bool model_value(const unsigned char *s, size_t length, unsigned long *value)
 {
 	unsigned long v = 0;
-	for (unsigned char c : token) {
-		if (!is_digit(c))
+	for (size_t i = 0; i < length; ++i) {
+		if (!is_digit(s[i]))
 			return false;
-		const unsigned long digit = c - '0';
+		const unsigned long digit = s[i] - '0';
 		if (v > (static_cast<unsigned long>(LONG_MAX) - digit) / 10)
 			return false;
 		v = v * 10 + digit;
@@ -64,34 +64,34 @@ bool model_sum(unsigned long a, unsigned long b, unsigned long *sum)
 	return true;
 }
 
-// One "cpu" or "cpuN" line (without its newline); false when it is malformed.
-bool model_cpu_line(const std::string &line, ModelReading *m, bool *total_line)
+// One "cpu" or "cpuN" line s[0, length) without its newline; false when it is malformed.
+bool model_cpu_line(const unsigned char *s, size_t length, ModelReading *m, bool *total_line)
 {
 	size_t at = 3;
 	unsigned long cpu = 0;
 	bool numbered = false;
-	while (at < line.size() && is_digit(static_cast<unsigned char>(line[at]))) {
-		cpu = cpu * 10 + static_cast<unsigned long>(line[at] - '0');
+	while (at < length && is_digit(s[at])) {
+		cpu = cpu * 10 + (s[at] - '0');
 		numbered = true;
 		if (cpu >= COUNTER_FILE_CPU_LIMIT)
 			return false;
 		++at;
 	}
-	if (at < line.size() && line[at] != ' ' && line[at] != '\t')
+	if (at < length && !is_blank(s[at]))
 		return false;
 
 	unsigned long f[10] = {};
 	size_t fields = 0;
-	while (at < line.size()) {
-		if (line[at] == ' ' || line[at] == '\t') {
+	while (at < length) {
+		if (is_blank(s[at])) {
 			++at;
 			continue;
 		}
 		size_t end = at;
-		while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+		while (end < length && !is_blank(s[end]))
 			++end;
 		unsigned long value = 0;
-		if (!model_value(line.substr(at, end - at), &value))
+		if (!model_value(s + at, end - at, &value))
 			return false;
 		if (fields < 10)
 			f[fields++] = value;
@@ -105,223 +105,176 @@ bool model_cpu_line(const std::string &line, ModelReading *m, bool *total_line)
 	const long slots[CPUSTATES] = {static_cast<long>(f[0]), static_cast<long>(f[1]),
 	                               static_cast<long>(f[2]), static_cast<long>(interrupt),
 	                               static_cast<long>(idle)};
-	long *record = m->total;
 	*total_line = !numbered;
-	if (numbered) {
-		if (m->records.size() < (cpu + 1) * CPUSTATES)
-			m->records.resize((cpu + 1) * CPUSTATES, 0);
-		record = &m->records[cpu * CPUSTATES];
-	} else {
+	if (!numbered) {
 		m->has_total = true;
+		memcpy(m->total, slots, sizeof slots);
+		return true;
 	}
-	memcpy(record, slots, sizeof slots);
+	if (cpu + 1 > m->record_count)
+		m->record_count = cpu + 1;
+	if (cpu < MODEL_ROOM)
+		memcpy(&m->records[cpu * CPUSTATES], slots, sizeof slots);
 	return true;
 }
 
 // Lines before the first cpu line are skipped; the first other line after
 // one ends the text. With total_only the "cpu" line ends it too.
-ModelReading model_parse(const std::string &text, bool total_only)
+void model_parse(const unsigned char *text, size_t size, bool total_only, ModelReading *m)
 {
-	ModelReading m{};
+	memset(m, 0, sizeof *m);
 	bool seen_cpu_line = false;
 	size_t start = 0;
-	while (start < text.size()) {
-		size_t newline = text.find('\n', start);
-		if (newline == std::string::npos)
-			newline = text.size();
-		const std::string line = text.substr(start, newline - start);
+	while (start < size) {
+		const void *found = memchr(text + start, '\n', size - start);
+		const size_t newline =
+		    found == nullptr ? size : static_cast<size_t>(static_cast<const unsigned char *>(found) - text);
+		const unsigned char *line = text + start;
+		const size_t length = newline - start;
 		start = newline + 1;
-		if (line.compare(0, 3, "cpu") != 0 || line.size() < 3) {
+		if (length < 3 || memcmp(line, "cpu", 3) != 0) {
 			if (seen_cpu_line)
-				break;
+				return;
 			continue;
 		}
 		bool total_line = false;
-		if (!model_cpu_line(line, &m, &total_line)) {
-			m.malformed = true;
-			return m;
+		if (length > m->longest_line)
+			m->longest_line = length;
+		if (!model_cpu_line(line, length, m, &total_line)) {
+			m->malformed = true;
+			return;
 		}
 		seen_cpu_line = true;
 		if (total_only && total_line)
-			break;
+			return;
 	}
-	return m;
 }
 
-// Fills records with a pattern that a parse must not leave in a record it covers.
-constexpr long UNTOUCHED = 0x5a5a5a5a5a5a5a5aL;
+// Records start as this pattern, which a parse must not leave in a record it
+// covers nor write past the table (filled once, compared and copied whole:
+// a loop over slots here would be most of the target's time).
+long untouched[MODEL_ROOM * CPUSTATES];
 
-std::string describe(const char *how, size_t room, bool total_only)
+// The records of each parse: exactly as large as its room, so that a write
+// past it is caught.
+long records_3[3 * CPUSTATES];
+long records_40[MODEL_ROOM * CPUSTATES];
+
+long *records_of(size_t room)
 {
-	return std::string(how) + ", room " + std::to_string(room) + ", total_only " +
-	       std::to_string(total_only);
+	return room == 0 ? nullptr : room == 3 ? records_3 : records_40;
 }
 
 // A parse's table against the model.
-void check_table(int outcome, const CounterTable &table, const long *records, size_t room,
-                 const ModelReading &m, const std::string &how)
+void check_table(int outcome, const CounterTable &table, size_t room, const ModelReading &m, const char *how)
 {
-	if (outcome != 0 && outcome != -1)
-		fail("outcome neither 0 nor -1", how + ": " + std::to_string(outcome));
+	const std::string detail = std::string(how) + ", room " + std::to_string(room);
+	if (outcome != 1 && outcome != -1)
+		fail("outcome neither 1 nor -1", detail + ": " + std::to_string(outcome));
 	if ((outcome == -1) != m.malformed)
-		fail(m.malformed ? "malformed text accepted" : "good text refused", how);
+		fail(m.malformed ? "malformed text accepted" : "good text refused", detail);
 	if (m.malformed)
 		return;
-	const size_t count = m.records.size() / CPUSTATES;
-	if (table.record_count != count)
-		fail("record count differs from the model", how + ": " +
-		                                                std::to_string(table.record_count) +
-		                                                ", model " + std::to_string(count));
-	if ((table.has_total != 0) != m.has_total)
-		fail("has_total differs from the model", how);
-	for (int k = 0; k < CPUSTATES; ++k) {
-		if (table.total[k] != (m.has_total ? m.total[k] : 0))
-			fail("total slot differs from the model", how + ", slot " + std::to_string(k));
-	}
-	for (size_t r = 0; r < room; ++r) {
-		for (int k = 0; k < CPUSTATES; ++k) {
-			const long got = records[r * CPUSTATES + k];
-			const long expected = r < count ? m.records[r * CPUSTATES + k] : UNTOUCHED;
-			if (got != expected)
-				fail("record slot differs from the model",
-				     how + ", cpu " + std::to_string(r) + " slot " + std::to_string(k) + ": " +
-				         std::to_string(got) + ", model " + std::to_string(expected));
+	if (table.record_count != m.record_count)
+		fail("record count differs from the model", detail + ": " + std::to_string(table.record_count) +
+		                                                ", model " + std::to_string(m.record_count));
+	if ((table.has_total != 0) != m.has_total ||
+	    memcmp(table.total, m.total, sizeof table.total) != 0)
+		fail("total differs from the model", detail);
+	const long *records = records_of(room);
+	const size_t stored = m.record_count < room ? m.record_count : room;
+	if (stored != 0 && memcmp(records, m.records, stored * CPUSTATES * sizeof(long)) != 0)
+		fail("a record differs from the model", detail);
+	if (room > stored &&
+	    memcmp(records + stored * CPUSTATES, untouched, (room - stored) * CPUSTATES * sizeof(long)) != 0)
+		fail("a record past the table was written", detail);
+}
+
+// The cut parse's buffer, as small as an input picks: at most this.
+constexpr size_t SMALL_BUFFER_MAX = 1024;
+
+// Parses text through buffer (buffer_size bytes) in pieces of at most piece
+// bytes; 1, or -1 when malformed. The bytes past those handed over are
+// poisoned, so that a parse that reads a byte it was not given is caught.
+int parse_in_pieces(const unsigned char *text, size_t size, CounterTable *table, bool total_only,
+                    char *buffer, size_t buffer_size, size_t piece)
+{
+	CounterParser parser;
+	counter_parser_start(&parser, table, total_only, buffer, buffer_size);
+	ASAN_POISON_MEMORY_REGION(buffer, buffer_size);
+	size_t at = 0;
+	for (;;) {
+		size_t room = 0;
+		char *into = counter_parser_room(&parser, &room);
+		size_t length = size - at < room ? size - at : room;
+		if (length > piece)
+			length = piece;
+		if (length == 0) {
+			ASAN_UNPOISON_MEMORY_REGION(into, 1);  // where finishing puts a newline
+			return counter_parser_finish(&parser);
 		}
+		ASAN_UNPOISON_MEMORY_REGION(into, length);
+		memcpy(into, text + at, length);
+		at += length;
+		const int outcome = counter_parser_take(&parser, length);
+		if (outcome != 0)
+			return outcome;
+		// What moved to the front stays readable; the rest is stale.
+		ASAN_POISON_MEMORY_REGION(buffer + parser.pending, buffer_size - parser.pending);
 	}
 }
 
-// Rooms: none, a few (records past it are counted, not stored) and plenty.
-const size_t ROOMS[] = {0, 3, 40};
-
-void parse_whole(const std::string &text, const ModelReading &m, size_t room, bool total_only)
+// One parse against the model m of the text. buffer_size 0: a buffer that
+// takes the text whole (its size, the newline a last line may lack, the
+// byte kept free); a smaller one makes a cpu line that does not fit malformed.
+void check_parse(const unsigned char *text, size_t size, bool total_only, const ModelReading &m, size_t room,
+                 size_t buffer_size, size_t piece, const char *how)
 {
-	// A block of exactly the room, so that a write past it is caught.
-	long *records = static_cast<long *>(malloc((room ? room : 1) * CPUSTATES * sizeof(long)));
-	for (size_t i = 0; i < room * CPUSTATES; ++i)
-		records[i] = UNTOUCHED;
-	CounterTable table = {};
-	table.records = room ? records : nullptr;
-	table.record_room = room;
-	// The text in a block of its own size: no byte past it can be read unseen.
-	char *copy = static_cast<char *>(malloc(text.size() ? text.size() : 1));
-	memcpy(copy, text.data(), text.size());
-	const int outcome = parse_counter_text(copy, text.size(), &table, total_only);
-	free(copy);
-	check_table(outcome, table, records, room, m, describe("whole", room, total_only));
-	free(records);
-}
-
-void parse_chunked(const std::string &text, const ModelReading &m, size_t chunk, bool total_only)
-{
-	const size_t room = 40;
-	long records[room * CPUSTATES];
-	for (long &slot : records)
-		slot = UNTOUCHED;
+	if (buffer_size == 0)
+		buffer_size = size + 2;
+	long *records = records_of(room);
+	if (room != 0)
+		memcpy(records, untouched, room * CPUSTATES * sizeof(long));
 	CounterTable table = {};
 	table.records = records;
 	table.record_room = room;
-	CounterParser parser;
-	counter_parser_start(&parser, &table, total_only);
-	int outcome = 0;
-	for (size_t at = 0; at < text.size() && outcome == 0; at += chunk) {
-		const size_t length = text.size() - at < chunk ? text.size() - at : chunk;
-		char *piece = static_cast<char *>(malloc(length));
-		memcpy(piece, text.data() + at, length);
-		outcome = counter_parser_feed(&parser, piece, length);
-		free(piece);
-	}
-	if (outcome == 0)
-		outcome = counter_parser_finish(&parser);
-	else if (outcome == 1)
-		outcome = 0;
-	check_table(outcome, table, records, room,
-	            m, describe(("chunks of " + std::to_string(chunk)).c_str(), room, total_only));
-}
-
-// The stand-ins read the text from a file, as the program does.
-int file_fd = -1;
-
-void check_stand_ins(const std::string &text, const ModelReading &all, const ModelReading &total)
-{
-	if (ftruncate(file_fd, 0) != 0 ||
-	    pwrite(file_fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
-		fail("cannot write the counter file", strerror(errno));
-
-	const bool per_cpu_ok = !all.malformed && !all.records.empty();
-	int mib[2] = {0, 0};
-	size_t mib_length = 2;
-	const int resolved = sysctlnametomib("kern.cp_times", mib, &mib_length);
-	if ((resolved == 0) != per_cpu_ok)
-		fail("kern.cp_times resolved against the model", std::to_string(resolved));
-	if (resolved == 0) {
-		const size_t count = all.records.size() / CPUSTATES;
-		long buffer[16 * CPUSTATES];
-		size_t length = sizeof buffer;
-		const int got = sysctl(mib, 2, buffer, &length, nullptr, 0);
-		const size_t expected_length = count * CPUSTATES * sizeof(long);
-		if (count <= 16) {
-			if (got != 0 || length != expected_length ||
-			    memcmp(buffer, all.records.data(), expected_length) != 0)
-				fail("kern.cp_times read differs from the model", std::to_string(count) + " cpus");
-		} else if (got != -1 || errno != ENOMEM) {
-			fail("kern.cp_times read past a short buffer did not fail with ENOMEM",
-			     std::to_string(count) + " cpus");
-		}
-	}
-
-	const bool total_ok = !total.malformed && total.has_total;
-	mib_length = 2;
-	if ((sysctlnametomib("kern.cp_time", mib, &mib_length) == 0) != total_ok)
-		fail("kern.cp_time resolved against the model", "");
-	if (total_ok) {
-		long slots[CPUSTATES];
-		size_t length = sizeof slots;
-		if (sysctl(mib, 2, slots, &length, nullptr, 0) != 0 || length != sizeof slots ||
-		    memcmp(slots, total.total, sizeof slots) != 0)
-			fail("kern.cp_time read differs from the model", "");
-	}
-
-	kvm_t *kvm = kvm_open(nullptr, nullptr, nullptr, 0, "kvm_open");
-	if (kvm == nullptr)
-		fail("kvm_open failed on a readable file", "");
-	struct nlist list[2] = {{"_cp_time", 0, 0}, {nullptr, 0, 0}};
-	kvm_nlist(kvm, list);
-	if ((list[0].n_type != 0) != total_ok)
-		fail("_cp_time found against the model", "");
-	if (total_ok) {
-		long slots[CPUSTATES];
-		if (kvm_read(kvm, list[0].n_value, slots, sizeof slots) != sizeof slots ||
-		    memcmp(slots, total.total, sizeof slots) != 0)
-			fail("kvm_read differs from the model", "");
+	char *buffer = static_cast<char *>(malloc(buffer_size));
+	const int outcome = parse_in_pieces(text, size, &table, total_only, buffer, buffer_size, piece);
+	ASAN_UNPOISON_MEMORY_REGION(buffer, buffer_size);
+	free(buffer);
+	if (!m.malformed && m.longest_line > buffer_size - 2) {
+		ModelReading too_long = m;
+		too_long.malformed = true;
+		check_table(outcome, table, room, too_long, how);
+	} else {
+		check_table(outcome, table, room, m, how);
 	}
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-	file_fd = memfd_create("counter-file", 0);
-	if (file_fd < 0)
-		fail("cannot make the counter file", strerror(errno));
-	snprintf(settings.stat_device, sizeof settings.stat_device, "/proc/self/fd/%d", file_fd);
-	return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	const std::string text(reinterpret_cast<const char *>(data), size);
-	const ModelReading all = model_parse(text, false);
-	const ModelReading total = model_parse(text, true);
+	if (size > COUNTER_FILE_BYTE_LIMIT)
+		return 0;  // the bound is the unit tests' matter
+	// The cuts come from the input's first and last bytes, so that the fuzzer
+	// steers them: a buffer of 8 to SMALL_BUFFER_MAX bytes, pieces of 1 up.
+	const unsigned first = size > 0 ? data[0] : 0;
+	const unsigned last = size > 1 ? data[size - 1] : 0;
+	const size_t buffer_size = 8 + (first * 131 + last) % (SMALL_BUFFER_MAX - 7);
+	const size_t piece = 1 + (first ^ (last << 1)) % buffer_size;
+	const size_t small_room = (first & 1) ? 3 : 0;
 
-	for (size_t room : ROOMS) {
-		parse_whole(text, all, room, false);
-		parse_whole(text, total, room, true);
-	}
-	// Chunks cut lines anywhere; small ones keep every line off the fast path.
-	for (size_t chunk : {size_t{1}, size_t{7}, size_t{29}}) {
-		parse_chunked(text, all, chunk, false);
-		parse_chunked(text, total, chunk, true);
-	}
-	check_stand_ins(text, all, total);
+	if (untouched[0] == 0)
+		memset(untouched, 0x5a, sizeof untouched);
+	ModelReading all, total;
+	model_parse(data, size, false, &all);
+	model_parse(data, size, true, &total);
+	// Whole: the text in one piece, the per-CPU table and the total alone.
+	check_parse(data, size, false, all, MODEL_ROOM, 0, size + 1, "whole");
+	check_parse(data, size, true, total, 3, 0, size + 1, "whole, total only");
+	// Cut: a small buffer in pieces, so that lines are cut and moved.
+	check_parse(data, size, false, all, small_room, buffer_size, piece, "cut");
+	check_parse(data, size, true, total, MODEL_ROOM, buffer_size, piece, "cut, total only");
 	return 0;
 }

@@ -95,9 +95,20 @@ void bind_counter_sources()
 	(void)sysctlnametomib("kern.cp_times", cp_times_mib, &length);
 	length = 2;
 	(void)sysctlnametomib("kern.cp_time", cp_time_mib, &length);
-	kvm_handle = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, "kvm_open");
-	if (kvm_handle != nullptr)
-		(void)kvm_nlist(kvm_handle, cp_time_nlist);
+	// libkvm is the fallback for the source the reads will choose (see
+	// read_cpu_counters): opened only when that one did not resolve, so that
+	// a user without group kmem sees no kvm_open complaint and a set-group-ID
+	// copy does not hold the kernel's memory open for nothing.
+	const bool chosen_resolved = settings.cpu >= 0 ? cp_times_mib[0] != 0
+	                                               : settings.cpu == -1 && cp_time_mib[0] != 0;
+	kvm_handle = nullptr;
+	cp_time_nlist[0].n_type = 0;
+	cp_time_nlist[0].n_value = 0;
+	if (!chosen_resolved) {
+		kvm_handle = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, "kvm_open");
+		if (kvm_handle != nullptr)
+			(void)kvm_nlist(kvm_handle, cp_time_nlist);
+	}
 	size_per_cpu_buffer();
 }
 

@@ -1,350 +1,23 @@
-// Linux stand-ins for sysctl and libkvm, read from the counter file settings.stat_device.
+// Linux stand-ins for sysctl and libkvm: the counter file settings.stat_device, opened and read afresh each time.
 #include "sampling/linux_counter_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include "control/settings.h"
-
-namespace {
-
-enum ParserState : int {
-	LINE_START,   // nothing of the line read yet
-	LABEL,        // inside the label
-	FIELDS,       // after the label of a cpu line
-	OTHER_LINE,   // skipping a line that comes before the cpu lines
-	FINISHED,     // all that is needed is in
-	MALFORMED,
-};
-
-constexpr size_t FIELD_COUNT = 10;
-static_assert(sizeof(CounterParser::fields) == FIELD_COUNT * sizeof(unsigned long), "one slot a field");
-constexpr size_t RECORD_SIZE = CPUSTATES * sizeof(long);
-
-// A digit that would take the value past LONG_MAX.
-constexpr unsigned long VALUE_CUTOFF = LONG_MAX / 10;
-constexpr unsigned long LAST_DIGIT = LONG_MAX % 10;
-
-bool sum_fits(unsigned long a, unsigned long b, unsigned long *sum)
-{
-	// Both are at most LONG_MAX, so the unsigned sum can't wrap.
-	*sum = a + b;
-	return *sum <= static_cast<unsigned long>(LONG_MAX);
-}
-
-// Folds the fields of a finished cpu line into the total or the record of
-// CPU cpu; false when a slot sum does not fit.
-bool store_line(CounterParser *p, const unsigned long *f, int has_cpu_number, size_t cpu)
-{
-	unsigned long interrupt = 0;
-	unsigned long idle = 0;
-	// guest and guest_nice (f[8], f[9]) are already inside user and nice.
-	if (!sum_fits(f[5], f[6], &interrupt) || !sum_fits(interrupt, f[7], &interrupt) ||
-	    !sum_fits(f[3], f[4], &idle))
-		return false;
-
-	CounterTable *table = p->table;
-	long *record = nullptr;
-	if (!has_cpu_number) {
-		record = table->total;
-		table->has_total = 1;
-	} else {
-		if (cpu >= table->record_count)
-			table->record_count = cpu + 1;
-		if (cpu < table->record_room) {
-			if (cpu >= p->zeroed_records) {
-				if (cpu > p->zeroed_records)  // CPUs without a line in between are offline
-					memset(table->records + p->zeroed_records * CPUSTATES, 0,
-					       (cpu - p->zeroed_records) * RECORD_SIZE);
-				p->zeroed_records = cpu + 1;
-			}
-			record = table->records + cpu * CPUSTATES;
-		}
-	}
-	if (record != nullptr) {
-		record[CP_USER] = static_cast<long>(f[0]);
-		record[CP_NICE] = static_cast<long>(f[1]);
-		record[CP_SYS] = static_cast<long>(f[2]);
-		record[CP_INTR] = static_cast<long>(interrupt);
-		record[CP_IDLE] = static_cast<long>(idle);
-	}
-	return true;
-}
-
-void begin_line(CounterParser *p)
-{
-	p->state = LABEL;
-	p->label_length = 0;
-	p->cpu = 0;
-	p->has_cpu_number = 0;
-	p->value = 0;
-	p->in_number = 0;
-	p->field = 0;
-	memset(p->fields, 0, sizeof p->fields);
-}
-
-// The parse is complete: clear the records of offline CPUs that no later line
-// reached (the highest CPU may lie past the room).
-int finished(CounterParser *p)
-{
-	CounterTable *table = p->table;
-	const size_t end =
-	    table->record_count < table->record_room ? table->record_count : table->record_room;
-	if (end > p->zeroed_records) {
-		memset(table->records + p->zeroed_records * CPUSTATES, 0,
-		       (end - p->zeroed_records) * RECORD_SIZE);
-		p->zeroed_records = end;
-	}
-	p->state = FINISHED;
-	return 1;
-}
-
-int malformed(CounterParser *p)
-{
-	p->state = MALFORMED;
-	return -1;
-}
-
-// A label that is not a cpu label: before the cpu lines it is skipped, after
-// them it ends the parse.
-int other_line(CounterParser *p)
-{
-	if (p->seen_cpu_line)
-		return finished(p);
-	p->state = OTHER_LINE;
-	return 0;
-}
-
-// The end of a cpu line: 1 when nothing more is needed, 0 to go on, -1 malformed.
-int end_cpu_line(CounterParser *p, const unsigned long *fields, int has_cpu_number, size_t cpu)
-{
-	if (!store_line(p, fields, has_cpu_number, cpu))
-		return malformed(p);
-	p->seen_cpu_line = 1;
-	if (p->total_only && !has_cpu_number)
-		return finished(p);
-	p->state = LINE_START;
-	return 0;
-}
-
-bool is_separator(unsigned c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-// ---------------------------------------------------------------------------
-// The fast path: a cpu line that lies whole in view, parsed in one pass with
-// the byte path's rules. The newline bounds every scan, so no byte past it is read.
-
-// Digits that can't pass LONG_MAX whatever they are; longer numbers are checked.
-constexpr long SAFE_DIGITS = std::numeric_limits<long>::digits10;
-
-// The digits from s to end make at most LONG_MAX, by the byte path's check.
-bool fits_long(const unsigned char *s, const unsigned char *end)
-{
-	unsigned long value = 0;
-	for (; s < end; ++s) {
-		const unsigned digit = static_cast<unsigned>(*s) - '0';
-		if (value >= VALUE_CUTOFF && (value > VALUE_CUTOFF || digit > LAST_DIGIT))
-			return false;
-		value = value * 10 + digit;
-	}
-	return true;
-}
-
-// The cpu line from s (its "cpu") to newline.
-int fast_cpu_line(CounterParser *p, const unsigned char *s, const unsigned char *newline)
-{
-	const unsigned char *q = s + 3;
-	size_t cpu = 0;
-	int has_cpu_number = 0;
-	unsigned digit;
-	while ((digit = static_cast<unsigned>(*q) - '0') < 10) {
-		cpu = cpu * 10 + digit;
-		has_cpu_number = 1;
-		if (cpu >= COUNTER_FILE_CPU_LIMIT)
-			return malformed(p);
-		++q;
-	}
-	if (!is_separator(*q))
-		return malformed(p);  // "cpux": neither the total nor a CPU
-
-	unsigned long fields[FIELD_COUNT] = {};
-	for (size_t field = 0;; ++field) {
-		while (*q == ' ' || *q == '\t')
-			++q;
-		if (q == newline)
-			break;
-		// Unchecked, the value may wrap; a number long enough to do so is checked.
-		const unsigned char *number = q;
-		unsigned long value = 0;
-		while ((digit = static_cast<unsigned>(*q) - '0') < 10) {
-			value = value * 10 + digit;
-			++q;
-		}
-		if (q == number)
-			return malformed(p);  // a sign, a letter, a NUL, or junk right after a number
-		if (q - number > SAFE_DIGITS && !fits_long(number, q))
-			return malformed(p);
-		if (field < FIELD_COUNT)
-			fields[field] = value;
-	}
-	return end_cpu_line(p, fields, has_cpu_number, cpu);
-}
-
-}  // namespace
-
-void counter_parser_start(CounterParser *parser, CounterTable *table, int total_only)
-{
-	memset(table->total, 0, sizeof table->total);
-	table->has_total = 0;
-	table->record_count = 0;
-	*parser = CounterParser{};
-	parser->table = table;
-	parser->total_only = total_only;
-	parser->state = LINE_START;
-}
-
-int counter_parser_feed(CounterParser *p, const char *bytes, size_t length)
-{
-	const unsigned char *s = reinterpret_cast<const unsigned char *>(bytes);
-	size_t i = 0;
-	while (i < length) {
-		switch (p->state) {
-		case FINISHED:
-			return 1;
-		case MALFORMED:
-			return -1;
-		case OTHER_LINE: {
-			const void *newline = memchr(s + i, '\n', length - i);
-			if (newline == nullptr)
-				return 0;
-			i = static_cast<size_t>(static_cast<const unsigned char *>(newline) - s) + 1;
-			p->state = LINE_START;
-			break;
-		}
-		case LINE_START:
-			if (length - i > 3 && s[i] == 'c' && s[i + 1] == 'p' && s[i + 2] == 'u') {
-				const void *newline = memchr(s + i + 3, '\n', length - i - 3);
-				if (newline != nullptr) {
-					const unsigned char *end = static_cast<const unsigned char *>(newline);
-					const int outcome = fast_cpu_line(p, s + i, end);
-					if (outcome != 0)
-						return outcome;
-					i = static_cast<size_t>(end - s) + 1;
-					break;
-				}
-			}
-			begin_line(p);
-			break;
-		case LABEL: {
-			const unsigned c = s[i++];
-			if (p->label_length < 3) {
-				if (c == static_cast<unsigned char>("cpu"[p->label_length])) {
-					++p->label_length;
-					break;
-				}
-				const int outcome = other_line(p);
-				if (outcome != 0)
-					return outcome;
-				if (c == '\n')
-					p->state = LINE_START;
-				break;
-			}
-			const unsigned digit = c - '0';
-			if (digit < 10) {
-				p->cpu = p->cpu * 10 + digit;
-				p->has_cpu_number = 1;
-				if (p->cpu >= COUNTER_FILE_CPU_LIMIT)
-					return malformed(p);
-			} else if (c == ' ' || c == '\t') {
-				p->state = FIELDS;
-			} else if (c == '\n') {
-				const int outcome = end_cpu_line(p, p->fields, p->has_cpu_number, p->cpu);
-				if (outcome != 0)
-					return outcome;
-			} else {
-				return malformed(p);  // "cpux": neither the total nor a CPU
-			}
-			break;
-		}
-		case FIELDS: {
-			// One byte at a time, for the lines the fast path can't see whole:
-			// cut by the end of a chunk, or too near the end of the text.
-			unsigned long value = p->value;
-			int in_number = p->in_number;
-			int line_ended = 0;
-			while (i < length) {
-				const unsigned c = s[i++];
-				const unsigned digit = c - '0';
-				if (digit < 10) {
-					if (value >= VALUE_CUTOFF && (value > VALUE_CUTOFF || digit > LAST_DIGIT))
-						return malformed(p);
-					value = value * 10 + digit;
-					in_number = 1;
-					continue;
-				}
-				if (in_number) {
-					if (p->field < static_cast<int>(FIELD_COUNT))
-						p->fields[p->field++] = value;
-					value = 0;
-					in_number = 0;
-				}
-				if (c == ' ' || c == '\t')
-					continue;
-				if (c != '\n')
-					return malformed(p);  // a sign, a letter, a NUL...
-				line_ended = 1;
-				break;
-			}
-			p->value = value;
-			p->in_number = in_number;
-			if (line_ended) {
-				const int outcome = end_cpu_line(p, p->fields, p->has_cpu_number, p->cpu);
-				if (outcome != 0)
-					return outcome;
-			}
-			break;
-		}
-		}
-	}
-	return p->state == FINISHED ? 1 : p->state == MALFORMED ? -1 : 0;
-}
-
-int counter_parser_finish(CounterParser *p)
-{
-	if (p->state == LABEL || p->state == FIELDS) {
-		const char newline = '\n';
-		if (counter_parser_feed(p, &newline, 1) < 0)
-			return -1;
-	}
-	if (p->state == MALFORMED)
-		return -1;
-	if (p->state != FINISHED)
-		finished(p);
-	return 0;
-}
-
-int parse_counter_text(const char *text, size_t length, CounterTable *table, int total_only)
-{
-	CounterParser parser;
-	counter_parser_start(&parser, table, total_only);
-	if (counter_parser_feed(&parser, text, length) < 0)
-		return -1;
-	return counter_parser_finish(&parser);
-}
-
-// ---------------------------------------------------------------------------
-// The stand-ins.
 
 struct kvm_t {
 	int unused;  // one descriptor for the process; it holds nothing
 };
 
 namespace {
+
+constexpr size_t RECORD_SIZE = CPUSTATES * sizeof(long);
 
 // Numeric names: anything with a non-zero first entry.
 constexpr int CP_TIMES_MIB[2] = {1, 1001};
@@ -358,6 +31,7 @@ kvm_t the_kvm;
 // One read of the file at a time; static so that a read allocates nothing.
 // Large enough for the cpu lines of about 1500 CPUs in one read() call; the
 // total, which comes first, asks for much less, so as not to copy the rest.
+// A cpu line must fit in it whole.
 char read_buffer[131072];
 constexpr size_t TOTAL_READ_SIZE = 16384;
 
@@ -416,38 +90,19 @@ int open_counter_file()
 	return fd;
 }
 
-// Reads the file afresh into table; 0, or -1 with errno (EINVAL when it is malformed).
+// Reads the file afresh into table; 0, or -1 with errno (EINVAL when it is
+// malformed, EFBIG when it runs on past the bound).
 int read_counter_file(CounterTable *table, int total_only)
 {
 	const int fd = open_counter_file();
 	if (fd < 0)
 		return -1;
-	CounterParser parser;
-	counter_parser_start(&parser, table, total_only);
-	const size_t chunk = total_only ? TOTAL_READ_SIZE : sizeof read_buffer;
-	int outcome = 0;
-	int error = 0;
-	for (;;) {
-		const ssize_t got = read(fd, read_buffer, chunk);
-		if (got < 0) {
-			if (errno == EINTR)
-				continue;
-			error = errno;
-			outcome = -1;
-			break;
-		}
-		if (got == 0) {
-			outcome = counter_parser_finish(&parser);
-			break;
-		}
-		outcome = counter_parser_feed(&parser, read_buffer, static_cast<size_t>(got));
-		if (outcome != 0)
-			break;
-	}
+	const int result = read_counter_lines(fd, total_only ? TOTAL_READ_SIZE : sizeof read_buffer, table,
+	                                      total_only);
+	const int error = errno;
 	close(fd);
-	if (outcome < 0)
-		return fail_with(error != 0 ? error : EINVAL);
-	return 0;
+	errno = error;
+	return result;
 }
 
 // The "cpu" line; ENOENT when the file has none.
@@ -476,12 +131,58 @@ long read_records(long *records, size_t room)
 	return static_cast<long>(table.record_count);
 }
 
+// Why the counter file can't serve the total's symbol, in words for the
+// user, or null when it can.
+const char *counter_file_fault()
+{
+	const int fd = open_counter_file();
+	if (fd < 0)
+		return strerror(errno);
+	// A character device may stream counter text; what else is not a file
+	// (a directory, a FIFO) can't be one.
+	struct stat status;
+	if (fstat(fd, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode)) {
+		close(fd);
+		return "not a regular file";
+	}
+	CounterTable table = {};
+	const int result = read_counter_lines(fd, TOTAL_READ_SIZE, &table, 1);
+	const int error = errno;
+	close(fd);
+	if (result != 0)
+		return error == EINVAL ? "malformed cpu line"
+		       : error == EFBIG ? "no cpu line in its first 4 MiB"
+		                        : strerror(error);
+	return table.has_total ? nullptr : "no cpu line";
+}
+
 bool is_name(const int *name, unsigned int namelen, const int *mib)
 {
 	return namelen == 2 && name[0] == mib[0] && name[1] == mib[1];
 }
 
 }  // namespace
+
+int read_counter_lines(int fd, size_t read_size, CounterTable *table, int total_only)
+{
+	CounterParser parser;
+	counter_parser_start(&parser, table, total_only, read_buffer, sizeof read_buffer);
+	for (;;) {
+		size_t room = 0;
+		char *at = counter_parser_room(&parser, &room);
+		const ssize_t got = read(fd, at, room < read_size ? room : read_size);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+			return -1;
+		const int outcome = got == 0 ? counter_parser_finish(&parser)
+		                             : counter_parser_take(&parser, static_cast<size_t>(got));
+		if (outcome < 0)
+			return fail_with(counter_parser_over_limit(&parser) ? EFBIG : EINVAL);
+		if (outcome > 0)
+			return 0;
+	}
+}
 
 int sysctlnametomib(const char *name, int *mibp, size_t *sizep)
 {
@@ -549,13 +250,12 @@ int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, c
 
 kvm_t *kvm_open(const char *, const char *, const char *, int, const char *errstr)
 {
-	const int fd = open_counter_file();
-	if (fd < 0) {
+	const char *fault = counter_file_fault();
+	if (fault != nullptr) {
 		if (errstr != nullptr)
-			fprintf(stderr, "%s: %s: %s\n", errstr, settings.stat_device, strerror(errno));
+			fprintf(stderr, "%s: %s: %s\n", errstr, settings.stat_device, fault);
 		return nullptr;
 	}
-	close(fd);
 	return &the_kvm;
 }
 

@@ -8,3 +8,10 @@ if(TARGET dovik_linux_layer)
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling/linux_counter_file_test.cpp
                   LINK dovik_linux_layer dovik_sampling)
 endif()
+
+if(TARGET dovik_counter_parser)
+  # The counter file's parser alone.
+  dovik_unit_test(linux_counter_parser_test
+                  SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling/linux_counter_parser_test.cpp
+                  LINK dovik_counter_parser)
+endif()

@@ -156,7 +156,7 @@ TEST(CounterSources, InterruptTickCountsAsSystemOnSysctlOnly)
 	}
 }
 
-TEST(CounterBinding, AllStepsRunAndTheNamesAreKept)
+TEST(CounterBinding, BothNamesResolveAndAreKept)
 {
 	script_all_sources(4);
 	start_fresh(-1, 0);
@@ -165,20 +165,65 @@ TEST(CounterBinding, AllStepsRunAndTheNamesAreKept)
 	EXPECT_EQ(cp_times_mib[1], FAKE_CP_TIMES_MIB[1]);
 	EXPECT_EQ(cp_time_mib[0], FAKE_CP_TIME_MIB[0]);
 	EXPECT_EQ(cp_time_mib[1], FAKE_CP_TIME_MIB[1]);
-	// libkvm is opened even though both names resolved: read-only, running
-	// kernel, under the prefix "kvm_open".
-	EXPECT_EQ(fake_kernel.kvm_open_calls, 1);
-	EXPECT_EQ(fake_kernel.kvm_flags, O_RDONLY);
-	EXPECT_EQ(fake_kernel.kvm_files_null, 1);
-	EXPECT_STREQ(fake_kernel.kvm_errstr, "kvm_open");
-	EXPECT_NE(kvm_handle, nullptr);
-	EXPECT_EQ(fake_kernel.nlist_calls, 1);
-	EXPECT_STREQ(cp_time_nlist[0].n_name, "_cp_time");
-	EXPECT_NE(cp_time_nlist[0].n_type, 0);
-	EXPECT_EQ(cp_time_nlist[0].n_value, FAKE_CP_TIME_ADDRESS);
-	EXPECT_EQ(cp_time_nlist[1].n_name, nullptr);
 	// Binding reads no counters.
 	expect_counters(current_counters, 0, 0, 0, 0);
+}
+
+// libkvm is the fallback of the one source the reads will take: kern.cp_times
+// with a chosen CPU, kern.cp_time without. It is opened (read-only, on the
+// running kernel, under the prefix "kvm_open") only when that source did not
+// resolve, whether the other one did or not.
+TEST(CounterBinding, LibkvmIsOpenedOnlyWhenTheChosenSourceDidNotResolve)
+{
+	struct Case {
+		const char *what;
+		int cpu;
+		int cp_times_resolves, cp_time_resolves;
+		int kvm_opened;
+	} cases[] = {
+	    {"all CPUs, both resolve", -1, 1, 1, 0},
+	    {"all CPUs, only kern.cp_time", -1, 0, 1, 0},
+	    {"all CPUs, only kern.cp_times", -1, 1, 0, 1},
+	    {"all CPUs, neither", -1, 0, 0, 1},
+	    {"CPU 2, both resolve", 2, 1, 1, 0},
+	    {"CPU 2, only kern.cp_times", 2, 1, 0, 0},
+	    {"CPU 2, only kern.cp_time", 2, 0, 1, 1},
+	    {"CPU 0, neither", 0, 0, 0, 1},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		bind_scripted(4, c.cp_times_resolves, c.cp_time_resolves, c.cpu, 0);
+		EXPECT_EQ(fake_kernel.kvm_open_calls, c.kvm_opened);
+		EXPECT_EQ(fake_kernel.nlist_calls, c.kvm_opened);
+		EXPECT_EQ(kvm_handle != nullptr, c.kvm_opened == 1);
+		EXPECT_EQ(cp_time_nlist[0].n_type != 0, c.kvm_opened == 1);
+		if (c.kvm_opened) {
+			EXPECT_EQ(fake_kernel.kvm_flags, O_RDONLY);
+			EXPECT_EQ(fake_kernel.kvm_files_null, 1);
+			EXPECT_STREQ(fake_kernel.kvm_errstr, "kvm_open");
+			EXPECT_STREQ(cp_time_nlist[0].n_name, "_cp_time");
+			EXPECT_EQ(cp_time_nlist[0].n_value, FAKE_CP_TIME_ADDRESS);
+			EXPECT_EQ(cp_time_nlist[1].n_name, nullptr);
+			// The fallback is what the reads then take: the kernel variable's values.
+			read_cpu_counters();
+			expect_counters(current_counters, 31, 32, 33, 35);
+		}
+	}
+}
+
+// A binding that found libkvm, then one that does not need it: nothing of
+// the first stays behind for the reads to take.
+TEST(CounterBinding, RebindingForgetsAnEarlierFallback)
+{
+	bind_scripted(4, 0, 0, -1, 0);
+	ASSERT_NE(kvm_handle, nullptr);
+	script_all_sources(4);
+	settings.cpu = -1;
+	cp_times_mib[0] = cp_time_mib[0] = 0;
+	bind_counter_sources();
+	EXPECT_EQ(kvm_handle, nullptr);
+	EXPECT_EQ(cp_time_nlist[0].n_type, 0);
+	EXPECT_EQ(fake_kernel.kvm_open_calls, 0);
 }
 
 TEST(CounterBinding, FailuresLeaveSourcesUnavailableAndSayNothing)

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -87,6 +88,56 @@ int resolve(const char *name, int *mib)
 	return ::testing::AssertionSuccess();
 }
 
+// What run writes on standard error, through a file in place of it.
+template <typename Run>
+::testing::AssertionResult capture_stderr(Run run, std::string *text)
+{
+	FILE *file = tmpfile();
+	if (file == nullptr)
+		return ::testing::AssertionFailure() << "no temporary file: " << strerror(errno);
+	fflush(stderr);
+	const int saved = dup(STDERR_FILENO);
+	dup2(fileno(file), STDERR_FILENO);
+	run();
+	fflush(stderr);
+	dup2(saved, STDERR_FILENO);
+	close(saved);
+	text->clear();
+	rewind(file);
+	char chunk[512];
+	size_t got = 0;
+	while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
+		text->append(chunk, got);
+	fclose(file);
+	return ::testing::AssertionSuccess();
+}
+
+// A child that makes path a file growing far faster than anything can read
+// it: a line of text, then holes (read as NUL bytes) added 64 MiB at a time,
+// up to 1 TiB. Returns once the first 64 MiB are there.
+pid_t start_growing(const std::string &path)
+{
+	const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	const off_t step = off_t{64} << 20;
+	if (fd < 0 || write(fd, "intr 1\n", 7) != 7 || ftruncate(fd, step) != 0)
+		return -1;
+	const pid_t pid = fork();
+	if (pid == 0) {
+		for (off_t size = 2 * step; size < (off_t{1} << 40); size += step)
+			if (ftruncate(fd, size) != 0)
+				_exit(1);
+		_exit(0);
+	}
+	close(fd);
+	return pid;
+}
+
+void stop_growing(pid_t pid)
+{
+	kill(pid, SIGKILL);
+	waitpid(pid, nullptr, 0);
+}
+
 // Each test gets an empty directory for its counter files.
 class CounterFile : public ::testing::Test {
 protected:
@@ -103,8 +154,8 @@ protected:
 		DIR *d = opendir(dir.c_str());
 		if (d != nullptr) {
 			while (dirent *entry = readdir(d))
-				if (entry->d_name[0] != '.')
-					unlink((dir + "/" + entry->d_name).c_str());
+				if (entry->d_name[0] != '.' && unlink((dir + "/" + entry->d_name).c_str()) != 0)
+					rmdir((dir + "/" + entry->d_name).c_str());
 			closedir(d);
 		}
 		rmdir(dir.c_str());
@@ -383,6 +434,49 @@ TEST_F(CounterFile, VanishedFileEndsTheProgramAtTheNextUpdate)
 	EXPECT_EQ(end.exit_status, 1);
 }
 
+// The program's start on the layer: the kvm stand-in is opened (and names
+// the file and the reason on standard error) only when the lines the reads
+// will take are missing, and then serves the total when it can.
+TEST_F(CounterFile, FallbackIsOpenedOnlyWhenTheChosenLinesAreMissing)
+{
+	struct Case {
+		const char *what;
+		const char *text;  // null: no file
+		int cpu;
+		const char *reason;  // of the kvm_open line; null: none
+		const char *out;
+	} cases[] = {
+	    {"no file", nullptr, -1, "No such file or directory", "dovik : cannot get nlist\n"},
+	    {"no file, CPU 0", nullptr, 0, "No such file or directory", "dovik : cannot get nlist\n"},
+	    {"only per-CPU lines", "cpu0 1 2 3 4\n", -1, "no cpu line", "dovik : cannot get nlist\n"},
+	    {"only the total, CPU 0", "cpu 1 2 3 4\n", 0, nullptr, ""},
+	    {"both kinds", "cpu 1 2 3 4\ncpu0 1 2 3 4\n", -1, nullptr, ""},
+	    {"both kinds, CPU 0", "cpu 1 2 3 4\ncpu0 1 2 3 4\n", 0, nullptr, ""},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string path = c.text != nullptr ? put("stat", c.text) : dir + "/missing";
+		point_at(path);
+		settings.cpu = c.cpu;
+		cp_times_mib[0] = cp_time_mib[0] = 0;
+		std::string report;
+		ASSERT_TRUE(capture_stderr([] { bind_counter_sources(); }, &report));
+		EXPECT_EQ(report, c.reason != nullptr ? "kvm_open: " + path + ": " + c.reason + "\n" : "");
+		int read_end = 0;
+		const pid_t pid = start_child(&read_end);
+		if (pid == 0) {
+			read_cpu_counters();
+			fflush(stdout);
+			_exit(0);
+		}
+		const ChildEnd end = finish_child(pid, read_end);
+		EXPECT_EQ(end.out, c.out);
+		EXPECT_EQ(end.exit_status, c.out[0] == '\0' ? 0 : 1);
+		if (c.text != nullptr)
+			unlink(path.c_str());
+	}
+}
+
 TEST_F(CounterFile, NamesResolveOnlyWhenTheFileHasTheirLines)
 {
 	struct Case {
@@ -410,8 +504,9 @@ TEST_F(CounterFile, NamesResolveOnlyWhenTheFileHasTheirLines)
 		mib[0] = 0;
 		EXPECT_EQ(resolve("kern.cp_times", mib) == 0, c.cp_times == 1);
 		EXPECT_EQ(mib[0] != 0, c.cp_times == 1);
+		// kvm opens only on a file that can serve the total's symbol.
 		kvm_t *kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, nullptr);
-		EXPECT_EQ(kd != nullptr, c.text != nullptr);
+		EXPECT_EQ(kd != nullptr, c.symbol == 1);
 		if (kd != nullptr) {
 			struct nlist nl[2] = {};
 			nl[0].n_name = "_cp_time";
@@ -482,28 +577,44 @@ TEST_F(CounterFile, SysctlAndKvmKeepTheirContracts)
 	EXPECT_EQ(kvm_read(kd, nl[0].n_value + 8, slots, 8), -1);
 }
 
-TEST_F(CounterFile, KvmOpenReportsTheFileOnStandardError)
+TEST_F(CounterFile, KvmOpenNamesTheFileAndTheReasonOnStandardError)
 {
 	const std::string missing = dir + "/missing";
-	point_at(missing);
-	const std::string report = dir + "/stderr";
-	const int saved = dup(STDERR_FILENO);
-	const int fd = open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	ASSERT_GE(fd, 0);
-	dup2(fd, STDERR_FILENO);
-	close(fd);
-	kvm_t *kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, "kvm_open");
-	fflush(stderr);
-	dup2(saved, STDERR_FILENO);
-	close(saved);
-	EXPECT_EQ(kd, nullptr);
-
-	char text[512] = {};
-	const int in = open(report.c_str(), O_RDONLY);
-	ASSERT_GE(in, 0);
-	EXPECT_GT(read(in, text, sizeof text - 1), 0);
-	close(in);
-	EXPECT_EQ(std::string(text), "kvm_open: " + missing + ": No such file or directory\n");
+	const std::string fifo = dir + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	const std::string directory = dir + "/directory";
+	ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+	struct Case {
+		std::string path;  // empty: the file written with text
+		const char *text;
+		const char *reason;  // null: opened, no report
+	} cases[] = {
+	    {missing, nullptr, "No such file or directory"},
+	    {directory, nullptr, "not a regular file"},
+	    {fifo, nullptr, "not a regular file"},
+	    {"/dev/null", nullptr, "no cpu line"},
+	    {"/proc/self/stat", nullptr, "no cpu line"},
+	    {"/dev/zero", nullptr, "no cpu line in its first 4 MiB"},
+	    {"", "intr 1\nctxt 2\n", "no cpu line"},
+	    {"", "cpu0 1 2 3 4\n", "no cpu line"},
+	    {"", "cpu 1 2 x\n", "malformed cpu line"},
+	    {"", "cpu 1 2 3 4\n", nullptr},
+	};
+	for (const Case &c : cases) {
+		const std::string path = c.path.empty() ? put("stat", c.text) : c.path;
+		SCOPED_TRACE(path);
+		point_at(path);
+		std::string report;
+		kvm_t *kd = nullptr;
+		ASSERT_TRUE(capture_stderr([&] { kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, "kvm_open"); },
+		                           &report));
+		EXPECT_EQ(kd != nullptr, c.reason == nullptr);
+		EXPECT_EQ(report, c.reason == nullptr ? "" : "kvm_open: " + path + ": " + c.reason + "\n");
+		// Without a prefix nothing is reported.
+		ASSERT_TRUE(capture_stderr([&] { kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, nullptr); },
+		                           &report));
+		EXPECT_EQ(report, "");
+	}
 }
 
 TEST_F(CounterFile, ThousandCpusReadWithoutAllocating)
@@ -560,6 +671,118 @@ TEST_F(CounterFile, CpuLinesCutBetweenReadsKeepTheirValues)
 	}
 }
 
+// Reads of every size from one byte up cut each line at each place, the
+// unfinished line moving to the buffer's front: the table is the same, and a
+// malformed line is caught wherever the cuts fall.
+TEST_F(CounterFile, ReadsCutAnywhereGiveTheSameTable)
+{
+	const std::string text =
+	    "intr 1 2 3 4 5 6 7 8 9 10 11 12\n"
+	    "cpu  123456789 1 22 333 4444 55555 666666 7777777 0 0\n"
+	    "cpu0 12345678901234567 0 1\t2  3 4 5 6 7 8\n"
+	    "cpu3 9 8 7 6 5 4 3 2 1 0\n"
+	    "ctxt 1 2 3\n";
+	const size_t bad_at = text.find("cpu3 9") + 6;
+	const std::string bad = text.substr(0, bad_at) + "-" + text.substr(bad_at + 1);
+	const int good_fd = open(put("good", text).c_str(), O_RDONLY);
+	const int bad_fd = open(put("bad", bad).c_str(), O_RDONLY);
+	ASSERT_GE(good_fd, 0);
+	ASSERT_GE(bad_fd, 0);
+	for (size_t read_size = 1; read_size <= text.size(); ++read_size) {
+		SCOPED_TRACE(read_size);
+		long records[4 * CPUSTATES];
+		memset(records, 0x5a, sizeof records);
+		CounterTable table = {};
+		table.records = records;
+		table.record_room = 4;
+		ASSERT_EQ(lseek(good_fd, 0, SEEK_SET), 0);
+		ASSERT_EQ(read_counter_lines(good_fd, read_size, &table, 0), 0);
+		ASSERT_EQ(table.has_total, 1);
+		EXPECT_EQ(table.record_count, 4u);
+		expect_slots(table.total, {123456789, 1, 22, 55555 + 666666 + 7777777, 333 + 4444});
+		expect_slots(records, {12345678901234567, 0, 1, 4 + 5 + 6, 2 + 3});
+		expect_slots(records + 1 * CPUSTATES, {0, 0, 0, 0, 0});
+		expect_slots(records + 2 * CPUSTATES, {0, 0, 0, 0, 0});
+		expect_slots(records + 3 * CPUSTATES, {9, 8, 7, 4 + 3 + 2, 6 + 5});
+
+		ASSERT_EQ(lseek(bad_fd, 0, SEEK_SET), 0);
+		errno = 0;
+		EXPECT_EQ(read_counter_lines(bad_fd, read_size, &table, 0), -1);
+		EXPECT_EQ(errno, EINVAL);
+		// The total alone comes before the bad line.
+		ASSERT_EQ(lseek(bad_fd, 0, SEEK_SET), 0);
+		EXPECT_EQ(read_counter_lines(bad_fd, read_size, &table, 1), 0);
+		expect_slots(table.total, {123456789, 1, 22, 55555 + 666666 + 7777777, 333 + 4444});
+	}
+	close(good_fd);
+	close(bad_fd);
+}
+
+// A counter file that never ends (a device that streams bytes, a file that
+// grows faster than it is read) fails a read once the read has taken more
+// than the bound without the lines it needs, instead of holding the
+// program for good. The alarm ends a read that hangs.
+TEST_F(CounterFile, EndlessFileFailsTheReadAtTheBound)
+{
+	const std::string path = put("stat", "cpu 1 2 3 4\ncpu0 1 2 3 4\n");
+	int time_mib[2];
+	int times_mib[2];
+	ASSERT_TRUE(resolve_both(time_mib, times_mib));
+	// cpu lines past the bound: a table of some 100,000 CPUs; 40,000 (over 2 MiB) still read.
+	std::string many = "cpu 1 2 3 4\n";
+	for (int n = 0; many.size() < (size_t{5} << 20); ++n)
+		many += "cpu" + std::to_string(n % 40000) + " 1234567 12 234567 87654321 4321 0 9876 0 0 0\n";
+	std::string large = "cpu 1 2 3 4\n";
+	for (int n = 0; n < 40000; ++n)
+		large += "cpu" + std::to_string(n) + " 1234567 12 234567 87654321 4321 0 9876 0 0 0\n";
+	ASSERT_GT(large.size(), size_t{2} << 20);
+	enum Kind { LINK, GROWING, TEXT };
+	struct Case {
+		const char *what;
+		Kind kind;
+		const char *target;  // of the link
+		std::string text;
+		int total_fails, table_fails;
+	} cases[] = {
+	    {"a link to /dev/zero", LINK, "/dev/zero", "", 1, 1},
+	    {"a link to /dev/urandom", LINK, "/dev/urandom", "", 1, 1},
+	    {"a file that grows faster than it is read", GROWING, nullptr, "", 1, 1},
+	    {"cpu lines past the bound", TEXT, nullptr, many, 0, 1},
+	    {"40,000 CPUs", TEXT, nullptr, large, 0, 0},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		pid_t grower = -1;
+		if (c.kind == TEXT) {
+			put("stat", c.text);
+		} else {
+			unlink(path.c_str());
+			if (c.kind == LINK)
+				ASSERT_EQ(symlink(c.target, path.c_str()), 0);
+			else
+				ASSERT_GT(grower = start_growing(path), 0);
+		}
+		alarm(60);
+		for (int per_cpu = 0; per_cpu <= 1; ++per_cpu) {
+			const int fails = per_cpu ? c.table_fails : c.total_fails;
+			static long table[40000 * CPUSTATES];
+			size_t length = per_cpu ? sizeof table : 5 * sizeof(long);
+			errno = 0;
+			EXPECT_EQ(sysctl(per_cpu ? times_mib : time_mib, 2, table, &length, nullptr, 0), fails ? -1 : 0)
+			    << (per_cpu ? "kern.cp_times" : "kern.cp_time");
+			if (!fails) {
+				EXPECT_EQ(length, per_cpu ? 40000 * 40u : 40u);
+			} else if (!(c.target != nullptr && strcmp(c.target, "/dev/urandom") == 0 && errno == EINVAL)) {
+				// (Random bytes may begin a line with "cpu", which then is malformed.)
+				EXPECT_EQ(errno, EFBIG);
+			}
+		}
+		alarm(0);
+		if (grower > 0)
+			stop_growing(grower);
+	}
+}
+
 TEST_F(CounterFile, SetUidProgramOpensWithTheRealUsersRights)
 {
 	if (geteuid() != 0)
@@ -591,84 +814,6 @@ TEST_F(CounterFile, SetUidProgramOpensWithTheRealUsersRights)
 	waitpid(pid, &status, 0);
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-// ---------------------------------------------------------------------------
-
-TEST(CounterFileParser, ChunkCutsAnywhereGiveTheSameTable)
-{
-	const std::string text =
-	    "cpu  123456789 1 22 333 4444 55555 666666 7777777 0 0\n"
-	    "cpu0 12345678901234567 0 1\t2  3 4 5 6 7 8\n"
-	    "cpu3 9 8 7 6 5 4 3 2 1 0\n"
-	    "intr 1 2 3\n";
-	long whole[4 * CPUSTATES];
-	CounterTable table = {};
-	table.records = whole;
-	table.record_room = 4;
-	ASSERT_EQ(parse_counter_text(text.data(), text.size(), &table, 0), 0);
-	ASSERT_EQ(table.has_total, 1);
-	EXPECT_EQ(table.record_count, 4u);
-	expect_slots(table.total, {123456789, 1, 22, 55555 + 666666 + 7777777, 333 + 4444});
-	expect_slots(whole, {12345678901234567, 0, 1, 4 + 5 + 6, 2 + 3});
-	expect_slots(whole + 1 * CPUSTATES, {0, 0, 0, 0, 0});
-	expect_slots(whole + 2 * CPUSTATES, {0, 0, 0, 0, 0});
-	expect_slots(whole + 3 * CPUSTATES, {9, 8, 7, 4 + 3 + 2, 6 + 5});
-
-	const std::string bad = text.substr(0, 60) + "-" + text.substr(61);
-	for (size_t cut = 0; cut <= text.size(); ++cut) {
-		SCOPED_TRACE(cut);
-		long parts[4 * CPUSTATES];
-		memset(parts, 0x5a, sizeof parts);
-		CounterTable cut_table = {};
-		cut_table.records = parts;
-		cut_table.record_room = 4;
-		CounterParser parser;
-		counter_parser_start(&parser, &cut_table, 0);
-		int outcome = counter_parser_feed(&parser, text.data(), cut);
-		if (outcome == 0)
-			outcome = counter_parser_feed(&parser, text.data() + cut, text.size() - cut);
-		EXPECT_EQ(outcome, 1);  // the intr line ends it
-		EXPECT_EQ(memcmp(cut_table.total, table.total, sizeof table.total), 0);
-		EXPECT_EQ(cut_table.record_count, 4u);
-		EXPECT_EQ(memcmp(parts, whole, sizeof whole), 0);
-
-		counter_parser_start(&parser, &cut_table, 0);
-		outcome = counter_parser_feed(&parser, bad.data(), cut);
-		if (outcome == 0)
-			outcome = counter_parser_feed(&parser, bad.data() + cut, bad.size() - cut);
-		if (outcome == 0)
-			outcome = counter_parser_finish(&parser);
-		EXPECT_EQ(outcome, -1);
-	}
-}
-
-TEST(CounterFileParser, StopsWhereItHasWhatItNeeds)
-{
-	long records[2 * CPUSTATES];
-	CounterTable table = {};
-	table.records = records;
-	table.record_room = 2;
-
-	// Lines before the cpu lines are skipped; the first line after them ends the parse.
-	const char text[] = "version 1 x\ncp\ncpu 1 2 3 4\ncpu0 5 6 7 8\nintr -1 x\ncpu1 junk\n";
-	EXPECT_EQ(parse_counter_text(text, sizeof text - 1, &table, 0), 0);
-	EXPECT_EQ(table.record_count, 1u);
-	expect_slots(table.total, {1, 2, 3, 0, 4});
-	expect_slots(records, {5, 6, 7, 0, 8});
-
-	// Asking for the total alone stops after its line.
-	const char total_first[] = "cpu 1 2 3 4\ncpu0 junk\n";
-	EXPECT_EQ(parse_counter_text(total_first, sizeof total_first - 1, &table, 1), 0);
-	EXPECT_EQ(table.has_total, 1);
-	EXPECT_EQ(parse_counter_text(total_first, sizeof total_first - 1, &table, 0), -1);
-
-	// A last line without its newline still counts.
-	const char unended[] = "cpu 1 2 3 4\ncpu1 9 9 9 9";
-	EXPECT_EQ(parse_counter_text(unended, sizeof unended - 1, &table, 0), 0);
-	EXPECT_EQ(table.record_count, 2u);
-	expect_slots(records, {0, 0, 0, 0, 0});
-	expect_slots(records + CPUSTATES, {9, 9, 9, 0, 9});
 }
 
 }  // namespace
