@@ -18,6 +18,10 @@
 
 namespace {
 
+// The model and the checks are not what the fuzzer should steer by (and
+// their comparisons would cost most of the time): only the parser is traced.
+#define NOT_GUIDING __attribute__((no_sanitize("coverage")))
+
 [[noreturn]] void fail(const char *what, const std::string &detail)
 {
 	fprintf(stderr, "\ncounter file fuzz: %s\n%s\n", what, detail.c_str());
@@ -37,11 +41,11 @@ struct ModelReading {
 	size_t longest_line;                     // of the cpu lines read, without the newline
 };
 
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+NOT_GUIDING bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+NOT_GUIDING bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 // A field: digits only, at most LONG_MAX.
-bool model_value(const unsigned char *s, size_t length, unsigned long *value)
+NOT_GUIDING bool model_value(const unsigned char *s, size_t length, unsigned long *value)
 {
 	unsigned long v = 0;
 	for (size_t i = 0; i < length; ++i) {
@@ -56,7 +60,7 @@ bool model_value(const unsigned char *s, size_t length, unsigned long *value)
 	return true;
 }
 
-bool model_sum(unsigned long a, unsigned long b, unsigned long *sum)
+NOT_GUIDING bool model_sum(unsigned long a, unsigned long b, unsigned long *sum)
 {
 	if (a > static_cast<unsigned long>(LONG_MAX) - b)
 		return false;
@@ -65,7 +69,7 @@ bool model_sum(unsigned long a, unsigned long b, unsigned long *sum)
 }
 
 // One "cpu" or "cpuN" line s[0, length) without its newline; false when it is malformed.
-bool model_cpu_line(const unsigned char *s, size_t length, ModelReading *m, bool *total_line)
+NOT_GUIDING bool model_cpu_line(const unsigned char *s, size_t length, ModelReading *m, bool *total_line)
 {
 	size_t at = 3;
 	unsigned long cpu = 0;
@@ -120,7 +124,7 @@ bool model_cpu_line(const unsigned char *s, size_t length, ModelReading *m, bool
 
 // Lines before the first cpu line are skipped; the first other line after
 // one ends the text. With total_only the "cpu" line ends it too.
-void model_parse(const unsigned char *text, size_t size, bool total_only, ModelReading *m)
+NOT_GUIDING void model_parse(const unsigned char *text, size_t size, bool total_only, ModelReading *m)
 {
 	memset(m, 0, sizeof *m);
 	bool seen_cpu_line = false;
@@ -166,7 +170,7 @@ long *records_of(size_t room)
 }
 
 // A parse's table against the model.
-void check_table(int outcome, const CounterTable &table, size_t room, const ModelReading &m, const char *how)
+NOT_GUIDING void check_table(int outcome, const CounterTable &table, size_t room, const ModelReading &m, const char *how)
 {
 	const std::string detail = std::string(how) + ", room " + std::to_string(room);
 	if (outcome != 1 && outcome != -1)
@@ -196,7 +200,7 @@ constexpr size_t SMALL_BUFFER_MAX = 1024;
 // Parses text through buffer (buffer_size bytes) in pieces of at most piece
 // bytes; 1, or -1 when malformed. The bytes past those handed over are
 // poisoned, so that a parse that reads a byte it was not given is caught.
-int parse_in_pieces(const unsigned char *text, size_t size, CounterTable *table, bool total_only,
+NOT_GUIDING int parse_in_pieces(const unsigned char *text, size_t size, CounterTable *table, bool total_only,
                     char *buffer, size_t buffer_size, size_t piece)
 {
 	CounterParser parser;
@@ -224,10 +228,15 @@ int parse_in_pieces(const unsigned char *text, size_t size, CounterTable *table,
 	}
 }
 
+// The parses' buffers, at the end of this (an allocation per parse would be
+// much of the target's time), with a poisoned guard before them.
+char buffer_area[SMALL_BUFFER_MAX * 8];
+constexpr size_t AREA_GUARD = 64;
+
 // One parse against the model m of the text. buffer_size 0: a buffer that
 // takes the text whole (its size, the newline a last line may lack, the
 // byte kept free); a smaller one makes a cpu line that does not fit malformed.
-void check_parse(const unsigned char *text, size_t size, bool total_only, const ModelReading &m, size_t room,
+NOT_GUIDING void check_parse(const unsigned char *text, size_t size, bool total_only, const ModelReading &m, size_t room,
                  size_t buffer_size, size_t piece, const char *how)
 {
 	if (buffer_size == 0)
@@ -238,10 +247,17 @@ void check_parse(const unsigned char *text, size_t size, bool total_only, const 
 	CounterTable table = {};
 	table.records = records;
 	table.record_room = room;
-	char *buffer = static_cast<char *>(malloc(buffer_size));
+	// The buffer ends where the area does, so that a byte read past it hits
+	// the area's red zone; the bytes before it are poisoned.
+	const bool in_area = buffer_size + AREA_GUARD <= sizeof buffer_area;
+	char *buffer = in_area ? buffer_area + sizeof buffer_area - buffer_size
+	                       : static_cast<char *>(malloc(buffer_size));
+	if (in_area)
+		ASAN_POISON_MEMORY_REGION(buffer - AREA_GUARD, AREA_GUARD);
 	const int outcome = parse_in_pieces(text, size, &table, total_only, buffer, buffer_size, piece);
-	ASAN_UNPOISON_MEMORY_REGION(buffer, buffer_size);
-	free(buffer);
+	ASAN_UNPOISON_MEMORY_REGION(buffer - (in_area ? AREA_GUARD : 0), buffer_size + (in_area ? AREA_GUARD : 0));
+	if (!in_area)
+		free(buffer);
 	if (!m.malformed && m.longest_line > buffer_size - 2) {
 		ModelReading too_long = m;
 		too_long.malformed = true;
@@ -258,11 +274,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size > COUNTER_FILE_BYTE_LIMIT)
 		return 0;  // the bound is the unit tests' matter
 	// The cuts come from the input's first and last bytes, so that the fuzzer
-	// steers them: a buffer of 8 to SMALL_BUFFER_MAX bytes, pieces of 1 up.
+	// steers them: a buffer of 8 to SMALL_BUFFER_MAX bytes, pieces of half
+	// of it and more (the buffer's room cuts them where the lines fall).
 	const unsigned first = size > 0 ? data[0] : 0;
 	const unsigned last = size > 1 ? data[size - 1] : 0;
 	const size_t buffer_size = 8 + (first * 131 + last) % (SMALL_BUFFER_MAX - 7);
-	const size_t piece = 1 + (first ^ (last << 1)) % buffer_size;
+	const size_t piece = buffer_size / 2 + (first ^ (last << 1)) % (buffer_size / 2);
 	const size_t small_room = (first & 1) ? 3 : 0;
 
 	if (untouched[0] == 0)
