@@ -34,10 +34,11 @@ cmake -S "$source_dir" -B "$build" -DDOVIK_TESTS=OFF -DDOVIK_BENCH=OFF -DDOVIK_W
 cmake --build "$build" --target dovik -j4 >"$work/build.log" 2>&1 ||
 	{ cat "$work/build.log"; echo "FAIL: -Werror stops the build with X11's headers in $copy"; exit 1; }
 
-# Every compilation took the copy, as a system folder.
+# Every compilation took the copy, as a system folder, but the counter
+# file's parser, which is kept apart from X11 on purpose.
 commands="$build/compile_commands.json"
-total=$(grep -c '"command"' "$commands")
-with_copy=$(grep '"command"' "$commands" | grep -c -- "-isystem $copy" || true)
+total=$(grep '"command"' "$commands" | grep -vc 'linux_counter_parser\.cpp' || true)
+with_copy=$(grep '"command"' "$commands" | grep -v 'linux_counter_parser\.cpp' | grep -c -- "-isystem $copy" || true)
 [ "$total" -gt 0 ] || fail "no compile commands recorded"
 [ "$with_copy" -eq "$total" ] || fail "only $with_copy of $total compilations use -isystem $copy"
 grep '"command"' "$commands" | grep -q -- "-I$copy" && fail "some compilation takes $copy as an ordinary folder"
