@@ -3,17 +3,11 @@
 // The input is split at NUL bytes into arguments after "dovik". A small model
 // of the option table predicts what the parser must do: return with a given
 // record, or end the process with a given text and status. The build wraps
-// exit (-Wl,--wrap=exit). A command line that must end the process runs in a
-// thread of its own, whose exit records the status and ends only that thread
-// (pthread_exit unwinds the parser's plain frames); the rest run on the main
-// thread, where an exit means the parser ended a command line the model
-// accepts, and is reported as a crash. A fork per input would cost far more
-// and would hide the child's coverage from the fuzzer.
-#include <fcntl.h>
-#include <pthread.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// exit (-Wl,--wrap=exit): the wrapper records the status and jumps back to
+// where the run started, out of the parser's plain frames (none of them has
+// a destructor to run), so one thread serves every input. A fork or a thread
+// per input would cost far more, and a fork would hide the child's coverage.
+#include <setjmp.h>
 
 #include <cerrno>
 #include <climits>
@@ -266,27 +260,25 @@ void predict(int argc, char **argv, const Settings &start, Prediction *p)
 	abort();
 }
 
-// Standard output goes to this memory file, so that each run's text can be read back.
-int output_fd = -1;
-bool parser_running = false;
+// Standard output is a stream into memory (glibc lets a program set stdout),
+// so that each run's text is read back without a system call.
+char *output_text = nullptr;
+size_t output_size = 0;
 
 void reset_output()
 {
-	fflush(stdout);
-	if (ftruncate(output_fd, 0) != 0 || lseek(output_fd, 0, SEEK_SET) != 0)
-		fail("cannot reset the output file", strerror(errno));
+	if (fseek(stdout, 0, SEEK_SET) != 0)
+		fail("cannot rewind the output stream", strerror(errno));
 }
 
 std::string read_output()
 {
-	fflush(stdout);
-	struct stat info;
-	if (fstat(output_fd, &info) != 0)
-		fail("cannot stat the output file", strerror(errno));
-	std::string text(static_cast<size_t>(info.st_size), '\0');
-	if (!text.empty() && pread(output_fd, &text[0], text.size(), 0) != info.st_size)
-		fail("cannot read the output file", strerror(errno));
-	return text;
+	if (fflush(stdout) != 0)
+		fail("cannot flush the output stream", strerror(errno));
+	const long length = ftell(stdout);
+	if (length < 0)
+		fail("cannot tell the output stream's length", strerror(errno));
+	return std::string(output_text, static_cast<size_t>(length));
 }
 
 bool text_ok(const char *field, size_t width, const char *expected)
@@ -365,35 +357,26 @@ void start_record()
 	set_defaults();
 }
 
-// The worker thread's view of one run that must end in exit.
-struct WorkerRun {
-	int argc;
-	char **argv;
-	bool exited;
+// How one run of the parser ended.
+struct RunEnd {
+	bool exited;  // through exit, with status; else it returned
 	int status;
 };
-WorkerRun worker_run;
-thread_local bool in_worker = false;
 
-void *parse_in_worker(void *)
-{
-	in_worker = true;
-	parse_command_line(worker_run.argc, worker_run.argv);
-	return nullptr;  // returned: worker_run.exited stays false
-}
+// The way back from the exit wrapper into run_parser, while the parser runs.
+jmp_buf exit_jump;
+bool parser_running = false;
+int exit_status = -1;
 
-void run_in_worker(int argc, char **argv)
+RunEnd run_parser(int argc, char **argv)
 {
-	worker_run = WorkerRun{argc, argv, false, -1};
-	pthread_attr_t attributes;
-	pthread_attr_init(&attributes);
-	pthread_attr_setstacksize(&attributes, 1 << 20);
-	pthread_t worker;
-	const int error = pthread_create(&worker, &attributes, parse_in_worker, nullptr);
-	pthread_attr_destroy(&attributes);
-	if (error != 0)
-		fail("cannot start the worker thread", strerror(error));
-	pthread_join(worker, nullptr);
+	exit_status = -1;
+	parser_running = true;
+	if (setjmp(exit_jump) != 0)
+		return RunEnd{true, exit_status};
+	parse_command_line(argc, argv);
+	parser_running = false;
+	return RunEnd{false, -1};
 }
 
 // A refusal ends with one line "dovik: <reason>" after the model's output.
@@ -410,27 +393,21 @@ bool refusal_ok(const std::string &output, const std::string &before)
 
 extern "C" void __real_exit(int status);
 
-// The parser's exits come here. In the worker they record the status and end
-// the thread; on the main thread they mean the parser ended where the model
-// saw a return.
+// The parser's exits come here: the status is recorded and the run goes on
+// where run_parser started it. Any other exit (libFuzzer's own) is real.
 extern "C" void __wrap_exit(int status)
 {
-	if (in_worker) {
-		fflush(stdout);
-		worker_run.exited = true;
-		worker_run.status = status;
-		pthread_exit(nullptr);
-	}
 	if (!parser_running)
 		__real_exit(status);
-	fail("the parser ended the process on a command line the model accepts",
-	     "status " + std::to_string(status) + ", output:\n" + read_output());
+	parser_running = false;
+	exit_status = status;
+	longjmp(exit_jump, 1);
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-	output_fd = memfd_create("command-line-output", 0);
-	if (output_fd < 0 || dup2(output_fd, STDOUT_FILENO) < 0)
+	stdout = open_memstream(&output_text, &output_size);
+	if (stdout == nullptr)
 		fail("cannot capture standard output", strerror(errno));
 	return 0;
 }
@@ -465,18 +442,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	predict(argc, argv.data(), settings, &p);
 
 	reset_output();
-	if (p.ending == RETURNS) {
-		parser_running = true;
-		parse_command_line(argc, argv.data());
-		parser_running = false;
-	} else {
-		run_in_worker(argc, argv.data());
-		if (!worker_run.exited || worker_run.status != p.status)
-			fail("wrong ending", (worker_run.exited ? "exit " + std::to_string(worker_run.status)
-			                                        : std::string("returned")) +
-			                         ", expected exit " + std::to_string(p.status));
-	}
+	const RunEnd end = run_parser(argc, argv.data());
 	const std::string output = read_output();
+	if (p.ending == RETURNS && end.exited)
+		fail("the parser ended the process on a command line the model accepts",
+		     "status " + std::to_string(end.status) + ", output:\n" + output);
+	if (p.ending != RETURNS && (!end.exited || end.status != p.status))
+		fail("wrong ending", (end.exited ? "exit " + std::to_string(end.status) : std::string("returned")) +
+		                         ", expected exit " + std::to_string(p.status));
 	const bool text_right =
 	    p.ending == EXITS_WITH_REFUSAL ? refusal_ok(output, p.output) : output == p.output;
 	if (!text_right)
