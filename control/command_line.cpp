@@ -35,6 +35,7 @@ enum OptionId {
 	OPT_UPDATE,
 	OPT_VERSION,
 	OPT_SCALE,
+	OPT_CORES,
 	OPT_TOOLTIP,
 	OPT_LEFT,
 	OPT_MIDDLE,
@@ -72,6 +73,7 @@ const OptionEntry OPTIONS[] = {
 	{"-u", OPT_UPDATE, true},
 	{"-V", OPT_VERSION, false},
 	{"-scale", OPT_SCALE, true},
+	{"-cores", OPT_CORES, false},
 	{"-tooltip", OPT_TOOLTIP, false},
 	{"-left", OPT_LEFT, true},
 	{"-middle", OPT_MIDDLE, true},
@@ -245,6 +247,9 @@ void apply_option(OptionId id, const char *value)
 		settings.scale = scale < 1 ? 1 : scale > MAX_SCALE ? MAX_SCALE : scale;
 		break;
 	}
+	case OPT_CORES:
+		settings.cores = 1;
+		break;
 	case OPT_TOOLTIP:
 		settings.tooltip = 1;
 		break;
@@ -327,6 +332,7 @@ void print_usage(int exit_status)
 	puts("-user <color>\tcolor for user CPU time");
 	puts("-idle <color>\tcolor for idle CPU time");
 	puts("-scale <num>    draw the tile this many times larger (1 to 4)");
+	puts("-cores          show each CPU's last interval in the history area");
 	puts("-tooltip        show the figures while the pointer is on the tile");
 	puts("-left <command>\texecute command on a left click instead");
 	puts("-middle <command>\texecute command on a middle click instead");

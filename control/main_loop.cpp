@@ -12,6 +12,7 @@
 #include "display/tooltip.h"
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"
+#include "stats/cores.h"
 #include "stats/history.h"
 
 time_t last_update_time = 0;
@@ -35,7 +36,11 @@ void tick()
 		updated_once = true;
 		last_update_time = now;
 		read_cpu_counters();
-		update_history();
+		// With -cores the history well shows each CPU's last interval instead.
+		if (settings.cores)
+			update_cores();
+		else
+			update_history();
 		update_bar();
 		update_tooltip();
 	}

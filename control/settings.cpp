@@ -26,6 +26,7 @@ void set_defaults()
 	copy_bounded(settings.idle_color, "", COLOR_WIDTH);
 	settings.pushed_in = 1;
 	settings.scale = 1;
+	settings.cores = 0;
 	settings.tooltip = 0;
 	settings.nowheel = 0;
 	// The click commands and the *_given flags are left at their zero start on purpose.

@@ -42,6 +42,7 @@ struct Settings {
 	char idle_color[COLOR_WIDTH];
 	int32_t pushed_in;               // 1: sunken frame, 0: raised (-standout)
 	int32_t scale;                   // each tile pixel drawn as a scale x scale block, 1..4
+	int32_t cores;                   // 1: the history well shows each CPU's last interval
 	int32_t tooltip;                 // 1: the figures pop up while the pointer is over the tile
 	char left_command[DEVICE_WIDTH];    // button 1's own command, when left_given
 	char middle_command[DEVICE_WIDTH];  // button 2's, when middle_given

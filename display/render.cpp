@@ -66,6 +66,50 @@ void draw_history_column(const SegmentHeights &heights)
 	dock.redraw_pending += 1;
 }
 
+// A rectangle of tile pixels in window pixels.
+static XRectangle scaled_rectangle(int x, int y, int width, int height)
+{
+	const int scale = settings.scale;
+	XRectangle rectangle;
+	rectangle.x = static_cast<short>(x * scale);
+	rectangle.y = static_cast<short>(y * scale);
+	rectangle.width = static_cast<unsigned short>(width * scale);
+	rectangle.height = static_cast<unsigned short>(height * scale);
+	return rectangle;
+}
+
+// The segments of every group, gathered by colour: four requests for the whole well.
+static XRectangle core_segments[4][HISTORY_COLUMNS];
+
+void draw_cores(const SegmentHeights *heights, uint32_t groups, uint32_t column_width)
+{
+	const int width = static_cast<int>(column_width);
+	int counts[4] = {0, 0, 0, 0};
+	for (uint32_t group = 0; group < groups && group < HISTORY_COLUMNS; group++) {
+		const int x = HISTORY_X + static_cast<int>(group) * width;
+		const int stack[4] = {heights[group].idle, heights[group].system, heights[group].nice, heights[group].user};
+		int top = WELL_TOP;
+		for (int segment = 0; segment < 4; segment++) {
+			if (stack[segment] > 0)
+				core_segments[segment][counts[segment]++] = scaled_rectangle(x, top, width, stack[segment]);
+			top += stack[segment];
+		}
+	}
+	const unsigned long pixels[4] = {palette.idle_pixel, palette.sys_pixel, palette.nice_pixel, palette.user_pixel};
+	for (int segment = 0; segment < 4; segment++) {
+		set_foreground(pixels[segment]);
+		XFillRectangles(dock.display, dock.pixmap, dock.gc, core_segments[segment], counts[segment]);
+	}
+	const int used = static_cast<int>(groups) * width;
+	if (used < HISTORY_COLUMNS) {
+		set_foreground(palette.bg_pixel);
+		XRectangle rest = scaled_rectangle(HISTORY_X + used, WELL_TOP, HISTORY_COLUMNS - used,
+		                                   static_cast<int>(USABLE_HEIGHT));
+		XFillRectangles(dock.display, dock.pixmap, dock.gc, &rest, 1);
+	}
+	dock.redraw_pending += 1;
+}
+
 static void copy_pixmap_into(Window window)
 {
 	XCopyArea(dock.display, dock.pixmap, window, dock.gc, 0, 0, dock.surface_width, dock.surface_height, 0, 0);

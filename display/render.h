@@ -9,5 +9,10 @@ void draw_bar(const SegmentHeights &heights);
 // end; raises redraw_pending.
 void draw_history_column(const SegmentHeights &heights);
 
+// The -cores view: paints the history well anew, groups columns of
+// column_width side by side from its left end, each the stack of its heights,
+// and the rest of the well in the background colour; raises redraw_pending.
+void draw_cores(const SegmentHeights *heights, uint32_t groups, uint32_t column_width);
+
 // Copies the whole pixmap into the main window, then the icon window.
 void refresh_windows();

@@ -9,6 +9,7 @@
 #include "display/dock_surface.h"
 #include "display/frame.h"
 #include "stats/bar.h"
+#include "stats/cores.h"
 
 Tooltip tooltip;
 
@@ -25,7 +26,7 @@ static int line_height()
 static void measure_tooltip()
 {
 	TooltipText widest;
-	widest_tooltip_text(&widest, 0);
+	widest_tooltip_text(&widest, settings.cores);
 	int width = 0;
 	for (int line = 0; line < widest.line_count; line++) {
 		int line_width = XTextWidth(tooltip.font, widest.lines[line], static_cast<int>(strlen(widest.lines[line])));
@@ -78,7 +79,10 @@ static void take_figures()
 {
 	float percentages[4];
 	bar_percentages(percentages);
-	format_tooltip_text(&tooltip.text, percentages, -1, 0.0f);
+	if (settings.cores)
+		format_tooltip_text(&tooltip.text, percentages, cores_view.busiest_cpu, cores_view.busiest_percentage);
+	else
+		format_tooltip_text(&tooltip.text, percentages, -1, 0.0f);
 	name_tooltip();
 }
 

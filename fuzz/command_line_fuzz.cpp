@@ -29,7 +29,7 @@ namespace {
 const char *const OPTION_NAMES[] = {
 	"-withdrawn", "-iconic", "-standout", "-nonice", "-cpu", "-samples", "-exe",
 	"-history", "-position", "-title", "-display", "-dev", "-bg", "-fg", "-sys",
-	"-nice", "-user", "-idle", "-u", "-V", "-scale", "-tooltip", "-left", "-middle",
+	"-nice", "-user", "-idle", "-u", "-V", "-scale", "-cores", "-tooltip", "-left", "-middle",
 	"-right", "-nowheel",
 };
 const int OPTION_COUNT = sizeof OPTION_NAMES / sizeof OPTION_NAMES[0];
@@ -194,6 +194,8 @@ bool model_apply(int option, const char *value, Prediction *p)
 	} else if (name == "-scale") {
 		const int32_t n = model_number(value);
 		s.scale = n < 1 ? 1 : n > 4 ? 4 : n;
+	} else if (name == "-cores") {
+		s.cores = 1;
 	} else if (name == "-tooltip") {
 		s.tooltip = 1;
 	} else if (name == "-nowheel") {
@@ -337,6 +339,7 @@ void check_record(const Settings &s, const Settings &m)
 		{"idle_color_given", s.idle_color_given, m.idle_color_given},
 		{"pushed_in", s.pushed_in, m.pushed_in},
 		{"scale", s.scale, m.scale},
+		{"cores", s.cores, m.cores},
 		{"tooltip", s.tooltip, m.tooltip},
 		{"left_given", s.left_given, m.left_given},
 		{"middle_given", s.middle_given, m.middle_given},

@@ -8,6 +8,7 @@
 
 #include "control/settings.h"
 #include "sampling/counter_sources.h"
+#include "sampling/cpu_table.h"
 
 CpuCounters current_counters;
 CpuCounters previous_counters;
@@ -110,25 +111,35 @@ void bind_counter_sources()
 			(void)kvm_nlist(kvm_handle, cp_time_nlist);
 	}
 	size_per_cpu_buffer();
+	if (settings.cores)
+		bind_cpu_table();
 }
 
 void read_cpu_counters()
 {
 	previous_counters = current_counters;
+	if (settings.cores)
+		read_cpu_table();
 
 	const int cpu = settings.cpu;
 	if (cpu >= 0 && cp_times_mib[0] != 0) {
-		size_t length = per_cpu_room;
-		if (sysctl(cp_times_mib, 2, per_cpu_records, &length, nullptr, 0) != 0)
-			fail("dovik: cannot sysctl cp_times");
-		const size_t cpus = length / RECORD_SIZE;
+		// With -cores the whole table is in already: one read an update.
+		const long *records = cpu_table.latest;
+		size_t cpus = cpu_table.cpu_count;
+		if (cpu_table.room == 0) {
+			size_t length = per_cpu_room;
+			if (sysctl(cp_times_mib, 2, per_cpu_records, &length, nullptr, 0) != 0)
+				fail("dovik: cannot sysctl cp_times");
+			records = per_cpu_records;
+			cpus = length / RECORD_SIZE;
+		}
 		if (static_cast<size_t>(cpu) >= cpus) {
 			// Past the table's end there is no record, only stale bytes.
 			printf("dovik: there is no CPU %d: the system reports %zu CPU%s\n", cpu, cpus,
 			       cpus == 1 ? "" : "s");
 			exit(1);
 		}
-		take_sysctl_record(per_cpu_records + static_cast<size_t>(cpu) * CPUSTATES);
+		take_sysctl_record(records + static_cast<size_t>(cpu) * CPUSTATES);
 	} else if (cpu == -1 && cp_time_mib[0] != 0) {
 		long slots[CPUSTATES] = {};
 		size_t length = sizeof slots;

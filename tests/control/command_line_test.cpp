@@ -85,7 +85,7 @@ enum Field {
 	UPDATE_INTERVAL, HISTORY, SAMPLES, NONICE, CPU, STAT_DEVICE, BG_COLOR, FG_COLOR,
 	WITHDRAWN, ICONIC, EXE_COMMAND, SYS_GIVEN, NICE_GIVEN, USER_GIVEN, IDLE_GIVEN,
 	TITLE, DISPLAY_NAME, POSITION, SYS_COLOR, NICE_COLOR, USER_COLOR, IDLE_COLOR,
-	PUSHED_IN, SCALE, TOOLTIP, LEFT_COMMAND, MIDDLE_COMMAND, RIGHT_COMMAND, LEFT_GIVEN, MIDDLE_GIVEN,
+	PUSHED_IN, SCALE, CORES, TOOLTIP, LEFT_COMMAND, MIDDLE_COMMAND, RIGHT_COMMAND, LEFT_GIVEN, MIDDLE_GIVEN,
 	RIGHT_GIVEN, NOWHEEL, FIELD_COUNT
 };
 
@@ -94,7 +94,7 @@ const char *const FIELD_NAMES[FIELD_COUNT] = {
 	"fg_color", "withdrawn", "iconic", "exe_command", "sys_color_given", "nice_color_given",
 	"user_color_given", "idle_color_given", "title", "display_name", "position",
 	"sys_color", "nice_color", "user_color", "idle_color", "pushed_in",
-	"scale", "tooltip", "left_command", "middle_command", "right_command", "left_given", "middle_given",
+	"scale", "cores", "tooltip", "left_command", "middle_command", "right_command", "left_given", "middle_given",
 	"right_given", "nowheel",
 };
 
@@ -132,6 +132,7 @@ std::string field_value(const Settings &s, Field field)
 	case IDLE_COLOR: return bounded_text(s.idle_color, sizeof s.idle_color);
 	case PUSHED_IN: return std::to_string(s.pushed_in);
 	case SCALE: return std::to_string(s.scale);
+	case CORES: return std::to_string(s.cores);
 	case TOOLTIP: return std::to_string(s.tooltip);
 	case LEFT_COMMAND: return bounded_text(s.left_command, sizeof s.left_command);
 	case MIDDLE_COMMAND: return bounded_text(s.middle_command, sizeof s.middle_command);
@@ -149,7 +150,7 @@ std::string field_value(const Settings &s, Field field)
 const char *const DEFAULTS[FIELD_COUNT] = {
 	"1", "1", "60", "0", "-1", "/proc/stat", "#303030", "#20b2aa", "0", "0", "", "0", "0",
 	"0", "0", "dovik", "", "", "", "", "", "", "1",
-	"1", "0", "", "", "", "0", "0", "0", "0",
+	"1", "0", "0", "", "", "", "0", "0", "0", "0",
 };
 
 // What must hold after any accepted command line.
@@ -180,7 +181,7 @@ void expect_invariants(const Settings &s, const std::string &label)
 	}
 	const int32_t flags[] = {s.nonice, s.withdrawn, s.iconic, s.sys_color_given,
 				 s.nice_color_given, s.user_color_given, s.idle_color_given,
-				 s.pushed_in, s.tooltip, s.left_given, s.middle_given, s.right_given,
+				 s.pushed_in, s.cores, s.tooltip, s.left_given, s.middle_given, s.right_given,
 				 s.nowheel};
 	for (int32_t flag : flags) {
 		EXPECT_TRUE(flag == 0 || flag == 1) << flag;
@@ -421,6 +422,12 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		{{"-scale", "-samples"}, {}},
 		{{"-samples", "-scale"}, {}},
 		{{"-scale", "2", "-scale", "1"}, {}},
+		// -cores: a flag; -cpu is no prefix of it nor it of -cpu.
+		{{"-cores"}, {{CORES, "1"}}},
+		{{"-coresall"}, {{CORES, "1"}}},
+		{{"-cores", "-cpu", "3"}, {{CORES, "1"}, {CPU, "3"}}},
+		{{"-cpu", "-cores"}, {{CPU, "0"}}},
+		{{"-cores", "-tooltip"}, {{CORES, "1"}, {TOOLTIP, "1"}}},
 		// -tooltip: a flag; -title and -t... still go their own way.
 		{{"-tooltip"}, {{TOOLTIP, "1"}}},
 		{{"-tooltips"}, {{TOOLTIP, "1"}}},
@@ -527,6 +534,9 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"-sca", "2"}, VERSION + USAGE, 1},
 		{{"-Scale", "2"}, VERSION + USAGE, 1},
 		{{"-tool"}, VERSION + USAGE, 1},
+		{{"-core"}, VERSION + USAGE, 1},
+		{{"-c", "1"}, VERSION + USAGE, 1},
+		{{"-cores", "4"}, VERSION + USAGE, 1},
 		{{"-t", "x"}, VERSION + USAGE, 1},
 		{{"-tooltip", "1"}, VERSION + USAGE, 1},
 		{{"-l", "a"}, VERSION + USAGE, 1},

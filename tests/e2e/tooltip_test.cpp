@@ -19,12 +19,13 @@ struct TooltipTest : public ClockTest {
 	// Starts dovik with -tooltip on the clock and finds its (unmapped) popup.
 	// The figures are all idle until an update has an interval before it, so
 	// the first update need not have come yet.
-	::testing::AssertionResult start_with_tooltip(const std::vector<std::string> &args)
+	::testing::AssertionResult start_with_tooltip(const std::vector<std::string> &args,
+	                                              const std::string &counters = all_cpus_file(BOOT))
 	{
 		std::vector<std::string> all_args = {"-tooltip", "-samples", "1"};
 		all_args.insert(all_args.end(), args.begin(), args.end());
 		std::string error;
-		if (!replace_file(counter_path(session), all_cpus_file(BOOT), &error))
+		if (!replace_file(counter_path(session), counters, &error))
 			return ::testing::AssertionFailure() << error;
 		::testing::AssertionResult started = launch_with_environment(this, all_args, fake_clock_environment(clock));
 		if (!started)
@@ -112,6 +113,35 @@ TEST_F(TooltipTest, EnteringShowsTheFiguresUpdatesChangeThemLeavingAndClickingTa
 	ASSERT_TRUE(wait_for_popup(this, true, AFTER_INTERVAL_TEXT)) << "entering again";
 	click_at(display, 30, 10, 1);
 	ASSERT_TRUE(wait_for_popup(this, false, "")) << "after a click";
+}
+
+// With -cores the popup names the busiest CPU of the interval. Four CPUs,
+// 52 ticks each: user and system (0, 0), (1, 1), (2, 2), (3, 0), so CPU 2 is
+// busiest with 4 of 52, 7.69 %. The bar's total: user 6, system 3 and idle
+// 199 of 208 ticks: 2.88, 1.44 and 95.67 %.
+TEST_F(TooltipTest, WithCoresTheFiguresNameTheBusiestCpu)
+{
+	const CpuTimes starts[4] = {{100, 0, 50, 400, 0, 0, 0, 0, 0, 0}, {200, 0, 60, 500, 0, 0, 0, 0, 0, 0},
+	                            {300, 0, 70, 600, 0, 0, 0, 0, 0, 0}, {400, 0, 80, 700, 0, 0, 0, 0, 0, 0}};
+	const uint64_t user[4] = {0, 1, 2, 3}, system[4] = {0, 1, 2, 0};
+	std::string before = stat_line("cpu", {1000, 0, 260, 2200, 0, 0, 0, 0, 0, 0});
+	std::string after = stat_line("cpu", {1006, 0, 263, 2399, 0, 0, 0, 0, 0, 0});
+	for (int cpu = 0; cpu < 4; ++cpu) {
+		CpuTimes later = starts[cpu];
+		later.user += user[cpu];
+		later.system += system[cpu];
+		later.idle += 52 - user[cpu] - system[cpu];
+		before += stat_line("cpu" + std::to_string(cpu), starts[cpu]);
+		after += stat_line("cpu" + std::to_string(cpu), later);
+	}
+	ASSERT_TRUE(start_with_tooltip({"-cores", "-position", "+0+0"}, before));
+	move_pointer(20, 20);
+	// Before any interval every CPU is idle; CPU 0 is the first of equals.
+	ASSERT_TRUE(wait_for_popup(this, true, std::string(NO_TIME_YET) + "\nbusiest CPU 0: 0.0%"));
+	std::string error;
+	ASSERT_TRUE(replace_file(counter_path(session), after, &error)) << error;
+	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
+	ASSERT_TRUE(wait_for_popup(this, true, "user     2.9%\nnice     0.0%\nsystem   1.4%\nidle    95.7%\nbusiest CPU 2: 7.7%"));
 }
 
 // Where the popup goes: right of the tile, left of it where the right has no

@@ -29,6 +29,7 @@ inline constexpr char USAGE_TEXT[] =
 	"-user <color>\tcolor for user CPU time\n"
 	"-idle <color>\tcolor for idle CPU time\n"
 	"-scale <num>    draw the tile this many times larger (1 to 4)\n"
+	"-cores          show each CPU's last interval in the history area\n"
 	"-tooltip        show the figures while the pointer is on the tile\n"
 	"-left <command>\texecute command on a left click instead\n"
 	"-middle <command>\texecute command on a middle click instead\n"

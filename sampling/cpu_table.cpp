@@ -1,0 +1,54 @@
+// The kernel's whole per-CPU counter table (kern.cp_times), for -cores: read once per update, kept with the reading before.
+#include "sampling/cpu_table.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "sampling/counter_sources.h"
+
+CpuTable cpu_table;
+
+namespace {
+
+constexpr size_t RECORD_SIZE = CPUSTATES * sizeof(long);
+// Room for at least this many CPUs, and twice the CPUs there are at start-up.
+constexpr size_t MINIMUM_ROOM = 64;
+
+}  // namespace
+
+void bind_cpu_table()
+{
+	size_t table_size = 0;
+	if (cp_times_mib[0] == 0 || sysctl(cp_times_mib, 2, nullptr, &table_size, nullptr, 0) != 0) {
+		puts("dovik: no per-CPU counters (kern.cp_times), so -cores shows no CPU");
+		return;
+	}
+	size_t room = 2 * (table_size / RECORD_SIZE);
+	room = room < MINIMUM_ROOM ? MINIMUM_ROOM : room;
+	long *blocks = static_cast<long *>(calloc(2 * room, RECORD_SIZE));
+	if (blocks == nullptr) {
+		puts("dovik: no room for the per-CPU counters, so -cores shows no CPU");
+		return;
+	}
+	cpu_table.latest = blocks;
+	cpu_table.previous = blocks + room * CPUSTATES;
+	cpu_table.room = room;
+}
+
+void read_cpu_table()
+{
+	if (cpu_table.room == 0)
+		return;
+	long *older = cpu_table.previous;
+	cpu_table.previous = cpu_table.latest;
+	cpu_table.latest = older;
+	cpu_table.previous_cpu_count = cpu_table.cpu_count;
+
+	size_t length = cpu_table.room * RECORD_SIZE;
+	if (sysctl(cp_times_mib, 2, cpu_table.latest, &length, nullptr, 0) != 0 && errno != ENOMEM) {
+		puts("dovik: cannot sysctl cp_times");
+		exit(1);
+	}
+	cpu_table.cpu_count = length / RECORD_SIZE;
+}

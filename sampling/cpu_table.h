@@ -1,0 +1,26 @@
+// The kernel's whole per-CPU counter table (kern.cp_times), for -cores: read once per update, kept with the reading before.
+#pragma once
+#include <cstddef>
+
+// Two blocks of CPU-state records (CPUSTATES long slots per CPU, CPU N's at
+// N * CPUSTATES), the latest reading and the one before; they trade places at
+// each reading, so nothing is copied or allocated after binding.
+struct CpuTable {
+	long *latest;
+	long *previous;
+	size_t room;               // CPUs each block holds
+	size_t cpu_count;          // CPUs in the latest reading
+	size_t previous_cpu_count; // CPUs in the reading before
+};
+
+extern CpuTable cpu_table;
+
+// Allocates both blocks once, at start-up, with room to spare over the table
+// the kernel reports now (CPUs that come online later); runs after
+// bind_counter_sources. Without a per-CPU table the count stays 0.
+void bind_cpu_table();
+
+// Reads the whole table into the latest block, the old latest becoming the
+// previous one. A table grown past the room is read as far as it fits; any
+// other failure prints a message and exits 1.
+void read_cpu_table();

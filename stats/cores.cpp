@@ -1,0 +1,105 @@
+// The -cores view: the split of the last interval for each CPU, side by side across the history's 47 columns.
+#include "stats/cores.h"
+
+#include "control/settings.h"
+#include "display/render.h"
+#include "display/tile_geometry.h"
+#include "sampling/cpu_table.h"
+#include "sampling/kernel_interface.h"
+#include "stats/bar.h"
+
+CoresView cores_view = {{0, 0, 0}, {}, -1, 0.0f};
+
+static_assert(sizeof cores_view.heights / sizeof cores_view.heights[0] == HISTORY_COLUMNS,
+              "a group for each column of the history well at most");
+
+CoresLayout cores_layout(uint32_t cpu_count, uint32_t columns)
+{
+	CoresLayout layout = {0, 0, 0};
+	if (cpu_count == 0 || columns == 0)
+		return layout;
+	layout.group_size = (cpu_count + columns - 1) / columns;
+	layout.groups = (cpu_count + layout.group_size - 1) / layout.group_size;
+	layout.column_width = columns / layout.groups;
+	return layout;
+}
+
+// The four counters of one CPU-state record as the bar counts them: interrupt
+// time as system time, and with -nonice nice time as idle time.
+static CpuCounters record_counters(const long *record)
+{
+	CpuCounters counters;
+	counters.user = static_cast<uint64_t>(record[CP_USER]);
+	counters.nice = static_cast<uint64_t>(record[CP_NICE]);
+	counters.system = static_cast<uint64_t>(record[CP_SYS]) + static_cast<uint64_t>(record[CP_INTR]);
+	counters.idle = static_cast<uint64_t>(record[CP_IDLE]);
+	if (settings.nonice) {
+		counters.idle += counters.nice;
+		counters.nice = 0;
+	}
+	return counters;
+}
+
+// a + b, held at the largest value instead of wrapping.
+static uint64_t saturated_sum(uint64_t a, uint64_t b)
+{
+	return a + b < a ? UINT64_MAX : a + b;
+}
+
+// An offline CPU's record is all zero (the kernel's and the Linux layer's alike).
+static bool is_offline(const long *record)
+{
+	for (int slot = 0; slot < CPUSTATES; slot++)
+		if (record[slot] != 0)
+			return false;
+	return true;
+}
+
+// The deltas of CPU cpu; none for a CPU that is offline in either reading,
+// so that one coming online does not show all its time since boot.
+static CpuDeltas cpu_deltas(size_t cpu)
+{
+	if (cpu >= cpu_table.cpu_count || cpu >= cpu_table.previous_cpu_count)
+		return CpuDeltas{0, 0, 0, 0};
+	const long *latest = cpu_table.latest + cpu * CPUSTATES;
+	const long *previous = cpu_table.previous + cpu * CPUSTATES;
+	if (is_offline(latest) || is_offline(previous))
+		return CpuDeltas{0, 0, 0, 0};
+	return counter_deltas(record_counters(latest), record_counters(previous));
+}
+
+// Keeps the CPU whose interval was busiest; the first of equals stays.
+static void note_busy_share(size_t cpu, const CpuDeltas &deltas)
+{
+	const float busy = static_cast<float>(deltas.user) + static_cast<float>(deltas.nice) +
+	                   static_cast<float>(deltas.system);
+	const float total = busy + static_cast<float>(deltas.idle);
+	const float percentage = total > 0.0f ? busy / total * 100.0f : 0.0f;
+	if (cores_view.busiest_cpu < 0 || percentage > cores_view.busiest_percentage) {
+		cores_view.busiest_cpu = static_cast<int>(cpu);
+		cores_view.busiest_percentage = percentage;
+	}
+}
+
+void update_cores()
+{
+	const size_t cpu_count = cpu_table.cpu_count;
+	cores_view.layout = cores_layout(static_cast<uint32_t>(cpu_count), HISTORY_COLUMNS);
+	cores_view.busiest_cpu = -1;
+	cores_view.busiest_percentage = 0.0f;
+	const CoresLayout &layout = cores_view.layout;
+	for (uint32_t group = 0; group < layout.groups; group++) {
+		CpuDeltas sum = {0, 0, 0, 0};
+		const size_t first = static_cast<size_t>(group) * layout.group_size;
+		for (size_t cpu = first; cpu < first + layout.group_size && cpu < cpu_count; cpu++) {
+			const CpuDeltas deltas = cpu_deltas(cpu);
+			note_busy_share(cpu, deltas);
+			sum.user = saturated_sum(sum.user, deltas.user);
+			sum.nice = saturated_sum(sum.nice, deltas.nice);
+			sum.system = saturated_sum(sum.system, deltas.system);
+			sum.idle = saturated_sum(sum.idle, deltas.idle);
+		}
+		cores_view.heights[group] = split_deltas(sum, USABLE_HEIGHT);
+	}
+	draw_cores(cores_view.heights, layout.groups, layout.column_width);
+}

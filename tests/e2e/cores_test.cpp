@@ -1,0 +1,153 @@
+// -cores: each CPU's last interval side by side in the history well, read back from counter files of 1 to 256 CPUs.
+#include <algorithm>
+#include <set>
+
+#include "tests/e2e/faults.h"
+
+namespace {
+
+// One table of CPUs: how the 47 columns are shared, worked out by hand, and
+// the CPUs without a line in the first or the second reading (offline).
+struct CoresCase {
+	const char *label;
+	int cpus;
+	int per_column;    // CPUs a column group sums: ceil(cpus / 47)
+	int groups;        // ceil(cpus / per_column)
+	int column_width;  // 47 / groups
+	std::set<int> offline_before, offline_after;
+};
+
+// What group j shows after the interval: user, nice and system are small
+// numbers of the group (at most 6 in all, so that a group of 6 CPUs can hold
+// them 6 times over in one CPU's 52 ticks).
+Heights group_heights(int group)
+{
+	const int user = group % 4, nice = (group / 4) % 2, system = group % 3;
+	return {52 - user - nice - system, system, nice, user};
+}
+
+// The counters of CPU cpu at the first reading: a different start for each.
+CpuTimes start_times(int cpu)
+{
+	const uint64_t base = 1000 + 17 * static_cast<uint64_t>(cpu);
+	return {base, base / 2, base / 3, 5 * base, 0, 0, 0, 0, 0, 0};
+}
+
+// The second reading: 52 ticks later on every CPU. The last CPU of a group
+// carries the group's user, nice and system time members times over, the
+// others are idle, so the group's sum splits into exactly group_heights.
+CpuTimes end_times(const CoresCase &c, int cpu)
+{
+	const int group = cpu / c.per_column;
+	const int first = group * c.per_column;
+	const int last = std::min(first + c.per_column, c.cpus) - 1;
+	const uint64_t members = static_cast<uint64_t>(last - first + 1);
+	CpuTimes times = start_times(cpu);
+	if (cpu != last) {
+		times.idle += 52;
+		return times;
+	}
+	const Heights h = group_heights(group);
+	times.user += members * static_cast<uint64_t>(h.user);
+	times.nice += members * static_cast<uint64_t>(h.nice);
+	times.system += members * static_cast<uint64_t>(h.system);
+	times.idle += 52 - members * static_cast<uint64_t>(h.user + h.nice + h.system);
+	return times;
+}
+
+// A counter file: the "cpu" total, then the lines of the CPUs that are online.
+std::string cores_file(const CoresCase &c, bool second, const std::set<int> &offline)
+{
+	std::string cpu_lines;
+	CpuTimes total = {};
+	for (int cpu = 0; cpu < c.cpus; ++cpu) {
+		if (offline.count(cpu))
+			continue;
+		const CpuTimes t = second ? end_times(c, cpu) : start_times(cpu);
+		total.user += t.user;
+		total.nice += t.nice;
+		total.system += t.system;
+		total.idle += t.idle;
+		cpu_lines += stat_line("cpu" + std::to_string(cpu), t);
+	}
+	return stat_line("cpu", total) + cpu_lines + "intr 1 0\nctxt 2\n";
+}
+
+// Columns 6-52 that do not read as expected, "x: runs (expected runs)" each.
+std::string well_mismatches(const Pixels &pixels, const std::vector<std::string> &expected)
+{
+	std::string wrong;
+	for (int x = FIRST_HISTORY_COLUMN; x <= NEWEST_COLUMN; ++x) {
+		const std::string got = column_runs(pixels, x, FIRST_ROW, LAST_ROW);
+		const std::string &want = expected[static_cast<size_t>(x - FIRST_HISTORY_COLUMN)];
+		if (got != want)
+			wrong += "\n  column " + std::to_string(x) + ": " + got + " (expected " + want + ")";
+	}
+	return wrong;
+}
+
+::testing::AssertionResult wait_for_well(ClockTest *test, const std::vector<std::string> &expected)
+{
+	Wait wait = begin_wait(SLOW_READY_MS);
+	std::string wrong = "nothing read";
+	for (;;) {
+		Pixels seen;
+		std::string error;
+		if (read_pixels(test->session.server.display, test->main_window, &seen, &error)) {
+			wrong = well_mismatches(seen, expected);
+			if (wrong.empty())
+				return ::testing::AssertionSuccess();
+		} else {
+			wrong = error;
+		}
+		if (!process_running(&test->session.applet))
+			return ::testing::AssertionFailure() << "dovik ended\n" << process_report(test->session.applet);
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "the history well still reads:" << wrong;
+	}
+}
+
+struct Cores : public ClockTest, public ::testing::WithParamInterface<CoresCase> {};
+
+TEST_P(Cores, EachGroupShowsTheSplitOfItsCpusAndTheRestStaysEmpty)
+{
+	const CoresCase &c = GetParam();
+	std::string error;
+	ASSERT_TRUE(replace_file(counter_path(session), cores_file(c, false, c.offline_before), &error)) << error;
+	ASSERT_TRUE(launch_with_environment(this, {"-cores", "-idle", colour_text(OWN_IDLE)},
+	                                    fake_clock_environment(clock)));
+	const int used = c.groups * c.column_width;
+	ASSERT_LE(used, 47);
+	// The first update had no time since the start-up reading: every group all idle.
+	std::vector<std::string> expected(47, plain_runs(FACE));
+	for (int x = 0; x < used; ++x)
+		expected[static_cast<size_t>(x)] = plain_runs(OWN_IDLE);
+	ASSERT_TRUE(wait_for_well(this, expected)) << "after the first update";
+
+	ASSERT_TRUE(replace_file(counter_path(session), cores_file(c, true, c.offline_after), &error)) << error;
+	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
+	for (int x = 0; x < used; ++x) {
+		const int group = x / c.column_width;
+		// A single CPU offline in either reading counts no time at all.
+		const bool offline = c.per_column == 1 && (c.offline_before.count(group) || c.offline_after.count(group));
+		expected[static_cast<size_t>(x)] =
+		    offline ? plain_runs(OWN_IDLE) : stack_runs(group_heights(group), OWN_IDLE_COLOURS);
+	}
+	ASSERT_TRUE(wait_for_well(this, expected)) << "after the interval";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CpuCounts, Cores,
+    ::testing::Values(CoresCase{"one", 1, 1, 1, 47, {}, {}},
+                      // 47 / 4 = 11 columns each, 3 left over.
+                      CoresCase{"four", 4, 1, 4, 11, {1}, {}},
+                      // 47 / 16 = 2 columns each, 15 left over; CPU 5 goes offline.
+                      CoresCase{"sixteen", 16, 1, 16, 2, {}, {5}},
+                      CoresCase{"fortySeven", 47, 1, 47, 1, {}, {}},
+                      // Two CPUs a column: 24 columns, 23 left over.
+                      CoresCase{"fortyEight", 48, 2, 24, 1, {}, {}},
+                      // Six a column: 43 columns, the last with CPUs 252-255 only, 4 left over.
+                      CoresCase{"twoHundredFiftySix", 256, 6, 43, 1, {}, {}}),
+    case_label<CoresCase>);
+
+}  // namespace
