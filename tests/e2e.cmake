@@ -1,11 +1,15 @@
 # End-to-end tests: the built dovik binary on private Xvfb servers.
 # Each test starts its own server, so they run side by side under ctest -j.
 
-# The harness, shared by every end-to-end test program.
-add_library(dovik_e2e_harness STATIC ${CMAKE_SOURCE_DIR}/tests/e2e/harness.cpp)
+# The harness, shared by every end-to-end test program: one file a concern (tests/e2e/harness.h lists them).
+set(DOVIK_E2E_HARNESS_PARTS applet child_process counters files input outcome pixels process_state session
+    waiting windows x_server)
+list(TRANSFORM DOVIK_E2E_HARNESS_PARTS PREPEND ${CMAKE_SOURCE_DIR}/tests/e2e/harness/)
+list(TRANSFORM DOVIK_E2E_HARNESS_PARTS APPEND .cpp)
+add_library(dovik_e2e_harness STATIC ${DOVIK_E2E_HARNESS_PARTS})
 target_include_directories(dovik_e2e_harness PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(dovik_e2e_harness PRIVATE DOVIK_BINARY="$<TARGET_FILE:dovik>")
-target_link_libraries(dovik_e2e_harness PUBLIC dovik_build_flags X11::X11)
+target_link_libraries(dovik_e2e_harness PUBLIC dovik_build_flags X11::X11 GTest::gtest)
 # Real pointer clicks need XTest; without it the harness sends synthetic presses.
 if(TARGET X11::Xtst)
   target_compile_definitions(dovik_e2e_harness PRIVATE DOVIK_E2E_HAVE_XTEST=1)

@@ -1,4 +1,4 @@
-// Shared ground of the end-to-end tests: one private X server per test, the counter fixtures and the tile's layout.
+// Shared ground of the end-to-end tests: the counter fixtures, the colours and the tile's layout, the usual starts and ends.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -7,34 +7,6 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/support/tile_geometry.h"
-
-// Each test gets a scratch directory and its own Xvfb; a failing test echoes
-// the applet's output and keeps the directory.
-struct DockTest : public ::testing::Test {
-	Session session;
-	Window main_window = 0;
-
-	void SetUp() override
-	{
-		std::string error;
-		ASSERT_TRUE(begin_session(&session, &error)) << error;
-	}
-	void TearDown() override
-	{
-		std::string error;
-		EXPECT_TRUE(end_session(&session, HasFailure(), &error)) << error;
-	}
-};
-
-template <typename Case>
-struct DockTestWith : public DockTest, public ::testing::WithParamInterface<Case> {};
-
-// Names a case of a table by its label field, for INSTANTIATE_TEST_SUITE_P.
-template <typename Case>
-std::string case_label(const ::testing::TestParamInfo<Case> &param_info)
-{
-	return param_info.param.label;
-}
 
 constexpr int READY_MS = 5000;  // start-up, or the next update (once per clock second with -u 1)
 
@@ -114,17 +86,18 @@ inline ::testing::AssertionResult start_and_wait_for_first_column(DockTest *test
                                                                    const std::string &first_column,
                                                                    Pixels *seen)
 {
-	std::string error;
-	if (!replace_file(counter_path(test->session), counters, &error))
-		return ::testing::AssertionFailure() << error;
+	::testing::AssertionResult step = replace_file(counter_path(test->session), counters);
 	std::vector<std::string> all_args = {"-dev", counter_path(test->session)};
 	all_args.insert(all_args.end(), args.begin(), args.end());
-	if (!launch_applet(&test->session, all_args, &test->main_window, &error))
-		return ::testing::AssertionFailure() << error;
-	if (!wait_for_column(&test->session, test->main_window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW, first_column,
-	                     READY_MS, seen, &error))
-		return ::testing::AssertionFailure() << "waiting for the first history column: " << error;
-	return ::testing::AssertionSuccess();
+	if (step)
+		step = launch_applet(&test->session, all_args, &test->main_window);
+	if (!step)
+		return step;
+	step = wait_for_column(&test->session, test->main_window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW, first_column,
+	                       READY_MS, seen);
+	if (!step)
+		return ::testing::AssertionFailure() << "waiting for the first history column: " << step.message();
+	return step;
 }
 
 // Sends the window manager's delete request and waits for the applet to end.

@@ -84,10 +84,8 @@ TEST_F(DockTest, OtherClientMessagesChangeNothing)
 	ASSERT_TRUE(wait_for_marks(this, 1));
 	ASSERT_TRUE(process_running(&session.applet)) << describe_end(session.applet);
 	Pixels seen;
-	std::string error;
 	ASSERT_TRUE(wait_for_column(&session, main_window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW,
-	                            stack_runs(BOOT_HEIGHTS, DEFAULT_COLOURS), READY_MS, &seen, &error))
-	    << error;
+	                            stack_runs(BOOT_HEIGHTS, DEFAULT_COLOURS), READY_MS, &seen));
 
 	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
 	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);

@@ -10,13 +10,13 @@ namespace {
 ::testing::AssertionResult start_and_wait_for_exit(DockTest *test, const std::vector<std::string> &args,
                                                    const std::string &display_name)
 {
-	std::string error;
-	if (!replace_file(counter_path(test->session), all_cpus_file(BOOT), &error))
-		return ::testing::AssertionFailure() << error;
+	::testing::AssertionResult step = replace_file(counter_path(test->session), all_cpus_file(BOOT));
 	std::vector<std::string> all_args = {"-dev", counter_path(test->session)};
 	all_args.insert(all_args.end(), args.begin(), args.end());
-	if (!start_applet(&test->session.applet, all_args, display_name, test->session.work_dir, &error))
-		return ::testing::AssertionFailure() << error;
+	if (step)
+		step = start_applet(&test->session.applet, all_args, display_name, test->session.work_dir);
+	if (!step)
+		return step;
 	if (!wait_for_exit(&test->session.applet, READY_MS))
 		return ::testing::AssertionFailure() << "dovik still runs";
 	return ::testing::AssertionSuccess();

@@ -33,15 +33,16 @@ struct FakeClock {
 std::string libfaketime_path();
 
 // A clock file at path, showing start until it is moved.
-bool make_fake_clock(FakeClock *clock, const std::string &path, std::string *error);
+::testing::AssertionResult make_fake_clock(FakeClock *clock, const std::string &path, std::string *error = nullptr);
 
 // Sets the clock to seconds after its start (negative: before); it stands still there.
-bool set_fake_clock(const FakeClock &clock, long seconds, std::string *error);
+::testing::AssertionResult set_fake_clock(const FakeClock &clock, long seconds, std::string *error = nullptr);
 
 // Lets the clock run from seconds after its start, rate times as fast as real
 // time. libfaketime shortens every sleep by the same rate, so the applet still
 // ticks 100 times per second of its own clock.
-bool run_fake_clock(const FakeClock &clock, long seconds, int rate, std::string *error);
+::testing::AssertionResult run_fake_clock(const FakeClock &clock, long seconds, int rate,
+                                          std::string *error = nullptr);
 
 // The environment that puts the applet on the clock, in UTC.
 std::vector<std::string> fake_clock_environment(const FakeClock &clock);
@@ -59,7 +60,8 @@ struct OpenCounter {
 };
 
 // Starts counting opens of dir/name.
-bool count_opens(OpenCounter *counter, const std::string &dir, const std::string &name, std::string *error);
+::testing::AssertionResult count_opens(OpenCounter *counter, const std::string &dir, const std::string &name,
+                                       std::string *error = nullptr);
 
 // Takes in the opens seen so far; returns the total since counting began.
 long opens_so_far(OpenCounter *counter);
@@ -90,8 +92,9 @@ struct XResources {
 	unsigned long pixmap_bytes = 0;
 };
 
-// Asks the server (X-Resource extension) about the owner of window; Xlib-style status: non-zero is success.
-bool client_resources(Display *display, Window window, XResources *resources, std::string *error);
+// Asks the server (X-Resource extension) about the owner of window.
+::testing::AssertionResult client_resources(Display *display, Window window, XResources *resources,
+                                            std::string *error = nullptr);
 
 // ---- A test on the clock ----------------------------------------------------------
 
@@ -118,7 +121,7 @@ struct ClockTest : public DockTest {
 ::testing::AssertionResult ticks_passed(ClockTest *test);
 
 // What the screen shows where the tile is; once dovik has ended, the root behind it.
-bool read_tile(ClockTest *test, Pixels *pixels, std::string *error);
+::testing::AssertionResult read_tile(ClockTest *test, Pixels *pixels, std::string *error = nullptr);
 
 // Waits until the tile shows exactly columns drawn history columns.
 ::testing::AssertionResult wait_for_drawn_columns(ClockTest *test, int columns, int timeout_ms, Pixels *seen);

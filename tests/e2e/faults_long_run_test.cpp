@@ -66,15 +66,14 @@ std::string counters_after(long n)
 
 TEST_F(AppletLongRun, HoldingsAfterTenThousandUpdatesEqualThoseAfterAHundred)
 {
-	std::string error;
 	// Every update opens the counter file once, so its opens count the updates.
-	ASSERT_TRUE(count_opens(&counter_reads, session.work_dir, "stat", &error)) << error;
+	ASSERT_TRUE(count_opens(&counter_reads, session.work_dir, "stat"));
 	ASSERT_TRUE(start_on_clock(this, counters_after(0), {"-u", "1"}));
 	ASSERT_TRUE(ticks_passed(this));
 	// Start-up's reads and the first update's are in; the clock still stands.
 	const long reads_before_run = opens_so_far(&counter_reads) - 1;
 	stop_counting(&clock_readings);  // a fast clock is read far too often to count
-	ASSERT_TRUE(run_fake_clock(clock, 1, RATE, &error)) << error;
+	ASSERT_TRUE(run_fake_clock(clock, 1, RATE));
 
 	const long started = now_ms();
 	Holdings early = {0, 0, 0, {}}, late = {0, 0, 0, {}};
@@ -88,20 +87,20 @@ TEST_F(AppletLongRun, HoldingsAfterTenThousandUpdatesEqualThoseAfterAHundred)
 			sample->updates = updates;
 			sample->resident_kib = resident_kib(session.applet.pid);
 			sample->descriptors = descriptors_between_updates(session.applet.pid);
-			ASSERT_TRUE(client_resources(session.server.display, main_window, &sample->x, &error)) << error;
+			ASSERT_TRUE(client_resources(session.server.display, main_window, &sample->x));
 			if (sample == &late)
 				break;
 		}
 		// New counters now and then, so that the updates draw different heights.
 		if (updates / 50 > written) {
 			written = updates / 50;
-			ASSERT_TRUE(replace_file(counter_path(session), counters_after(written), &error)) << error;
+			ASSERT_TRUE(replace_file(counter_path(session), counters_after(written)));
 		}
 		ASSERT_TRUE(process_running(&session.applet)) << process_report(session.applet);
 		ASSERT_TRUE(keep_waiting(&wait)) << "only " << updates << " updates in 240 s";
 	}
 	const long elapsed = now_ms() - started;
-	ASSERT_TRUE(set_fake_clock(clock, 0, &error)) << error;
+	ASSERT_TRUE(set_fake_clock(clock, 0));
 	printf("[ figures  ] after %s\n", describe(early).c_str());
 	printf("[ figures  ] after %s\n", describe(late).c_str());
 	printf("[ figures  ] %ld updates in %ld ms, %.0f a second\n", late.updates, elapsed,

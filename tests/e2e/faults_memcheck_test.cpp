@@ -33,20 +33,20 @@ TEST_F(DockTest, MemcheckFindsNoErrorAndNoLeakOverUpdatesAClickAndTheEnd)
 {
 	const std::string log = session.work_dir + "/memcheck.log";
 	const std::string marks = session.work_dir + "/marks";
-	std::string error;
-	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT), &error)) << error;
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT)));
 	// Every kind of loss counts as an error. What stays reachable at the end is
 	// what the program keeps for its whole life on purpose (the frame's XPM
 	// attributes, the GC's record in Xlib), so no suppression is needed.
-	const std::vector<std::string> argv = {"valgrind", "--tool=memcheck", "--error-exitcode=99", "--leak-check=full",
-	                                       "--show-leak-kinds=all", "--errors-for-leak-kinds=definite,indirect,possible",
-	                                       "--log-file=" + log,
-	                                       dovik_binary(), "-dev", counter_path(session), "-u", "1", "-samples", "3",
-	                                       "-idle", colour_text(OWN_IDLE), "-exe", "echo x >> " + marks};
-	ASSERT_TRUE(start_process(&session.applet, "dovik", argv, session.server.name, session.work_dir, &error))
-	    << error;
-	ASSERT_TRUE(wait_for_main_window(session.server.display, &session.applet, SLOW_READY_MS, &main_window, &error))
-	    << error << read_text(log);
+	std::vector<std::string> argv = {"valgrind", "--tool=memcheck", "--error-exitcode=99", "--leak-check=full",
+	                                 "--show-leak-kinds=all", "--errors-for-leak-kinds=definite,indirect,possible",
+	                                 "--log-file=" + log};
+	const std::vector<std::string> applet = applet_command(
+	    dovik_binary(), {"-dev", counter_path(session), "-u", "1", "-samples", "3", "-idle", colour_text(OWN_IDLE),
+	                     "-exe", "echo x >> " + marks});
+	argv.insert(argv.end(), applet.begin(), applet.end());
+	ASSERT_TRUE(start_process(&session.applet, "dovik", argv, session.server.name, session.work_dir));
+	ASSERT_TRUE(wait_for_main_window(session.server.display, &session.applet, SLOW_READY_MS, &main_window))
+	    << read_text(log);
 
 	// The first update, then one with the counters moved on (the ring holds both), then a click.
 	// Each column shows in the newest place for one second only, and a
@@ -54,14 +54,11 @@ TEST_F(DockTest, MemcheckFindsNoErrorAndNoLeakOverUpdatesAClickAndTheEnd)
 	// looked for wherever it has scrolled to.
 	int found = 0;
 	ASSERT_TRUE(wait_for_column_among(&session, main_window, FIRST_HISTORY_COLUMN, NEWEST_COLUMN, FIRST_ROW,
-	                                  LAST_ROW, stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &found,
-	                                  &error))
-	    << error;
-	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(AFTER_INTERVAL), &error)) << error;
+	                                  LAST_ROW, stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &found));
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(AFTER_INTERVAL)));
 	ASSERT_TRUE(wait_for_column_among(&session, main_window, FIRST_HISTORY_COLUMN, NEWEST_COLUMN, FIRST_ROW,
 	                                  LAST_ROW, stack_runs(INTERVAL_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS,
-	                                  &found, &error))
-	    << error;
+	                                  &found));
 	click_at(session.server.display, 27, 27, Button1);
 	Wait wait = begin_wait(SLOW_READY_MS);
 	while (count_lines(marks) < 1)

@@ -40,19 +40,19 @@ static std::string clock_text(time_t when)
 	return text;
 }
 
-bool make_fake_clock(FakeClock *clock, const std::string &path, std::string *error)
+::testing::AssertionResult make_fake_clock(FakeClock *clock, const std::string &path, std::string *error)
 {
 	clock->path = path;
 	clock->start = 1767225600;  // 2026-01-01 00:00:00 UTC
 	return set_fake_clock(*clock, 0, error);
 }
 
-bool set_fake_clock(const FakeClock &clock, long seconds, std::string *error)
+::testing::AssertionResult set_fake_clock(const FakeClock &clock, long seconds, std::string *error)
 {
 	return replace_file(clock.path, clock_text(clock.start + seconds) + "\n", error);
 }
 
-bool run_fake_clock(const FakeClock &clock, long seconds, int rate, std::string *error)
+::testing::AssertionResult run_fake_clock(const FakeClock &clock, long seconds, int rate, std::string *error)
 {
 	return replace_file(clock.path, "@" + clock_text(clock.start + seconds) + " x" + std::to_string(rate) + "\n",
 	                    error);
@@ -67,18 +67,17 @@ std::vector<std::string> fake_clock_environment(const FakeClock &clock)
 
 // ---- Counting opens of a file -------------------------------------------------
 
-bool count_opens(OpenCounter *counter, const std::string &dir, const std::string &name, std::string *error)
+::testing::AssertionResult count_opens(OpenCounter *counter, const std::string &dir, const std::string &name,
+                                       std::string *error)
 {
 	*counter = OpenCounter{};
 	counter->name = name;
 	counter->fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 	// The kernel merges an event into an identical one still unread; with the
 	// closes watched too, two opens are never next to each other in the queue.
-	if (counter->fd < 0 || inotify_add_watch(counter->fd, dir.c_str(), IN_OPEN | IN_CLOSE) < 0) {
-		*error = "can't watch " + dir + ": " + strerror(errno);
-		return false;
-	}
-	return true;
+	if (counter->fd < 0 || inotify_add_watch(counter->fd, dir.c_str(), IN_OPEN | IN_CLOSE) < 0)
+		return failed("can't watch " + dir + ": " + strerror(errno), error);
+	return ::testing::AssertionSuccess();
 }
 
 long opens_so_far(OpenCounter *counter)
@@ -133,17 +132,15 @@ int drawn_columns(const Pixels &pixels)
 {
 	std::vector<std::string> all_args = {"-dev", counter_path(test->session)};
 	all_args.insert(all_args.end(), args.begin(), args.end());
-	std::string error;
-	if (!start_applet_with_environment(&test->session.applet, all_args, environment, test->session.server.name,
-	                                   test->session.work_dir, &error))
-		return ::testing::AssertionFailure() << error;
-	if (!wait_for_main_window(test->session.server.display, &test->session.applet, SLOW_READY_MS,
-	                          &test->main_window, &error))
-		return ::testing::AssertionFailure() << error;
-	return ::testing::AssertionSuccess();
+	::testing::AssertionResult started = start_applet_with_environment(
+	    &test->session.applet, all_args, environment, test->session.server.name, test->session.work_dir);
+	if (!started)
+		return started;
+	return wait_for_main_window(test->session.server.display, &test->session.applet, SLOW_READY_MS,
+	                            &test->main_window);
 }
 
-bool read_tile(ClockTest *test, Pixels *pixels, std::string *error)
+::testing::AssertionResult read_tile(ClockTest *test, Pixels *pixels, std::string *error)
 {
 	return read_screen_area(test->session.server.display, test->tile.x, test->tile.y,
 	                        static_cast<int>(test->tile.width), static_cast<int>(test->tile.height), pixels, error);
@@ -155,11 +152,14 @@ bool read_tile(ClockTest *test, Pixels *pixels, std::string *error)
 	int drawn = -1;
 	std::string error = "nothing read";
 	for (;;) {
-		if (read_tile(test, seen, &error)) {
+		::testing::AssertionResult read = read_tile(test, seen);
+		if (read) {
 			drawn = drawn_columns(*seen);
 			error = "the last read saw them";
 			if (drawn == columns)
 				return ::testing::AssertionSuccess();
+		} else {
+			error = read.message();
 		}
 		if (!process_running(&test->session.applet))
 			return ::testing::AssertionFailure() << "dovik ended with " << drawn << " history columns drawn, not "
@@ -173,20 +173,17 @@ bool read_tile(ClockTest *test, Pixels *pixels, std::string *error)
 
 // ---- X resources --------------------------------------------------------------
 
-bool client_resources(Display *display, Window window, XResources *resources, std::string *error)
+::testing::AssertionResult client_resources(Display *display, Window window, XResources *resources,
+                                            std::string *error)
 {
 #if DOVIK_E2E_HAVE_XRES
 	int event_base, error_base;
-	if (!XResQueryExtension(display, &event_base, &error_base)) {
-		*error = "the X server has no X-Resource extension";
-		return false;
-	}
+	if (!XResQueryExtension(display, &event_base, &error_base))
+		return failed("the X server has no X-Resource extension", error);
 	int type_count = 0;
 	XResType *types = nullptr;
-	if (!XResQueryClientResources(display, window, &type_count, &types)) {
-		*error = "XResQueryClientResources failed";
-		return false;
-	}
+	if (!XResQueryClientResources(display, window, &type_count, &types))
+		return failed("XResQueryClientResources failed", error);
 	std::vector<std::string> entries;
 	for (int i = 0; i < type_count; ++i)
 		entries.push_back(atom_name(display, types[i].resource_type) + " " + std::to_string(types[i].count));
@@ -195,17 +192,14 @@ bool client_resources(Display *display, Window window, XResources *resources, st
 	resources->counts.clear();
 	for (const std::string &entry : entries)
 		resources->counts += (resources->counts.empty() ? "" : ", ") + entry;
-	if (!XResQueryClientPixmapBytes(display, window, &resources->pixmap_bytes)) {
-		*error = "XResQueryClientPixmapBytes failed";
-		return false;
-	}
-	return true;
+	if (!XResQueryClientPixmapBytes(display, window, &resources->pixmap_bytes))
+		return failed("XResQueryClientPixmapBytes failed", error);
+	return ::testing::AssertionSuccess();
 #else
 	(void)display;
 	(void)window;
 	(void)resources;
-	*error = "built without libXRes (Debian: libxres-dev), so X resources can't be counted";
-	return false;
+	return failed("built without libXRes (Debian: libxres-dev), so X resources can't be counted", error);
 #endif
 }
 
@@ -219,9 +213,8 @@ void ClockTest::SetUp()
 	ASSERT_NE(libfaketime_path(), "") << "libfaketime.so.1 not found (Debian: faketime)";
 	const std::string dir = session.work_dir + "/clock";
 	ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-	std::string error;
-	ASSERT_TRUE(make_fake_clock(&clock, dir + "/now", &error)) << error;
-	ASSERT_TRUE(count_opens(&clock_readings, dir, "now", &error)) << error;
+	ASSERT_TRUE(make_fake_clock(&clock, dir + "/now"));
+	ASSERT_TRUE(count_opens(&clock_readings, dir, "now"));
 }
 
 void ClockTest::TearDown()
@@ -233,9 +226,9 @@ void ClockTest::TearDown()
 ::testing::AssertionResult start_on_clock(ClockTest *test, const std::string &counters,
                                           const std::vector<std::string> &args)
 {
-	std::string error;
-	if (!replace_file(counter_path(test->session), counters, &error))
-		return ::testing::AssertionFailure() << error;
+	::testing::AssertionResult written = replace_file(counter_path(test->session), counters);
+	if (!written)
+		return written;
 	std::vector<std::string> all_args = {"-idle", colour_text(OWN_IDLE)};
 	all_args.insert(all_args.end(), args.begin(), args.end());
 	::testing::AssertionResult launched = launch_with_environment(test, all_args, fake_clock_environment(test->clock));

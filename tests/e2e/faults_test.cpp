@@ -33,13 +33,12 @@ struct WallClock : public ClockTest, public ::testing::WithParamInterface<ClockC
 TEST_P(WallClock, UpdatesOnceTheClockIsTheIntervalAwayFromTheLastUpdate)
 {
 	clock.start = GetParam().start;
-	std::string error;
-	ASSERT_TRUE(set_fake_clock(clock, 0, &error)) << error;
+	ASSERT_TRUE(set_fake_clock(clock, 0));
 	ASSERT_TRUE(start_on_clock(this, all_cpus_file(BOOT), {"-u", "5"}));
 	int updates = 1;
 	for (const ClockStep &step : GetParam().steps) {
 		opens_so_far(&clock_readings);
-		ASSERT_TRUE(set_fake_clock(clock, step.clock, &error)) << error;
+		ASSERT_TRUE(set_fake_clock(clock, step.clock));
 		const long moved_at = now_ms();
 		Pixels seen;
 		if (step.updates > updates) {
@@ -49,14 +48,14 @@ TEST_P(WallClock, UpdatesOnceTheClockIsTheIntervalAwayFromTheLastUpdate)
 			       now_ms() - moved_at);
 		}
 		ASSERT_TRUE(ticks_passed(this));
-		ASSERT_TRUE(read_tile(this, &seen, &error)) << error;
+		ASSERT_TRUE(read_tile(this, &seen));
 		ASSERT_EQ(drawn_columns(seen), step.updates) << "updates with the clock at " << step.clock << " s";
 		updates = step.updates;
 	}
 	// Each update was one of no time but the first: the graph holds nothing else.
 	const std::string no_time = plain_runs(OWN_IDLE);
 	Pixels seen;
-	ASSERT_TRUE(read_tile(this, &seen, &error)) << error;
+	ASSERT_TRUE(read_tile(this, &seen));
 	for (int x = NEWEST_COLUMN; x > NEWEST_COLUMN - (updates - 1); --x)
 		EXPECT_EQ(column_runs(seen, x, FIRST_ROW, LAST_ROW), no_time) << "column " << x;
 	EXPECT_EQ(column_runs(seen, NEWEST_COLUMN - (updates - 1), FIRST_ROW, LAST_ROW),
@@ -161,14 +160,12 @@ TEST_P(ServerEnd, EndsTheAppletThroughXlibWithStatusOne)
 	}
 	if (c.when == WhenServerEnds::UPDATE_DUE) {
 		ASSERT_TRUE(stop_between_ticks(&session.applet));
-		std::string error;
-		ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
+		ASSERT_TRUE(set_fake_clock(clock, 1));
 	}
 
-	std::string error;
 	const std::string server_name = session.server.name;
 	const long killed_at = now_ms();
-	ASSERT_TRUE(kill_xserver(&session.server, c.signal_number, READY_MS, &error)) << error;
+	ASSERT_TRUE(kill_xserver(&session.server, c.signal_number, READY_MS));
 	if (c.when == WhenServerEnds::UPDATE_DUE)
 		kill(session.applet.pid, SIGCONT);
 	ASSERT_TRUE(wait_for_exit(&session.applet, READY_MS)) << "dovik still runs " << READY_MS
@@ -235,8 +232,7 @@ TEST_P(CounterFault, EndsWithTheMessageAndStatusOneAndNothingDrawn)
 	ASSERT_TRUE(start_on_clock(this, counters, args));
 	ASSERT_TRUE(ticks_passed(this));
 	Pixels before;
-	std::string error;
-	ASSERT_TRUE(read_tile(this, &before, &error)) << error;
+	ASSERT_TRUE(read_tile(this, &before));
 	ASSERT_EQ(column_runs(before, NEWEST_COLUMN, FIRST_ROW, LAST_ROW), stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS));
 	// The counters still stand: it runs on until the test breaks them.
 	Display *display = session.server.display;
@@ -245,7 +241,7 @@ TEST_P(CounterFault, EndsWithTheMessageAndStatusOneAndNothingDrawn)
 	const std::string path = counter_path(session);
 	switch (c.breakage) {
 	case Breakage::REPLACE:
-		ASSERT_TRUE(replace_file(path, c.content, &error)) << error;
+		ASSERT_TRUE(replace_file(path, c.content));
 		break;
 	case Breakage::TRUNCATE:
 		ASSERT_EQ(truncate(path.c_str(), 0), 0);
@@ -258,7 +254,7 @@ TEST_P(CounterFault, EndsWithTheMessageAndStatusOneAndNothingDrawn)
 		ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
 		break;
 	}
-	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
+	ASSERT_TRUE(set_fake_clock(clock, 1));
 
 	// Until its window goes, it shows what it showed before the update that
 	// failed. The server closes the window as soon as dovik's connection closes,
@@ -268,7 +264,7 @@ TEST_P(CounterFault, EndsWithTheMessageAndStatusOneAndNothingDrawn)
 	Wait wait = begin_wait(SLOW_READY_MS);
 	for (;;) {
 		Pixels now;
-		ASSERT_TRUE(read_tile(this, &now, &error)) << error;
+		ASSERT_TRUE(read_tile(this, &now));
 		if (window_ended(display, main_window))
 			break;
 		++frames;
@@ -334,15 +330,13 @@ TEST_P(ClickBurst, RunsEveryCommandAndLeavesNothingBehind)
 	const std::string marks = session.work_dir + "/marks";
 	std::string command = GetParam().command;
 	command.replace(command.find("FILE"), 4, marks);
-	std::string error;
-	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT), &error)) << error;
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT)));
 	ASSERT_TRUE(launch_with_environment(this, {"-u", "1", "-samples", "1", "-idle", colour_text(OWN_IDLE), "-exe",
 	                                           command},
 	                                    {}));
 	Pixels seen;
 	ASSERT_TRUE(wait_for_column(&session, main_window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW,
-	                            stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &seen, &error))
-	    << error;
+	                            stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &seen));
 	const pid_t pid = session.applet.pid;
 	const int descriptors_before = open_descriptor_count(pid);
 	ASSERT_GT(descriptors_before, 0);
@@ -367,10 +361,10 @@ TEST_P(ClickBurst, RunsEveryCommandAndLeavesNothingBehind)
 	       open_descriptor_count(pid));
 
 	// And it goes on updating: counters moved on show in the bar (-samples 1: the interval alone).
-	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(AFTER_INTERVAL), &error)) << error;
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(AFTER_INTERVAL)));
 	ASSERT_TRUE(wait_for_column(&session, main_window, 2, FIRST_ROW, LAST_ROW,
-	                            stack_runs(INTERVAL_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &seen, &error))
-	    << "the bar after the burst: " << error;
+	                            stack_runs(INTERVAL_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &seen))
+	    << "the bar after the burst";
 
 	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
 	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);

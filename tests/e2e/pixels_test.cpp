@@ -194,19 +194,19 @@ int find_column(const Pixels &pixels, const std::string &runs)
 // have pushed the first one left; *first_column says where it was.
 ::testing::AssertionResult start_then_move_counters_on(DockTest *test, int *first_column)
 {
-	std::string error;
-	if (!replace_file(counter_path(test->session), all_cpus_file(BOOT), &error))
-		return ::testing::AssertionFailure() << error;
+	::testing::AssertionResult step = replace_file(counter_path(test->session), all_cpus_file(BOOT));
 	std::vector<std::string> args = {"-dev", counter_path(test->session)};
 	args.insert(args.end(), INTERVAL_ARGS.begin(), INTERVAL_ARGS.end());
-	if (!launch_applet(&test->session, args, &test->main_window, &error))
-		return ::testing::AssertionFailure() << error;
+	if (step)
+		step = launch_applet(&test->session, args, &test->main_window);
+	if (!step)
+		return step;
 	const std::string boot_column = stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS);
 	Pixels seen;
 	std::string newest = "(nothing read)";
 	Wait wait = begin_wait(READY_MS);
 	for (;;) {
-		if (read_pixels(test->session.server.display, test->main_window, &seen, &error)) {
+		if (read_pixels(test->session.server.display, test->main_window, &seen)) {
 			*first_column = find_column(seen, boot_column);
 			if (*first_column >= 0)
 				break;
@@ -217,9 +217,7 @@ int find_column(const Pixels &pixels, const std::string &runs)
 			                                     << "; the newest read " << newest << " ("
 			                                     << describe_end(test->session.applet) << ")";
 	}
-	if (!replace_file(counter_path(test->session), all_cpus_file(AFTER_INTERVAL), &error))
-		return ::testing::AssertionFailure() << error;
-	return ::testing::AssertionSuccess();
+	return replace_file(counter_path(test->session), all_cpus_file(AFTER_INTERVAL));
 }
 
 TEST_F(DockTest, IntervalShowsInTheBarAndTheNewestColumn)
@@ -230,9 +228,8 @@ TEST_F(DockTest, IntervalShowsInTheBarAndTheNewestColumn)
 	// column of the same update has the same heights.
 	const std::string interval = stack_runs(INTERVAL_HEIGHTS, OWN_IDLE_COLOURS);
 	Pixels seen;
-	std::string error;
-	ASSERT_TRUE(wait_for_column(&session, main_window, 2, FIRST_ROW, LAST_ROW, interval, READY_MS, &seen, &error))
-	    << "the bar after the interval: " << error;
+	ASSERT_TRUE(wait_for_column(&session, main_window, 2, FIRST_ROW, LAST_ROW, interval, READY_MS, &seen))
+	    << "the bar after the interval";
 	EXPECT_EQ(columns_not_reading(seen, 1, 3, interval), "");
 	EXPECT_EQ(column_runs(seen, NEWEST_COLUMN, FIRST_ROW, LAST_ROW), interval);
 
@@ -254,14 +251,11 @@ TEST_F(DockTest, EachColumnScrollsTheGraphLeftByOne)
 	ASSERT_TRUE(start_then_move_counters_on(this, &first_column));
 	const std::string interval = stack_runs(INTERVAL_HEIGHTS, OWN_IDLE_COLOURS);
 	Pixels before, after;
-	std::string error;
 	ASSERT_TRUE(wait_for_column(&session, main_window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW, interval, READY_MS,
-	                            &before, &error))
-	    << error;
+	                            &before));
 	// The counters stand still now: the next update adds a column of no time.
 	ASSERT_TRUE(wait_for_column(&session, main_window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW, plain_runs(OWN_IDLE),
-	                            READY_MS, &after, &error))
-	    << error;
+	                            READY_MS, &after));
 	std::string unscrolled;
 	for (int x = FIRST_HISTORY_COLUMN; x < NEWEST_COLUMN; ++x) {
 		std::string was = column_runs(before, x + 1, FIRST_ROW, LAST_ROW);

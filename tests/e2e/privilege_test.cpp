@@ -59,7 +59,7 @@ bool others_can_traverse(const std::string &path)
 }
 
 // Copies the built binary to path, owned by root and the raised group, mode 2755.
-bool make_setgid_copy(const std::string &path, gid_t group, std::string *error)
+::testing::AssertionResult make_setgid_copy(const std::string &path, gid_t group)
 {
 	FILE *in = fopen(dovik_binary().c_str(), "rb");
 	FILE *out = fopen(path.c_str(), "wb");
@@ -73,16 +73,13 @@ bool make_setgid_copy(const std::string &path, gid_t group, std::string *error)
 	if (out != nullptr && fclose(out) != 0)
 		copied = false;
 	// chown clears the set-group-ID bit, so the mode comes after it.
-	if (!copied || chown(path.c_str(), 0, group) != 0 || chmod(path.c_str(), 02755) != 0) {
-		*error = "can't make the set-group-ID copy " + path + " of " + dovik_binary();
-		return false;
-	}
+	if (!copied || chown(path.c_str(), 0, group) != 0 || chmod(path.c_str(), 02755) != 0)
+		return ::testing::AssertionFailure() << "can't make the set-group-ID copy " << path << " of "
+		                                     << dovik_binary();
 	struct stat info;
-	if (stat(path.c_str(), &info) != 0 || (info.st_mode & 07777) != 02755 || info.st_gid != group) {
-		*error = path + " did not end up mode 2755 with the raised group";
-		return false;
-	}
-	return true;
+	if (stat(path.c_str(), &info) != 0 || (info.st_mode & 07777) != 02755 || info.st_gid != group)
+		return ::testing::AssertionFailure() << path << " did not end up mode 2755 with the raised group";
+	return ::testing::AssertionSuccess();
 }
 
 // The ids after the label of a line of /proc/PID/status ("Uid:", "Gid:",
@@ -124,36 +121,38 @@ std::string four(unsigned long real, unsigned long effective, unsigned long save
 }
 
 // A scratch directory that nobody can reach, on a file system that honours
-// the set-group-ID bit, with a copy of dovik in it; skip reasons in *reason.
-bool prepare(Session *session, const Accounts &accounts, std::string *copy, std::string *reason,
-             std::string *error)
+// the set-group-ID bit, with a copy of dovik in it. A failure with *reason
+// set means the test can't run here and is skipped.
+::testing::AssertionResult prepare(Session *session, const Accounts &accounts, std::string *copy,
+                                   std::string *reason)
 {
 	const std::string &dir = session->work_dir;
 	struct statvfs file_system;
 	if (statvfs(dir.c_str(), &file_system) == 0 && (file_system.f_flag & ST_NOSUID) != 0) {
 		*reason = dir + " is on a file system mounted nosuid";
-		return false;
+		return ::testing::AssertionFailure() << *reason;
 	}
 	if (chmod(dir.c_str(), 0755) != 0 || !others_can_traverse(dir)) {
 		*reason = "user nobody can't reach " + dir + " (set TMPDIR to a directory others can enter)";
-		return false;
+		return ::testing::AssertionFailure() << *reason;
 	}
 	*copy = dir + "/dovik-setgid";
-	return make_setgid_copy(*copy, accounts.raised_gid, error);
+	return make_setgid_copy(*copy, accounts.raised_gid);
 }
 
 // Starts the copy as the user, with no supplementary groups, and the given arguments.
-bool start_as_user(Session *session, const Accounts &accounts, const std::string &copy,
-                   const std::vector<std::string> &args, std::string *error)
+::testing::AssertionResult start_as_user(Session *session, const Accounts &accounts, const std::string &copy,
+                                         const std::vector<std::string> &args)
 {
 	std::vector<std::string> argv = {"setpriv", "--reuid=" + std::to_string(accounts.user_uid),
-	                                 "--regid=" + std::to_string(accounts.user_gid), "--clear-groups", copy};
-	argv.insert(argv.end(), args.begin(), args.end());
-	return start_process(&session->applet, "dovik", argv, session->server.name, session->work_dir, error);
+	                                 "--regid=" + std::to_string(accounts.user_gid), "--clear-groups"};
+	const std::vector<std::string> applet = applet_command(copy, args);
+	argv.insert(argv.end(), applet.begin(), applet.end());
+	return start_process(&session->applet, "dovik", argv, session->server.name, session->work_dir);
 }
 
 // Waits for a file that the click command renames into place once written.
-bool wait_for_file(Session *session, const std::string &path, std::string *content, std::string *error)
+::testing::AssertionResult wait_for_file(Session *session, const std::string &path, std::string *content)
 {
 	Wait wait = begin_wait(WAIT_MS);
 	for (;;) {
@@ -164,16 +163,13 @@ bool wait_for_file(Session *session, const std::string &path, std::string *conte
 			if (file != nullptr)
 				fclose(file);
 			content->assign(buffer, got);
-			return true;
+			return ::testing::AssertionSuccess();
 		}
-		if (!process_running(&session->applet)) {
-			*error = "dovik ended before the click command wrote " + path;
-			return false;
-		}
-		if (!keep_waiting(&wait)) {
-			*error = "the click command wrote no " + path + " within " + std::to_string(WAIT_MS) + " ms";
-			return false;
-		}
+		if (!process_running(&session->applet))
+			return ::testing::AssertionFailure() << "dovik ended before the click command wrote " << path;
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "the click command wrote no " << path << " within " << WAIT_MS
+			                                     << " ms";
 	}
 }
 
@@ -188,24 +184,23 @@ struct PrivilegeDrop : public ::testing::Test {
 
 	void SetUp() override
 	{
-		std::string reason, error;
+		std::string reason;
 		if (!find_accounts(&accounts, &reason))
 			GTEST_SKIP() << reason;
-		ASSERT_TRUE(begin_session(&session, &error)) << error;
+		ASSERT_TRUE(begin_session(&session));
 		session_begun = true;
-		const bool prepared = prepare(&session, accounts, &copy, &reason, &error);
+		const ::testing::AssertionResult prepared = prepare(&session, accounts, &copy, &reason);
 		if (!prepared && !reason.empty())
 			GTEST_SKIP() << reason;
-		ASSERT_TRUE(prepared) << error;
+		ASSERT_TRUE(prepared);
 	}
 	void TearDown() override
 	{
 		if (!session_begun)
 			return;
-		std::string end_error;
-		const bool ended = end_session(&session, HasFailure(), &end_error);
+		const ::testing::AssertionResult ended = end_session(&session, HasFailure());
 		if (!IsSkipped()) {
-			EXPECT_TRUE(ended) << end_error;
+			EXPECT_TRUE(ended);
 		}
 	}
 };
@@ -219,8 +214,7 @@ TEST_F(PrivilegeDrop, SetGroupIdCopyKeepsItsGroupUntilTheFirstClickAndThenNever)
 	const std::string out_dir = session.work_dir + "/out";
 	const std::string counters = session.work_dir + "/stat";
 	CpuTimes all_user = {1000, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-	std::string error;
-	ASSERT_TRUE(replace_file(counters, stat_line("cpu", all_user), &error)) << error;
+	ASSERT_TRUE(replace_file(counters, stat_line("cpu", all_user)));
 	ASSERT_EQ(chmod(counters.c_str(), 0644), 0);
 	ASSERT_EQ(mkdir(out_dir.c_str(), 0755), 0);
 	ASSERT_EQ(chown(out_dir.c_str(), accounts.user_uid, accounts.user_gid), 0);
@@ -229,16 +223,15 @@ TEST_F(PrivilegeDrop, SetGroupIdCopyKeepsItsGroupUntilTheFirstClickAndThenNever)
 	const std::string command = "(id -G; grep Gid /proc/self/status) > " + out_dir + "/ids.part && mv " + out_dir +
 	                            "/ids.part " + result;
 	Window main_window = 0;
-	ASSERT_TRUE(start_as_user(&session, accounts, copy, {"-dev", counters, "-exe", command}, &error)) << error;
-	ASSERT_TRUE(wait_for_main_window(session.server.display, &session.applet, WAIT_MS, &main_window, &error))
-	    << error;
+	ASSERT_TRUE(start_as_user(&session, accounts, copy, {"-dev", counters, "-exe", command}));
+	ASSERT_TRUE(wait_for_main_window(session.server.display, &session.applet, WAIT_MS, &main_window));
 	// The first column shows the counters since boot: all user time, #20b2aa
 	// darkened by 1.4 (0x20/1.4 = 22.9 -> 0x16, 0xb2/1.4 = 127.1 -> 0x7f,
 	// 0xaa/1.4 = 121.4 -> 0x79) from row 1 to row 52. Once it is there the
 	// set-up is over and the main loop handles events.
 	Pixels seen;
-	ASSERT_TRUE(wait_for_column(&session, main_window, 52, 1, 52, "1-52 #167f79", WAIT_MS, &seen, &error))
-	    << "the set-group-ID copy did not draw its first column: " << error;
+	ASSERT_TRUE(wait_for_column(&session, main_window, 52, 1, 52, "1-52 #167f79", WAIT_MS, &seen))
+	    << "the set-group-ID copy did not draw its first column";
 
 	const std::string user_ids = four(accounts.user_uid, accounts.user_uid, accounts.user_uid, accounts.user_uid);
 	const std::string user_groups =
@@ -254,7 +247,7 @@ TEST_F(PrivilegeDrop, SetGroupIdCopyKeepsItsGroupUntilTheFirstClickAndThenNever)
 	ASSERT_TRUE(window_place(session.server.display, main_window, &place)) << "the main window is gone";
 	click_at(session.server.display, place.x + 27, place.y + 27, 1);
 	std::string ids;
-	ASSERT_TRUE(wait_for_file(&session, result, &ids, &error)) << error;
+	ASSERT_TRUE(wait_for_file(&session, result, &ids));
 	// The process's own ids tell whether the drop was for good; the
 	// command's are a weaker witness, since Debian's sh drops an
 	// effective group that differs from the real one by itself.
@@ -331,11 +324,10 @@ TEST_F(PrivilegeDrop, SetGroupIdCopyReadsTheCounterFileWithTheUsersOwnIds)
 {
 	const std::string counters = session.work_dir + "/stat";
 	CpuTimes some = {100, 0, 100, 800, 0, 0, 0, 0, 0, 0};
-	std::string error;
-	ASSERT_TRUE(replace_file(counters, stat_line("cpu", some), &error)) << error;
+	ASSERT_TRUE(replace_file(counters, stat_line("cpu", some)));
 	ASSERT_EQ(chown(counters.c_str(), 0, accounts.raised_gid), 0);
 	ASSERT_EQ(chmod(counters.c_str(), 0640), 0);
-	ASSERT_TRUE(start_as_user(&session, accounts, copy, {"-dev", counters}, &error)) << error;
+	ASSERT_TRUE(start_as_user(&session, accounts, copy, {"-dev", counters}));
 	ASSERT_TRUE(wait_for_exit(&session.applet, WAIT_MS)) << "dovik still runs on a counter file it can't read";
 	EXPECT_TRUE(exited_with(session.applet, 1)) << describe_end(session.applet);
 	// No counter source works: the all-CPU name did not resolve and the kvm stand-in could not open the file.

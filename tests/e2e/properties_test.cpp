@@ -68,8 +68,10 @@ TEST_P(Names, BothWindowsCarryTheirNamesAndOnlyTheMainWindowTheRest)
 	EXPECT_EQ(string_property(display, main_window, "WM_ICON_NAME"), c.title);
 
 	// WM_COMMAND: the argument vector as the process got it, each argument NUL-terminated.
-	std::string command = dovik_binary() + '\0' + "-dev" + '\0' + counter_path(session) + '\0';
-	for (const std::string &arg : args)
+	std::vector<std::string> started_with = {"-dev", counter_path(session)};
+	started_with.insert(started_with.end(), args.begin(), args.end());
+	std::string command;
+	for (const std::string &arg : applet_command(dovik_binary(), started_with))
 		command += arg + '\0';
 	EXPECT_EQ(string_property(display, main_window, "WM_COMMAND"), command);
 

@@ -1,0 +1,25 @@
+// The dovik binary under test, and the one path by which the tests start it.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness/child_process.h"
+
+// Path of the dovik binary under test: $DOVIK_BINARY, else the one the build made.
+std::string dovik_binary();
+
+// The command line that runs binary (a dovik) with args. Every start of
+// dovik goes through here, so that a way of running the whole suite (an
+// option added to every start) is one change in one place.
+std::vector<std::string> applet_command(const std::string &binary, const std::vector<std::string> &args);
+
+// Starts dovik with args on display_name (empty: no DISPLAY variable).
+::testing::AssertionResult start_applet(Process *applet, const std::vector<std::string> &args,
+                                        const std::string &display_name, const std::string &work_dir,
+                                        std::string *error = nullptr);
+
+// start_applet with extra variables, "NAME=value" each, in its environment.
+::testing::AssertionResult start_applet_with_environment(Process *applet, const std::vector<std::string> &args,
+                                                         const std::vector<std::string> &environment,
+                                                         const std::string &display_name,
+                                                         const std::string &work_dir, std::string *error = nullptr);

@@ -1,0 +1,22 @@
+// The test's own files: a scratch directory, whole-file reads, and replacements a reader never sees half done.
+#pragma once
+#include <string>
+
+#include "tests/e2e/harness/outcome.h"
+
+// Makes a fresh directory for one test's files; empty string on failure.
+std::string make_work_dir();
+
+// Removes the directory and everything in it.
+void remove_work_dir(const std::string &dir);
+
+// The whole content of a file; empty when it can't be read.
+std::string read_whole_file(const std::string &path);
+
+// Replaces path with content at once: writes a file beside it and renames
+// it over path, so a reader sees the old file or the new one, never half.
+::testing::AssertionResult replace_file(const std::string &path, const std::string &content,
+                                        std::string *error = nullptr);
+
+// Number of lines in a file; 0 when it does not exist.
+int count_lines(const std::string &path);

@@ -1,0 +1,66 @@
+// What /proc shows of a running process, read entry by entry.
+#include "tests/e2e/harness/process_state.h"
+
+#include <dirent.h>
+
+#include <cstdlib>
+
+#include "tests/e2e/harness/files.h"
+
+std::vector<ChildProcess> children_of(pid_t pid)
+{
+	std::vector<ChildProcess> children;
+	DIR *listing = opendir("/proc");
+	if (listing == nullptr)
+		return children;
+	while (dirent *entry = readdir(listing)) {
+		if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+			continue;
+		// "pid (command) state ppid ...": the command may hold spaces and parentheses.
+		std::string stat = read_whole_file(std::string("/proc/") + entry->d_name + "/stat");
+		size_t open = stat.find('(');
+		size_t close = stat.rfind(')');
+		if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size())
+			continue;
+		char state = stat[close + 2];
+		long parent = strtol(stat.c_str() + close + 4, nullptr, 10);
+		if (parent == pid)
+			children.push_back({static_cast<pid_t>(atol(entry->d_name)), state,
+			                    stat.substr(open + 1, close - open - 1)});
+	}
+	closedir(listing);
+	return children;
+}
+
+std::string describe_children(const std::vector<ChildProcess> &children)
+{
+	std::string text;
+	for (const ChildProcess &child : children) {
+		if (!text.empty())
+			text += ", ";
+		text += std::to_string(child.pid) + " " + child.command + " (" + child.state + ")";
+	}
+	return text.empty() ? "none" : text;
+}
+
+int open_descriptor_count(pid_t pid)
+{
+	DIR *listing = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+	if (listing == nullptr)
+		return -1;
+	int count = 0;
+	while (dirent *entry = readdir(listing))
+		if (entry->d_name[0] != '.')
+			++count;
+	closedir(listing);
+	return count;
+}
+
+long resident_kib(pid_t pid)
+{
+	std::string status = read_whole_file("/proc/" + std::to_string(pid) + "/status");
+	size_t at = status.find("\nVmRSS:");
+	if (at == std::string::npos)
+		return -1;
+	return strtol(status.c_str() + at + 7, nullptr, 10);
+}

@@ -1,0 +1,25 @@
+// What /proc shows of a running process: its children, its open descriptors, its resident memory.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// A child of a process as /proc shows it; state 'Z' is a zombie.
+struct ChildProcess {
+	pid_t pid;
+	char state;
+	std::string command;  // the kernel's short name
+};
+
+// The processes whose parent is pid, zombies included.
+std::vector<ChildProcess> children_of(pid_t pid);
+
+// "123 sh (Z), 124 sleep (S)", for messages.
+std::string describe_children(const std::vector<ChildProcess> &children);
+
+// Number of open file descriptors of pid (entries of /proc/PID/fd); -1 when unreadable.
+int open_descriptor_count(pid_t pid);
+
+// Resident set size of pid in KiB (VmRSS of /proc/PID/status); -1 when unreadable.
+long resident_kib(pid_t pid);

@@ -1,0 +1,111 @@
+// A private Xvfb: started with -displayfd, connected to, and stopped or killed on purpose.
+#include "tests/e2e/harness/x_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tests/e2e/harness/waiting.h"
+
+// Reads the display number that Xvfb writes on its -displayfd descriptor.
+static ::testing::AssertionResult read_display_number(int fd, Process *server, std::string *number)
+{
+	Wait wait = begin_wait(10000);
+	for (;;) {
+		pollfd ready = {fd, POLLIN, 0};
+		if (poll(&ready, 1, 10) > 0) {
+			char byte;
+			ssize_t got = read(fd, &byte, 1);
+			if (got == 1 && byte == '\n' && !number->empty())
+				return ::testing::AssertionSuccess();
+			if (got == 1 && byte >= '0' && byte <= '9') {
+				number->push_back(byte);
+				continue;
+			}
+			if (got == 0)
+				return ::testing::AssertionFailure() << "Xvfb closed its display descriptor without a display number";
+		}
+		if (!process_running(server))
+			return ::testing::AssertionFailure() << "Xvfb ended before it had a display (" << describe_end(*server)
+			                                     << ")";
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "Xvfb gave no display number within 10 s";
+	}
+}
+
+::testing::AssertionResult start_xserver(XServer *server, const std::string &work_dir, std::string *error)
+{
+	*server = XServer{};
+	int channel[2];
+	if (pipe2(channel, O_CLOEXEC) != 0)
+		return failed(std::string("pipe failed: ") + strerror(errno), error);
+	const ProcessStart start = {
+	    "Xvfb", {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, "", work_dir,
+	    channel[1]};
+	::testing::AssertionResult started = spawn_process(&server->process, start);
+	close(channel[1]);
+	std::string number;
+	::testing::AssertionResult got_number = started ? read_display_number(channel[0], &server->process, &number)
+	                                                : started;
+	close(channel[0]);
+	if (!got_number) {
+		if (!started)
+			return told(started, error);
+		stop_process(&server->process);
+		return failed(got_number.message() + std::string("\n") + process_report(server->process), error);
+	}
+	server->name = ":" + number;
+	server->display = XOpenDisplay(server->name.c_str());
+	if (server->display == nullptr) {
+		const std::string report = process_report(server->process);
+		stop_process(&server->process);
+		return failed("can't connect to the private Xvfb on " + server->name + "\n" + report, error);
+	}
+	return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult stop_xserver(XServer *server, std::string *error)
+{
+	if (server->display != nullptr) {
+		XCloseDisplay(server->display);
+		server->display = nullptr;
+	}
+	if (server->process.pid <= 0 || server->killed)
+		return ::testing::AssertionSuccess();
+	if (!process_running(&server->process))
+		return failed("Xvfb on " + server->name + " had already ended\n" + process_report(server->process), error);
+	kill(server->process.pid, SIGTERM);
+	if (!wait_for_exit(&server->process, 5000)) {
+		stop_process(&server->process);
+		return failed("Xvfb on " + server->name + " did not end within 5 s of SIGTERM\n" +
+		                  process_report(server->process),
+		              error);
+	}
+	if (!exited_with(server->process, 0))
+		return failed("Xvfb on " + server->name + " did not shut down cleanly\n" + process_report(server->process),
+		              error);
+	return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult kill_xserver(XServer *server, int signal_number, int timeout_ms, std::string *error)
+{
+	if (server->display != nullptr) {
+		XCloseDisplay(server->display);
+		server->display = nullptr;
+	}
+	if (!process_running(&server->process))
+		return failed("Xvfb on " + server->name + " had already ended\n" + process_report(server->process), error);
+	kill(server->process.pid, signal_number);
+	if (!wait_for_exit(&server->process, timeout_ms)) {
+		stop_process(&server->process);
+		return failed("Xvfb on " + server->name + " did not end within " + std::to_string(timeout_ms) +
+		                  " ms of signal " + std::to_string(signal_number),
+		              error);
+	}
+	server->killed = true;
+	return ::testing::AssertionSuccess();
+}
