@@ -272,8 +272,7 @@ TEST_F(PrivilegeDrop, AQuietWheelNotchDropsTheGroupAndAButtonsOwnCommandRunsWith
 	const std::string out_dir = session.work_dir + "/out";
 	const std::string counters = session.work_dir + "/stat";
 	CpuTimes all_user = {1000, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-	std::string error;
-	ASSERT_TRUE(replace_file(counters, stat_line("cpu", all_user), &error)) << error;
+	ASSERT_TRUE(replace_file(counters, stat_line("cpu", all_user)));
 	ASSERT_EQ(chmod(counters.c_str(), 0644), 0);
 	ASSERT_EQ(mkdir(out_dir.c_str(), 0755), 0);
 	ASSERT_EQ(chown(out_dir.c_str(), accounts.user_uid, accounts.user_gid), 0);
@@ -282,15 +281,12 @@ TEST_F(PrivilegeDrop, AQuietWheelNotchDropsTheGroupAndAButtonsOwnCommandRunsWith
 	    "grep Gid /proc/self/status > " + out_dir + "/ids.part && mv " + out_dir + "/ids.part " + result;
 	Window main_window = 0;
 	ASSERT_TRUE(start_as_user(&session, accounts, copy,
-	                          {"-dev", counters, "-nowheel", "-left", command, "-exe", "touch " + out_dir + "/exe"},
-	                          &error))
-	    << error;
-	ASSERT_TRUE(wait_for_main_window(session.server.display, &session.applet, WAIT_MS, &main_window, &error))
-	    << error;
+	                          {"-dev", counters, "-nowheel", "-left", command, "-exe", "touch " + out_dir + "/exe"}));
+	ASSERT_TRUE(wait_for_main_window(session.server.display, &session.applet, WAIT_MS, &main_window));
 	// All user time: #20b2aa darkened by 1.4, as in the test above.
 	Pixels seen;
-	ASSERT_TRUE(wait_for_column(&session, main_window, 52, 1, 52, "1-52 #167f79", WAIT_MS, &seen, &error))
-	    << "the set-group-ID copy did not draw its first column: " << error;
+	ASSERT_TRUE(wait_for_column(&session, main_window, 52, 1, 52, "1-52 #167f79", WAIT_MS, &seen))
+	    << "the set-group-ID copy did not draw its first column";
 	const pid_t pid = session.applet.pid;
 	const std::string user_groups =
 	    four(accounts.user_gid, accounts.user_gid, accounts.user_gid, accounts.user_gid);
@@ -306,7 +302,7 @@ TEST_F(PrivilegeDrop, AQuietWheelNotchDropsTheGroupAndAButtonsOwnCommandRunsWith
 	EXPECT_EQ(status_ids(pid, "Gid:"), user_groups) << "after a wheel notch that runs nothing";
 	click_at(session.server.display, place.x + 27, place.y + 27, Button1);
 	std::string ids;
-	ASSERT_TRUE(wait_for_file(&session, result, &ids, &error)) << error;
+	ASSERT_TRUE(wait_for_file(&session, result, &ids));
 	const std::string group = std::to_string(accounts.user_gid);
 	EXPECT_EQ(ids, "Gid:\t" + group + "\t" + group + "\t" + group + "\t" + group + "\n");
 	EXPECT_NE(access((out_dir + "/exe").c_str(), F_OK), 0) << "the wheel or the left button ran -exe";
