@@ -54,17 +54,22 @@ void set_up_stream(int fd, Stream stream, const std::string &file)
 	close(source);
 }
 
-// Starts dovik on the session's server (-display) with args, its standard
-// descriptors set up as streams says, as session.applet.
+// Starts dovik on the session's server (-display) and the boot counters
+// (-dev) with args, its standard descriptors set up as streams says, as
+// session.applet.
 ::testing::AssertionResult start_with_streams(Session *session, const std::vector<std::string> &args,
                                               const Streams &streams)
 {
+	std::string error;
+	if (!replace_file(counter_path(*session), all_cpus_file(BOOT), &error))
+		return ::testing::AssertionFailure() << error;
 	Process &applet = session->applet;
 	applet = Process{};
 	applet.name = "dovik";
 	applet.stdout_path = session->work_dir + "/dovik.stdout";
 	applet.stderr_path = session->work_dir + "/dovik.stderr";
-	std::vector<std::string> storage = {dovik_binary(), "-display", session->server.name};
+	std::vector<std::string> storage = {dovik_binary(), "-display", session->server.name, "-dev",
+	                                    counter_path(*session)};
 	storage.insert(storage.end(), args.begin(), args.end());
 	std::vector<char *> argv;
 	for (std::string &text : storage)
@@ -98,6 +103,23 @@ std::string descriptor_target(pid_t pid, int fd)
 	return length < 0 ? "(not open)" : std::string(target, static_cast<size_t>(length));
 }
 
+// An unknown system colour becomes pixel 0, black on this server.
+constexpr Colours BLACK_SYSTEM = {DEFAULT_COLOURS.idle, 0x000000, DEFAULT_COLOURS.nice, DEFAULT_COLOURS.user};
+
+// Waits for the main window and then for the first update on it: set-up is
+// over, and a delete request from now on is read by the event drain.
+::testing::AssertionResult wait_for_tile(Session *session, Window *window, const Colours &colours)
+{
+	std::string error;
+	if (!wait_for_main_window(session->server.display, &session->applet, READY_MS, window, &error))
+		return ::testing::AssertionFailure() << error;
+	Pixels seen;
+	if (!wait_for_column(session, *window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW, stack_runs(BOOT_HEIGHTS, colours),
+	                     READY_MS, &seen, &error))
+		return ::testing::AssertionFailure() << "waiting for the first history column: " << error;
+	return ::testing::AssertionSuccess();
+}
+
 // Sends the delete request and expects the orderly end, status 0.
 ::testing::AssertionResult delete_and_expect_status_zero(Session *session, Window window)
 {
@@ -127,9 +149,7 @@ TEST_P(ClosedDescriptors, EachClosedOneIsDevNullAndTheAppletRunsAndEnds)
 {
 	const ClosedCase &c = GetParam();
 	ASSERT_TRUE(start_with_streams(&session, {"-sys", "nosuchcolour"}, c.streams));
-	std::string error;
-	ASSERT_TRUE(wait_for_main_window(session.server.display, &session.applet, READY_MS, &main_window, &error))
-	    << error;
+	ASSERT_TRUE(wait_for_tile(&session, &main_window, BLACK_SYSTEM));
 	const Stream kinds[3] = {c.streams.in, c.streams.out, c.streams.err};
 	for (int fd = 0; fd < 3; ++fd) {
 		if (kinds[fd] == Stream::CLOSED) {
@@ -160,6 +180,7 @@ struct OutputCase {
 	Stream out;
 	Outcome outcome;
 	int status;
+	Colours colours;  // of the first column, when it runs
 };
 
 using DeadOutput = DockTestWith<OutputCase>;
@@ -175,10 +196,8 @@ TEST_P(DeadOutput, MessagesAreAdvisoryAndALostHelpOrVersionIsAFailure)
 		EXPECT_TRUE(exited_with(session.applet, c.status)) << process_report(session.applet);
 		return;
 	}
-	std::string error;
-	ASSERT_TRUE(wait_for_main_window(session.server.display, &session.applet, READY_MS, &main_window, &error))
-	    << error;
-	// The delete request is read after the start-up's messages were written.
+	// The first update comes after the start-up's messages were written.
+	ASSERT_TRUE(wait_for_tile(&session, &main_window, c.colours));
 	EXPECT_TRUE(delete_and_expect_status_zero(&session, main_window)) << process_report(session.applet);
 }
 
@@ -186,17 +205,21 @@ INSTANTIATE_TEST_SUITE_P(
     Start, DeadOutput,
     ::testing::Values(
         // An unknown background ends the start-up with status 1 after its message.
-        OutputCase{"unknownBackgroundIntoADeadPipe", {"-bg", "nosuchcolour"}, Stream::BROKEN_PIPE, Outcome::STATUS, 1},
+        OutputCase{"unknownBackgroundIntoADeadPipe", {"-bg", "nosuchcolour"}, Stream::BROKEN_PIPE, Outcome::STATUS, 1,
+                   DEFAULT_COLOURS},
         // These only warn, and the tile runs on.
-        OutputCase{"unknownSystemColourIntoADeadPipe", {"-sys", "nosuchcolour"}, Stream::BROKEN_PIPE, Outcome::RUNS, 0},
-        OutputCase{"cpuPastTheLimitIntoADeadPipe", {"-cpu", "99"}, Stream::BROKEN_PIPE, Outcome::RUNS, 0},
-        OutputCase{"unknownSystemColourIntoAFullDevice", {"-sys", "nosuchcolour"}, Stream::FULL, Outcome::RUNS, 0},
+        OutputCase{"unknownSystemColourIntoADeadPipe", {"-sys", "nosuchcolour"}, Stream::BROKEN_PIPE, Outcome::RUNS, 0,
+                   BLACK_SYSTEM},
+        OutputCase{"cpuPastTheLimitIntoADeadPipe", {"-cpu", "99"}, Stream::BROKEN_PIPE, Outcome::RUNS, 0,
+                   DEFAULT_COLOURS},
+        OutputCase{"unknownSystemColourIntoAFullDevice", {"-sys", "nosuchcolour"}, Stream::FULL, Outcome::RUNS, 0,
+                   BLACK_SYSTEM},
         // The version and the help are what was asked for: losing them is a failure.
-        OutputCase{"versionIntoAFullDevice", {"-V"}, Stream::FULL, Outcome::STATUS, 1},
-        OutputCase{"longVersionIntoAFullDevice", {"--version"}, Stream::FULL, Outcome::STATUS, 1},
-        OutputCase{"helpIntoAFullDevice", {"-h"}, Stream::FULL, Outcome::STATUS, 1},
-        OutputCase{"versionIntoADeadPipe", {"-V"}, Stream::BROKEN_PIPE, Outcome::STATUS, 1},
-        OutputCase{"helpIntoADeadPipe", {"--help"}, Stream::BROKEN_PIPE, Outcome::STATUS, 1}),
+        OutputCase{"versionIntoAFullDevice", {"-V"}, Stream::FULL, Outcome::STATUS, 1, DEFAULT_COLOURS},
+        OutputCase{"longVersionIntoAFullDevice", {"--version"}, Stream::FULL, Outcome::STATUS, 1, DEFAULT_COLOURS},
+        OutputCase{"helpIntoAFullDevice", {"-h"}, Stream::FULL, Outcome::STATUS, 1, DEFAULT_COLOURS},
+        OutputCase{"versionIntoADeadPipe", {"-V"}, Stream::BROKEN_PIPE, Outcome::STATUS, 1, DEFAULT_COLOURS},
+        OutputCase{"helpIntoADeadPipe", {"--help"}, Stream::BROKEN_PIPE, Outcome::STATUS, 1, DEFAULT_COLOURS}),
     case_label<OutputCase>);
 
 // ---- Screen numbers the server does not have ------------------------------------
