@@ -34,6 +34,7 @@ enum OptionId {
 	OPT_IDLE,
 	OPT_UPDATE,
 	OPT_VERSION,
+	OPT_WAIT,
 	OPT_SCALE,
 	OPT_CORES,
 	OPT_TOOLTIP,
@@ -72,6 +73,7 @@ const OptionEntry OPTIONS[] = {
 	{"-idle", OPT_IDLE, true},
 	{"-u", OPT_UPDATE, true},
 	{"-V", OPT_VERSION, false},
+	{"-wait", OPT_WAIT, false},
 	{"-scale", OPT_SCALE, true},
 	{"-cores", OPT_CORES, false},
 	{"-tooltip", OPT_TOOLTIP, false},
@@ -242,6 +244,9 @@ void apply_option(OptionId id, const char *value)
 	}
 	case OPT_VERSION:
 		break;
+	case OPT_WAIT:
+		settings.wait_for_events = 1;
+		break;
 	case OPT_SCALE: {
 		int32_t scale = read_number(value);
 		settings.scale = scale < 1 ? 1 : scale > MAX_SCALE ? MAX_SCALE : scale;
@@ -331,6 +336,7 @@ void print_usage(int exit_status)
 	puts("-nice <color>\tcolor for nice CPU time");
 	puts("-user <color>\tcolor for user CPU time");
 	puts("-idle <color>\tcolor for idle CPU time");
+	puts("-wait           sleep until an event or the next update instead of every 10 ms");
 	puts("-scale <num>    draw the tile this many times larger (1 to 4)");
 	puts("-cores          show each CPU's last interval in the history area");
 	puts("-tooltip        show the figures while the pointer is on the tile");

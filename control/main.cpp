@@ -19,6 +19,7 @@
 #include "control/command_line.h"
 #include "control/main_loop.h"
 #include "control/settings.h"
+#include "control/tick_wait.h"
 #include "display/dock_surface.h"
 
 // A descriptor 0, 1 or 2 that is closed would be the next one opened, the X
@@ -47,8 +48,12 @@ int main(int argc, char **argv)
 	set_defaults();
 	parse_command_line(argc, argv);
 	setup_display(argc, argv);
+	prepare_waiting();
 	for (;;) {
 		tick();
-		usleep(10000);
+		if (settings.wait_for_events != 0)
+			wait_for_next_tick();
+		else
+			sleep_one_tick();
 	}
 }

@@ -1,4 +1,4 @@
-// The update cycle: one tick every 10 ms, and the program's one orderly end.
+// The update cycle: the tick with its clock rule, and the program's one orderly end.
 #include "control/main_loop.h"
 
 #include <cstdint>
@@ -16,23 +16,40 @@
 #include "stats/history.h"
 
 time_t last_update_time = 0;
+// Set-up ends with an event of its own in the queue.
+bool drain_needed = true;
 
 // Set by the first update. last_update_time at 0 alone would hold the first
 // update back while the low 32 bits of the clock are within update_interval
 // of 0: the first seconds of 1970 (a machine without a clock chip) or of 2106.
 static bool updated_once = false;
 
-// Seconds between two clock readings, as a magnitude: a clock set back counts too.
-static uint32_t clock_distance(time_t now, time_t then)
+// Seconds from then to now as the low 32 bits of the clock count them,
+// wrapping: a clock set back gives a negative distance.
+static int32_t clock_distance(time_t now, time_t then)
 {
-	int32_t difference = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
-	return difference < 0 ? 0u - static_cast<uint32_t>(difference) : static_cast<uint32_t>(difference);
+	return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
+}
+
+int64_t seconds_until_due(time_t now)
+{
+	if (!updated_once)
+		return 0;
+	const int32_t distance = clock_distance(now, last_update_time);
+	// As a magnitude, so that -2^31 is 2^31 and a clock set back counts too.
+	const uint32_t magnitude = distance < 0 ? 0u - static_cast<uint32_t>(distance) : static_cast<uint32_t>(distance);
+	if (static_cast<int64_t>(magnitude) >= settings.update_interval)
+		return 0;
+	// The clock runs forward, so the distance grows until it reaches the
+	// interval; from a clock set back it has that much further to go.
+	return settings.update_interval - distance;
 }
 
 void tick()
 {
 	time_t now = time(nullptr);
-	if (!updated_once || static_cast<int64_t>(clock_distance(now, last_update_time)) >= settings.update_interval) {
+	bool drew = false;
+	if (seconds_until_due(now) == 0) {
 		updated_once = true;
 		last_update_time = now;
 		read_cpu_counters();
@@ -43,10 +60,24 @@ void tick()
 			update_history();
 		update_bar();
 		update_tooltip();
+		drew = true;
 	}
-	process_events();
-	if (dock.redraw_pending != 0)
+	// With nothing arrived and nothing sent since the last drain, the drain
+	// would only find the connection empty, at the cost of a system call.
+	if (drain_needed || XEventsQueued(dock.display, QueuedAlready) != 0) {
+		process_events();
+		drain_needed = false;
+	}
+	if (dock.redraw_pending != 0) {
 		refresh_windows();
+		drew = true;
+	}
+	if (drew) {
+		// Sent now, so that the tile changes in this tick. Sending may read
+		// events into xcb's buffer, where only a drain finds them.
+		XFlush(dock.display);
+		drain_needed = true;
+	}
 }
 
 void shutdown(int exit_status)

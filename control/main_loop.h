@@ -1,9 +1,18 @@
-// The update cycle: one tick every 10 ms.
+// The update cycle: the tick with its clock rule.
 #pragma once
+#include <cstdint>
 #include <ctime>
 
 extern time_t last_update_time;
 
+// True while the X connection may hold something the next tick must read or
+// send: input the wait saw, or requests that still sit in Xlib's buffer.
+extern bool drain_needed;
+
+// Whole seconds of a normally running clock from now until an update is due
+// by the clock rule; 0 when one is due now.
+int64_t seconds_until_due(time_t now);
+
 // Runs an update when update_interval seconds have passed, then drains the
-// X events and copies the pixmap into the windows if anything changed.
+// X events if any can be there and copies the pixmap into the windows if anything changed.
 void tick();

@@ -25,6 +25,7 @@ void set_defaults()
 	copy_bounded(settings.user_color, "", COLOR_WIDTH);
 	copy_bounded(settings.idle_color, "", COLOR_WIDTH);
 	settings.pushed_in = 1;
+	settings.wait_for_events = 0;
 	settings.scale = 1;
 	settings.cores = 0;
 	settings.tooltip = 0;

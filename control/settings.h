@@ -41,6 +41,7 @@ struct Settings {
 	char user_color[COLOR_WIDTH];
 	char idle_color[COLOR_WIDTH];
 	int32_t pushed_in;               // 1: sunken frame, 0: raised (-standout)
+	int32_t wait_for_events;         // 1: between ticks, sleep until an X event or the next update (-wait)
 	int32_t scale;                   // each tile pixel drawn as a scale x scale block, 1..4
 	int32_t cores;                   // 1: the history well shows each CPU's last interval
 	int32_t tooltip;                 // 1: the figures pop up while the pointer is over the tile

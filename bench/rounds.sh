@@ -1,0 +1,98 @@
+#!/bin/bash
+# Runs programs side by side in rounds and prints their cost as ratios to a bare 10 ms sleep of the same round.
+#
+# Usage: bench/rounds.sh ROUNDS SECONDS WORK_DIR RUN_AS... -- NAME=COMMAND...
+#
+# In each round every program starts at once, each on a private Xvfb of its
+# own, settles for 5 s and is measured over the same SECONDS: CPU time (the
+# first field of /proc/PID/task/*/schedstat) and wake-ups (voluntary and
+# involuntary context switches). All of them share the machine's load alike,
+# so a ratio to the floor of the same round holds where the figures themselves
+# move with whatever else the machine does. The first NAME is the floor. A
+# COMMAND that begins with "-" has no window and gets no Xvfb. Prints one row
+# per program: the median over the rounds of CPU ms per minute, wake-ups per
+# second and the ratio to the floor, then each round's ratios.
+set -euo pipefail
+rounds=$1 seconds=$2 work=$3
+shift 3
+run_as=()
+while [ "$1" != "--" ]; do run_as+=("$1"); shift; done
+shift
+names=() commands=()
+for entry in "$@"; do names+=("${entry%%=*}"); commands+=("${entry#*=}"); done
+
+pids=() xvfbs=()
+stop_all() {
+	local pid
+	for pid in "${pids[@]}" "${xvfbs[@]}"; do kill "$pid" 2>/dev/null || true; done
+	for pid in "${pids[@]}" "${xvfbs[@]}"; do
+		for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+		kill -9 "$pid" 2>/dev/null || true
+	done
+	pids=() xvfbs=()
+}
+trap stop_all EXIT
+
+# Starts a private Xvfb; prints its display number.
+start_xvfb() {
+	local fifo=$work/displayfd.$1
+	rm -f "$fifo"
+	mkfifo "$fifo"
+	Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 640x480x24 3>"$fifo" >"$work/xvfb.$1.log" 2>&1 &
+	xvfbs+=($!)
+	timeout 30 head -n 1 "$fifo"
+}
+
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
+switches() {
+	cat /proc/"$1"/task/*/status 2>/dev/null |
+		awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { s += $2 } END { printf "%.0f\n", s }'
+}
+
+samples=$work/rounds.txt
+: >"$samples"
+for round in $(seq "$rounds"); do
+	for i in "${!names[@]}"; do
+		command=${commands[$i]}
+		if [ "${command:0:1}" = "-" ]; then
+			"${run_as[@]}" ${command:1} >/dev/null 2>&1 &
+		else
+			number=$(start_xvfb "$i")
+			DISPLAY=":$number" "${run_as[@]}" $command >/dev/null 2>&1 &
+		fi
+		pids+=($!)
+	done
+	sleep 5
+	declare -a c0 w0
+	for i in "${!names[@]}"; do c0[$i]=$(cpu_ns "${pids[$i]}"); w0[$i]=$(switches "${pids[$i]}"); done
+	t0=$(date +%s.%N)
+	sleep "$seconds"
+	t1=$(date +%s.%N)
+	for i in "${!names[@]}"; do
+		c=$(( $(cpu_ns "${pids[$i]}") - c0[i] )); w=$(( $(switches "${pids[$i]}") - w0[i] ))
+		printf '%d\t%s\t%s\t%s\t%s\t%s\n' "$round" "$i" "${names[$i]}" "$c" "$w" "$(echo "$t1 - $t0" | bc)" >>"$samples"
+	done
+	stop_all
+	echo "  round $round of $rounds done" >&2
+done
+
+awk -F'\t' -v rounds="$rounds" '
+	function median(list, n,    i, j, t, a) {
+		split(list, a, " ")
+		for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+		return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+	}
+	{
+		ms = $4 / 1e6 / $6 * 60; wake = $5 / $6
+		if ($2 == 0) floor[$1] = ms
+		cpu[$2] = cpu[$2] " " ms; wakes[$2] = wakes[$2] " " wake; name[$2] = $3; row[$1, $2] = ms
+		if ($2 + 1 > n) n = $2 + 1
+	}
+	END {
+		printf "%-36s %10s %10s %9s  %s\n", "program", "CPU ms/min", "wakeups/s", "÷ floor", "÷ floor, round by round"
+		for (i = 0; i < n; i++) {
+			ratios = ""; each = ""
+			for (r = 1; r <= rounds; r++) { ratios = ratios " " row[r, i] / floor[r]; each = each sprintf(" %.2f", row[r, i] / floor[r]) }
+			printf "%-36s %10.1f %10.2f %8.2fx %s\n", name[i], median(cpu[i], rounds), median(wakes[i], rounds), median(ratios, rounds), each
+		}
+	}' "$samples"

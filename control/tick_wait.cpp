@@ -1,0 +1,192 @@
+// Between two ticks: the 10 ms sleep, or with -wait a sleep until the X server or the clock has work.
+#include "control/tick_wait.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <ctime>
+#include <poll.h>
+#include <unistd.h>
+#include <X11/Xlib.h>
+#ifdef __linux__
+#include <sys/timerfd.h>
+#endif
+
+#include "control/main_loop.h"
+#include "control/settings.h"
+#include "display/dock_surface.h"
+
+namespace {
+
+constexpr int TICK_MS = 10;
+constexpr int64_t NS_PER_MS = 1000000;
+constexpr int64_t NS_PER_S = 1000000000;
+// Where no notice of a set clock can come, a wait ends after this long at most.
+constexpr int UNTOLD_CLOCK_BOUND_MS = 1000;
+// The longest wait aimed at one second boundary; past it the wait is renewed.
+constexpr int64_t LONGEST_AIM_S = 3600;
+// How far the wall clock may drift from the monotonic one during a wait before
+// it counts as set: far above what NTP's slewing (at most 500 ppm) can do.
+constexpr int64_t DRIFT_ALLOWED_NS = 50 * NS_PER_MS;
+constexpr int64_t DRIFT_ALLOWED_PER = 500;  // plus 1/500 of the time waited
+
+struct WaitState {
+	pollfd fds[2];                  // the X connection; with -wait on Linux, the clock timer
+	nfds_t fd_count;
+	int64_t second_lag_ns;          // how long after a second begins time() may still show the last
+	bool clock_told;                // a set clock makes the timer readable
+	bool clock_moves_untold;        // the wall clock was seen to move without that notice
+};
+
+WaitState wait_state = {};
+
+int64_t to_ns(const timespec &t)
+{
+	return static_cast<int64_t>(t.tv_sec) * NS_PER_S + t.tv_nsec;
+}
+
+timespec clock_now(clockid_t clock)
+{
+	timespec now = {};
+	clock_gettime(clock, &now);
+	return now;
+}
+
+// time() reads a clock that moves on at the timer interrupt after the true
+// second: aim that much past the boundary, so that one wake-up sees the new second.
+int64_t read_second_lag_ns()
+{
+#ifdef CLOCK_REALTIME_COARSE
+	timespec resolution = {};
+	if (clock_getres(CLOCK_REALTIME_COARSE, &resolution) == 0 && to_ns(resolution) > 0)
+		return to_ns(resolution);
+#endif
+	return 10 * NS_PER_MS;  // a timer interrupt of 100 Hz or faster
+}
+
+// When to wake for an update due in seconds from now (the value of time()),
+// as a wall-clock time; never earlier than a short step from the fine clock.
+timespec aim_wake_up(time_t now, int64_t seconds, const timespec &wall)
+{
+	timespec aim = {};
+	aim.tv_sec = now + (seconds < LONGEST_AIM_S ? seconds : LONGEST_AIM_S);
+	aim.tv_nsec = wait_state.second_lag_ns;
+	if (to_ns(aim) <= to_ns(wall)) {
+		// The fine clock is past the aim but time() has not moved on yet: look again shortly.
+		const int64_t step = wait_state.second_lag_ns > NS_PER_MS ? wait_state.second_lag_ns : NS_PER_MS;
+		const int64_t later = to_ns(wall) + step;
+		aim.tv_sec = later / NS_PER_S;
+		aim.tv_nsec = later % NS_PER_S;
+	}
+	return aim;
+}
+
+// Arms the clock timer for aim; returns the poll timeout: none when the timer
+// wakes the wait, else the milliseconds to the aim within the bound.
+int arm_wake_up(const timespec &aim, const timespec &wall)
+{
+#ifdef __linux__
+	if (wait_state.clock_told) {
+		itimerspec setting = {};
+		setting.it_value = aim;
+		if (timerfd_settime(wait_state.fds[1].fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting,
+		                    nullptr) != 0)
+			wait_state.clock_told = false;  // from now on the poll timeout alone ends the wait
+		else if (!wait_state.clock_moves_untold)
+			return -1;
+		else
+			return UNTOLD_CLOCK_BOUND_MS;
+	}
+#endif
+	const int64_t ms = (to_ns(aim) - to_ns(wall) + NS_PER_MS - 1) / NS_PER_MS;
+	return ms < UNTOLD_CLOCK_BOUND_MS ? static_cast<int>(ms) : UNTOLD_CLOCK_BOUND_MS;
+}
+
+// True when the timer reports that the wall clock was set; reading it clears the report.
+bool clock_set_reported()
+{
+#ifdef __linux__
+	uint64_t expirations = 0;
+	if (wait_state.clock_told && (wait_state.fds[1].revents & POLLIN) != 0)
+		return read(wait_state.fds[1].fd, &expirations, sizeof expirations) < 0 && errno == ECANCELED;
+#endif
+	return false;
+}
+
+// A wall clock that moved against the monotonic one with no notice is one the
+// kernel does not tell of (a clock faked in the process): bound the waits from then on.
+void watch_for_untold_moves(int64_t offset_before, int64_t waited_ns)
+{
+	const int64_t offset_after = to_ns(clock_now(CLOCK_REALTIME)) - to_ns(clock_now(CLOCK_MONOTONIC));
+	int64_t drift = offset_after - offset_before;
+	drift = drift < 0 ? -drift : drift;
+	if (drift > DRIFT_ALLOWED_NS + waited_ns / DRIFT_ALLOWED_PER && !clock_set_reported())
+		wait_state.clock_moves_untold = true;
+}
+
+}  // namespace
+
+void prepare_waiting()
+{
+	wait_state.fds[0].fd = ConnectionNumber(dock.display);
+	wait_state.fds[0].events = POLLIN;
+	wait_state.fd_count = 1;
+	if (settings.wait_for_events == 0)
+		return;
+	wait_state.second_lag_ns = read_second_lag_ns();
+#ifdef __linux__
+	const int timer = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+	if (timer >= 0) {
+		wait_state.fds[1].fd = timer;
+		wait_state.fds[1].events = POLLIN;
+		wait_state.fd_count = 2;
+		wait_state.clock_told = true;
+	}
+#endif
+}
+
+void sleep_one_tick()
+{
+	const timespec start = clock_now(CLOCK_MONOTONIC);
+	if (poll(wait_state.fds, 1, TICK_MS) == 0)
+		return;  // the whole 10 ms passed and nothing arrived
+	// Input, a closed connection or a signal: the next tick drains, after the
+	// rest of the 10 ms, as it would have after a plain sleep.
+	drain_needed = true;
+	const int64_t end_ns = to_ns(start) + TICK_MS * NS_PER_MS;
+	timespec end = {};
+	end.tv_sec = end_ns / NS_PER_S;
+	end.tv_nsec = end_ns % NS_PER_S;
+	while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &end, nullptr) == EINTR) {
+	}
+}
+
+void wait_for_next_tick()
+{
+	// Sending the last tick's requests may read events into xcb's buffer,
+	// where poll() can't see them: XPending sends and then looks there too.
+	if (drain_needed) {
+		if (XPending(dock.display) != 0)
+			return;
+		drain_needed = false;
+	}
+	if (XEventsQueued(dock.display, QueuedAlready) != 0) {
+		drain_needed = true;
+		return;
+	}
+	const time_t now = time(nullptr);
+	const int64_t seconds = seconds_until_due(now);
+	if (seconds == 0)
+		return;  // the second changed while the tick ran
+	const timespec wall = clock_now(CLOCK_REALTIME);
+	const int64_t offset_before = to_ns(wall) - to_ns(clock_now(CLOCK_MONOTONIC));
+	const timespec aim = aim_wake_up(now, seconds, wall);
+	const int timeout_ms = arm_wake_up(aim, wall);
+	const int64_t started = to_ns(clock_now(CLOCK_MONOTONIC));
+	const int ready = poll(wait_state.fds, wait_state.fd_count, timeout_ms);
+	if (ready < 0)
+		return;  // a signal: the next tick looks at everything
+	if (wait_state.fds[0].revents != 0)
+		drain_needed = true;
+	watch_for_untold_moves(offset_before, to_ns(clock_now(CLOCK_MONOTONIC)) - started);
+}

@@ -1,0 +1,14 @@
+// Between two ticks: the 10 ms sleep, or with -wait a sleep until the X server or the clock has work.
+#pragma once
+
+// Notes the X connection and, with -wait, makes the clock timer; after set-up, before the first tick.
+void prepare_waiting();
+
+// Sleeps 10 ms from now. Input that arrives meanwhile only marks the connection
+// for the next tick's drain: the ticks keep their 10 ms cadence.
+void sleep_one_tick();
+
+// Sends what the last tick drew, then sleeps until X input arrives, the next
+// update is due by the clock rule, or the wall clock is set. Returns at once
+// when an update is already due or an event is already queued.
+void wait_for_next_tick();
