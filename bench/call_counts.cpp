@@ -2,14 +2,16 @@
 //
 // Built into a benchmark, they count while call_counting is 1. Built as the
 // preload library (DOVIK_COUNT_PRELOAD), they start counting at the first
-// usleep, when the measured program has finished its set-up and entered its
-// loop, or after DOVIK_COUNT_SKIP further usleep calls, and copy the counters
-// into the file named by DOVIK_COUNT_FILE at every usleep, so a script can
-// read them while the program runs.
+// sleep between two ticks, when the measured program has finished its set-up
+// and entered its loop, or after DOVIK_COUNT_SKIP further sleeps, and copy the
+// counters into the file named by DOVIK_COUNT_FILE at every sleep, so a script
+// can read them while the program runs.
 #include "bench/call_counts.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -201,10 +203,9 @@ void count_open()
 
 extern "C" {
 
-int usleep(useconds_t microseconds)
+// Starts counting once the loop has begun, and publishes the counts at each tick.
+static void count_tick()
 {
-	using Function = int (*)(useconds_t);
-	static Function next = next_definition<Function>("usleep");
 	if (ticks_to_skip < 0) {
 		const char *skip = getenv("DOVIK_COUNT_SKIP");
 		ticks_to_skip = skip != nullptr ? atol(skip) : 0;
@@ -216,7 +217,34 @@ int usleep(useconds_t microseconds)
 		call_counts.ticks += 1;
 	if (published != nullptr)
 		memcpy(published, &call_counts, sizeof call_counts);
+}
+
+// The sleep of each period: usleep in the floors, sigtimedwait in the
+// applet's 10 ms loop, poll() with a timeout or beside the clock timer in its
+// -wait loop. xcb's own poll(), before a write, has one descriptor and no timeout.
+int usleep(useconds_t microseconds)
+{
+	using Function = int (*)(useconds_t);
+	static Function next = next_definition<Function>("usleep");
+	count_tick();
 	return next(microseconds);
+}
+
+int sigtimedwait(const sigset_t *set, siginfo_t *info, const struct timespec *timeout)
+{
+	using Function = int (*)(const sigset_t *, siginfo_t *, const struct timespec *);
+	static Function next = next_definition<Function>("sigtimedwait");
+	count_tick();
+	return next(set, info, timeout);
+}
+
+int poll(struct pollfd *fds, nfds_t count, int timeout)
+{
+	using Function = int (*)(struct pollfd *, nfds_t, int);
+	static Function next = next_definition<Function>("poll");
+	if (count != 1 || timeout >= 0)
+		count_tick();
+	return next(fds, count, timeout);
 }
 
 int open(const char *path, int flags, ...)

@@ -4,7 +4,7 @@
 
 // The counters, in the order they are published to a count file (see call_counts.cpp).
 struct CallCounts {
-	uint64_t ticks;           // usleep calls: one per loop period of the program
+	uint64_t ticks;           // sleeps between two ticks: one per loop period of the program
 	uint64_t opens;           // open, open64 and openat calls
 	uint64_t allocations;     // malloc, calloc, realloc and the aligned variants
 	uint64_t round_trips;     // waits for a reply from the X server
@@ -18,5 +18,5 @@ struct CallCounts {
 extern CallCounts call_counts;
 
 // 1 while calls are counted. The preload build switches it on at the first
-// usleep, that is once the program's set-up is over.
+// sleep between two ticks, that is once the program's set-up is over.
 extern int call_counting;

@@ -64,7 +64,7 @@ void tick()
 	}
 	// With nothing arrived and nothing sent since the last drain, the drain
 	// would only find the connection empty, at the cost of a system call.
-	if (drain_needed || XEventsQueued(dock.display, QueuedAlready) != 0) {
+	if (drain_needed || XQLength(dock.display) != 0) {
 		process_events();
 		drain_needed = false;
 	}
@@ -72,12 +72,10 @@ void tick()
 		refresh_windows();
 		drew = true;
 	}
-	if (drew) {
-		// Sent now, so that the tile changes in this tick. Sending may read
-		// events into xcb's buffer, where only a drain finds them.
-		XFlush(dock.display);
+	// The wait between ticks sends the drawing; sending may read events into
+	// xcb's buffer, where only a drain finds them.
+	if (drew)
 		drain_needed = true;
-	}
 }
 
 void shutdown(int exit_status)

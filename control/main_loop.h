@@ -5,8 +5,9 @@
 
 extern time_t last_update_time;
 
-// True while the X connection may hold something the next tick must read or
-// send: input the wait saw, or requests that still sit in Xlib's buffer.
+// True while the X connection may hold something to read or send: after a
+// tick, requests it drew still in Xlib's buffer; after the wait, input it saw,
+// or events that sending those requests may have read into xcb's buffer.
 extern bool drain_needed;
 
 // Whole seconds of a normally running clock from now until an update is due

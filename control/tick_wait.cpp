@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <ctime>
 #include <poll.h>
+#include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 #include <X11/Xlib.h>
 #ifdef __linux__
@@ -33,6 +35,8 @@ constexpr int64_t DRIFT_ALLOWED_PER = 500;  // plus 1/500 of the time waited
 struct WaitState {
 	pollfd fds[2];                  // the X connection; with -wait on Linux, the clock timer
 	nfds_t fd_count;
+	bool io_signal;                 // the 10 ms sleep waits for SIGIO from the X connection
+	sigset_t io_signals;            // SIGIO alone, blocked for good
 	int64_t second_lag_ns;          // how long after a second begins time() may still show the last
 	bool clock_told;                // a set clock makes the timer readable
 	bool clock_moves_untold;        // the wall clock was seen to move without that notice
@@ -124,6 +128,35 @@ void watch_for_untold_moves(int64_t offset_before, int64_t waited_ns)
 		wait_state.clock_moves_untold = true;
 }
 
+// A connection set O_ASYNC raises SIGIO when input arrives; with SIGIO blocked
+// and no handler it only waits to be taken by sigtimedwait. Of the sleeps that
+// see input, this one costs the least on a wake-up (about a 10 ms sleep alone;
+// poll() costs more, by the wait queue it joins and leaves each time). The
+// click command starts with the mask emptied (control/launch.cpp).
+void prepare_io_signal()
+{
+	sigemptyset(&wait_state.io_signals);
+	sigaddset(&wait_state.io_signals, SIGIO);
+	// Blocked before the connection can raise it: unblocked, SIGIO would end the process.
+	if (sigprocmask(SIG_BLOCK, &wait_state.io_signals, nullptr) != 0)
+		return;
+	const int fd = wait_state.fds[0].fd;
+	const int flags = fcntl(fd, F_GETFL);
+	if (flags < 0 || fcntl(fd, F_SETOWN, getpid()) != 0 || fcntl(fd, F_SETFL, flags | O_ASYNC) != 0)
+		return;  // poll() then
+	wait_state.io_signal = true;
+}
+
+// Sleeps up to ms; true when X input, the connection's end or a signal cut it short.
+bool input_cut_sleep(int ms)
+{
+	if (wait_state.io_signal) {
+		const timespec period = {0, ms * NS_PER_MS};
+		return sigtimedwait(&wait_state.io_signals, nullptr, &period) >= 0 || errno != EAGAIN;
+	}
+	return poll(wait_state.fds, 1, ms) != 0;
+}
+
 }  // namespace
 
 void prepare_waiting()
@@ -131,8 +164,10 @@ void prepare_waiting()
 	wait_state.fds[0].fd = ConnectionNumber(dock.display);
 	wait_state.fds[0].events = POLLIN;
 	wait_state.fd_count = 1;
-	if (settings.wait_for_events == 0)
+	if (settings.wait_for_events == 0) {
+		prepare_io_signal();
 		return;
+	}
 	wait_state.second_lag_ns = read_second_lag_ns();
 #ifdef __linux__
 	const int timer = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
@@ -147,17 +182,23 @@ void prepare_waiting()
 
 void sleep_one_tick()
 {
+	// What the tick drew goes out now, so that the tile changes in this tick;
+	// the next tick drains, for what sending may have read.
+	if (drain_needed)
+		XFlush(dock.display);
 	const timespec start = clock_now(CLOCK_MONOTONIC);
-	if (poll(wait_state.fds, 1, TICK_MS) == 0)
+	if (!input_cut_sleep(TICK_MS))
 		return;  // the whole 10 ms passed and nothing arrived
 	// Input, a closed connection or a signal: the next tick drains, after the
 	// rest of the 10 ms, as it would have after a plain sleep.
 	drain_needed = true;
+	// A relative sleep: libfaketime, which the clock tests run under, mishandles absolute ones.
 	const int64_t end_ns = to_ns(start) + TICK_MS * NS_PER_MS;
-	timespec end = {};
-	end.tv_sec = end_ns / NS_PER_S;
-	end.tv_nsec = end_ns % NS_PER_S;
-	while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &end, nullptr) == EINTR) {
+	for (int64_t rest = end_ns - to_ns(clock_now(CLOCK_MONOTONIC)); rest > 0;
+	     rest = end_ns - to_ns(clock_now(CLOCK_MONOTONIC))) {
+		const timespec pause = {0, static_cast<long>(rest)};
+		if (nanosleep(&pause, nullptr) == 0)
+			break;
 	}
 }
 

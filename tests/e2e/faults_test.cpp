@@ -107,13 +107,20 @@ struct ServerEndCase {
 
 struct ServerEnd : public ClockTest, public ::testing::WithParamInterface<ServerEndCase> {};
 
-// True when pid sleeps between two ticks (in nanosleep or clock_nanosleep).
+// True when pid sleeps between two ticks: in the 10 ms sleep (sigtimedwait,
+// or poll() with a timeout where SIGIO can't be had, then the rest of the 10 ms
+// in clock_nanosleep) or in the wait of -wait (poll() with the clock timer
+// beside the connection). xcb's own poll(), for a write, has one descriptor and
+// no timeout.
 bool sleeping_between_ticks(pid_t pid)
 {
 	std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
 	long number = -1;
-	file >> number;
-	return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+	std::string descriptors, count, timeout;
+	file >> number >> descriptors >> count >> timeout;
+	if (number == SYS_poll)
+		return count != "0x1" || timeout != "0xffffffffffffffff";
+	return number == SYS_rt_sigtimedwait || number == SYS_clock_nanosleep || number == SYS_nanosleep;
 }
 
 // Stops the applet with SIGSTOP where it sleeps between two ticks.
