@@ -47,8 +47,8 @@ int64_t seconds_until_due(time_t now)
 
 void tick()
 {
+	const unsigned long requests_before = NextRequest(dock.display);
 	time_t now = time(nullptr);
-	bool drew = false;
 	if (seconds_until_due(now) == 0) {
 		updated_once = true;
 		last_update_time = now;
@@ -60,7 +60,6 @@ void tick()
 			update_history();
 		update_bar();
 		update_tooltip();
-		drew = true;
 	}
 	// With nothing arrived and nothing sent since the last drain, the drain
 	// would only find the connection empty, at the cost of a system call.
@@ -68,13 +67,12 @@ void tick()
 		process_events();
 		drain_needed = false;
 	}
-	if (dock.redraw_pending != 0) {
+	if (dock.redraw_pending != 0)
 		refresh_windows();
-		drew = true;
-	}
-	// The wait between ticks sends the drawing; sending may read events into
-	// xcb's buffer, where only a drain finds them.
-	if (drew)
+	// Whatever this tick drew waits in Xlib's buffer for the wait between
+	// ticks to send it; sending may read events into xcb's buffer, where only
+	// a drain finds them.
+	if (NextRequest(dock.display) != requests_before)
 		drain_needed = true;
 }
 

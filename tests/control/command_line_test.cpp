@@ -85,7 +85,7 @@ enum Field {
 	UPDATE_INTERVAL, HISTORY, SAMPLES, NONICE, CPU, STAT_DEVICE, BG_COLOR, FG_COLOR,
 	WITHDRAWN, ICONIC, EXE_COMMAND, SYS_GIVEN, NICE_GIVEN, USER_GIVEN, IDLE_GIVEN,
 	TITLE, DISPLAY_NAME, POSITION, SYS_COLOR, NICE_COLOR, USER_COLOR, IDLE_COLOR,
-	PUSHED_IN, SCALE, CORES, TOOLTIP, LEFT_COMMAND, MIDDLE_COMMAND, RIGHT_COMMAND, LEFT_GIVEN, MIDDLE_GIVEN,
+	PUSHED_IN, WAIT, SCALE, CORES, TOOLTIP, LEFT_COMMAND, MIDDLE_COMMAND, RIGHT_COMMAND, LEFT_GIVEN, MIDDLE_GIVEN,
 	RIGHT_GIVEN, NOWHEEL, FIELD_COUNT
 };
 
@@ -94,7 +94,7 @@ const char *const FIELD_NAMES[FIELD_COUNT] = {
 	"fg_color", "withdrawn", "iconic", "exe_command", "sys_color_given", "nice_color_given",
 	"user_color_given", "idle_color_given", "title", "display_name", "position",
 	"sys_color", "nice_color", "user_color", "idle_color", "pushed_in",
-	"scale", "cores", "tooltip", "left_command", "middle_command", "right_command", "left_given", "middle_given",
+	"wait_for_events", "scale", "cores", "tooltip", "left_command", "middle_command", "right_command", "left_given", "middle_given",
 	"right_given", "nowheel",
 };
 
@@ -131,6 +131,7 @@ std::string field_value(const Settings &s, Field field)
 	case USER_COLOR: return bounded_text(s.user_color, sizeof s.user_color);
 	case IDLE_COLOR: return bounded_text(s.idle_color, sizeof s.idle_color);
 	case PUSHED_IN: return std::to_string(s.pushed_in);
+	case WAIT: return std::to_string(s.wait_for_events);
 	case SCALE: return std::to_string(s.scale);
 	case CORES: return std::to_string(s.cores);
 	case TOOLTIP: return std::to_string(s.tooltip);
@@ -150,7 +151,7 @@ std::string field_value(const Settings &s, Field field)
 const char *const DEFAULTS[FIELD_COUNT] = {
 	"1", "1", "60", "0", "-1", "/proc/stat", "#303030", "#20b2aa", "0", "0", "", "0", "0",
 	"0", "0", "dovik", "", "", "", "", "", "", "1",
-	"1", "0", "0", "", "", "", "0", "0", "0", "0",
+	"0", "1", "0", "0", "", "", "", "0", "0", "0", "0",
 };
 
 // What must hold after any accepted command line.
@@ -181,7 +182,7 @@ void expect_invariants(const Settings &s, const std::string &label)
 	}
 	const int32_t flags[] = {s.nonice, s.withdrawn, s.iconic, s.sys_color_given,
 				 s.nice_color_given, s.user_color_given, s.idle_color_given,
-				 s.pushed_in, s.cores, s.tooltip, s.left_given, s.middle_given, s.right_given,
+				 s.pushed_in, s.wait_for_events, s.cores, s.tooltip, s.left_given, s.middle_given, s.right_given,
 				 s.nowheel};
 	for (int32_t flag : flags) {
 		EXPECT_TRUE(flag == 0 || flag == 1) << flag;
@@ -408,6 +409,15 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		{{"-nice", "blue"}, {{NICE_COLOR, "blue"}, {NICE_GIVEN, "1"}}},
 		{{"-idle", "black"}, {{IDLE_COLOR, "black"}, {IDLE_GIVEN, "1"}}},
 		{{"-sys", ""}, {{SYS_GIVEN, "1"}}},
+		// -wait: a flag. No option begins with it and it begins with none, so
+		// -withdrawn and the values of text options go their own way as before.
+		{{"-wait"}, {{WAIT, "1"}}},
+		{{"-waiting"}, {{WAIT, "1"}}},
+		{{"-wait", "-wait"}, {{WAIT, "1"}}},
+		{{"-wait", "-u", "5"}, {{WAIT, "1"}, {UPDATE_INTERVAL, "5"}}},
+		{{"-withdrawnwait"}, {{WITHDRAWN, "1"}}},
+		{{"-title", "-wait"}, {{TITLE, "-wait"}}},
+		{{"-exe", "-wait"}, {{EXE_COMMAND, "-wait"}}},
 		// -scale: 1 to 4, read like the other numbers; it is no prefix of
 		// -samples, -standout or -sys, nor they of it.
 		{{"-scale", "2"}, {{SCALE, "2"}}},
@@ -530,6 +540,10 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		// The CPU limit's message comes before a later refusal's texts.
 		{{"-cpu", "20", "stray"}, CPU_LIMIT + VERSION + USAGE, 1},
 		{{"-stray"}, VERSION + USAGE, 1},
+		{{"-w"}, VERSION + USAGE, 1},
+		{{"-wai"}, VERSION + USAGE, 1},
+		{{"-Wait"}, VERSION + USAGE, 1},
+		{{"-wait", "1"}, VERSION + USAGE, 1},
 		{{"-s", "2"}, VERSION + USAGE, 1},
 		{{"-sca", "2"}, VERSION + USAGE, 1},
 		{{"-Scale", "2"}, VERSION + USAGE, 1},

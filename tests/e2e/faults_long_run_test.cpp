@@ -1,4 +1,4 @@
-// A long run of the real applet on a fast clock: memory, descriptors and X resources after 10,000 updates as after 100.
+// A long run of the real applet on a fast clock: memory, descriptors and X resources after thousands of updates as after 100, in both loop modes.
 #include <cstdio>
 #include <ctime>
 
@@ -21,13 +21,22 @@ std::string describe(const Holdings &holdings)
 	       std::to_string(holdings.x.pixmap_bytes) + " pixmap bytes";
 }
 
-// A clock 1000 times as fast as real time: with -u 1 up to 1000 updates a
-// second, each after 100 ticks of the applet's own clock as in a real run.
+// A clock 1000 times as fast as real time. libfaketime shortens the waits of
+// -wait by as much, so with -u 1 that mode updates up to 1000 times a second,
+// each update after one wake-up as in a real run. It doesn't shorten the 10 ms
+// sleep (sigtimedwait), so the default mode still ticks 100 times a real
+// second, and each tick, 10 s on the fast clock, updates: that mode runs fewer
+// updates, in about the same time.
 constexpr int RATE = 1000;
 constexpr long EARLY = 100;
-constexpr long LATE = 10000;
 
-struct AppletLongRun : public ClockTest {
+struct LongRunCase {
+	const char *label;
+	std::vector<std::string> mode;  // the arguments that choose the loop's mode
+	long late;                      // updates before the second look
+};
+
+struct AppletLongRun : public ClockTest, public ::testing::WithParamInterface<LongRunCase> {
 	OpenCounter counter_reads;
 
 	void TearDown() override
@@ -64,11 +73,14 @@ std::string counters_after(long n)
 	return all_cpus_file(times);
 }
 
-TEST_F(AppletLongRun, HoldingsAfterTenThousandUpdatesEqualThoseAfterAHundred)
+TEST_P(AppletLongRun, HoldingsAfterThousandsOfUpdatesEqualThoseAfterAHundred)
 {
+	const long LATE = GetParam().late;
+	std::vector<std::string> args = {"-u", "1"};
+	args.insert(args.end(), GetParam().mode.begin(), GetParam().mode.end());
 	// Every update opens the counter file once, so its opens count the updates.
 	ASSERT_TRUE(count_opens(&counter_reads, session.work_dir, "stat"));
-	ASSERT_TRUE(start_on_clock(this, counters_after(0), {"-u", "1"}));
+	ASSERT_TRUE(start_on_clock(this, counters_after(0), args));
 	ASSERT_TRUE(ticks_passed(this));
 	// Start-up's reads and the first update's are in; the clock still stands.
 	const long reads_before_run = opens_so_far(&counter_reads) - 1;
@@ -122,5 +134,9 @@ TEST_F(AppletLongRun, HoldingsAfterTenThousandUpdatesEqualThoseAfterAHundred)
 	EXPECT_EQ(process_stdout(session.applet), "");
 	EXPECT_EQ(process_stderr(session.applet), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, AppletLongRun,
+                         ::testing::Values(LongRunCase{"tick", {}, 2000}, LongRunCase{"wait", {"-wait"}, 10000}),
+                         case_label<LongRunCase>);
 
 }  // namespace

@@ -28,6 +28,7 @@ inline constexpr char USAGE_TEXT[] =
 	"-nice <color>\tcolor for nice CPU time\n"
 	"-user <color>\tcolor for user CPU time\n"
 	"-idle <color>\tcolor for idle CPU time\n"
+	"-wait           sleep until an event or the next update instead of every 10 ms\n"
 	"-scale <num>    draw the tile this many times larger (1 to 4)\n"
 	"-cores          show each CPU's last interval in the history area\n"
 	"-tooltip        show the figures while the pointer is on the tile\n"
