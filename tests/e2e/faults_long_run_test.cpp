@@ -10,13 +10,15 @@ namespace {
 struct Holdings {
 	long updates;
 	long resident_kib;
+	long anonymous_kib;  // the part of the RSS that is the program's own memory
 	int descriptors;
 	XResources x;
 };
 
 std::string describe(const Holdings &holdings)
 {
-	return std::to_string(holdings.updates) + " updates: RSS " + std::to_string(holdings.resident_kib) + " KiB, " +
+	return std::to_string(holdings.updates) + " updates: RSS " + std::to_string(holdings.resident_kib) + " KiB (anonymous " +
+	       std::to_string(holdings.anonymous_kib) + " KiB), " +
 	       std::to_string(holdings.descriptors) + " descriptors, X resources " + holdings.x.counts + ", " +
 	       std::to_string(holdings.x.pixmap_bytes) + " pixmap bytes";
 }
@@ -88,7 +90,7 @@ TEST_P(AppletLongRun, HoldingsAfterThousandsOfUpdatesEqualThoseAfterAHundred)
 	ASSERT_TRUE(run_fake_clock(clock, 1, RATE));
 
 	const long started = now_ms();
-	Holdings early = {0, 0, 0, {}}, late = {0, 0, 0, {}};
+	Holdings early = {0, 0, 0, 0, {}}, late = {0, 0, 0, 0, {}};
 	long written = 0;
 	Wait wait = begin_wait(240000);
 	for (;;) {
@@ -98,6 +100,7 @@ TEST_P(AppletLongRun, HoldingsAfterThousandsOfUpdatesEqualThoseAfterAHundred)
 		if (sample != nullptr) {
 			sample->updates = updates;
 			sample->resident_kib = resident_kib(session.applet.pid);
+			sample->anonymous_kib = anonymous_kib(session.applet.pid);
 			sample->descriptors = descriptors_between_updates(session.applet.pid);
 			ASSERT_TRUE(client_resources(session.server.display, main_window, &sample->x));
 			if (sample == &late)
@@ -124,7 +127,10 @@ TEST_P(AppletLongRun, HoldingsAfterThousandsOfUpdatesEqualThoseAfterAHundred)
 	// Xlib or libfaketime makes and frees: it says nothing about the program.
 	printf("[ figures  ] RSS not compared: sanitizer build\n");
 #else
-	EXPECT_EQ(late.resident_kib, early.resident_kib);
+	// A leak grows the anonymous memory. The rest of the RSS is pages of
+	// mapped files (the program, the libraries), which a busy machine may
+	// drop and read back in between two looks (3400 KiB, then 3376).
+	EXPECT_EQ(late.anonymous_kib, early.anonymous_kib);
 #endif
 	EXPECT_EQ(late.descriptors, early.descriptors);
 	EXPECT_EQ(late.x.counts, early.x.counts);

@@ -56,11 +56,22 @@ int open_descriptor_count(pid_t pid)
 	return count;
 }
 
-long resident_kib(pid_t pid)
+// The kB figure after label ("VmRSS:") in /proc/PID/status, or -1.
+static long status_kib(pid_t pid, const std::string &label)
 {
 	std::string status = read_whole_file("/proc/" + std::to_string(pid) + "/status");
-	size_t at = status.find("\nVmRSS:");
+	size_t at = status.find("\n" + label);
 	if (at == std::string::npos)
 		return -1;
-	return strtol(status.c_str() + at + 7, nullptr, 10);
+	return strtol(status.c_str() + at + 1 + label.size(), nullptr, 10);
+}
+
+long resident_kib(pid_t pid)
+{
+	return status_kib(pid, "VmRSS:");
+}
+
+long anonymous_kib(pid_t pid)
+{
+	return status_kib(pid, "RssAnon:");
 }

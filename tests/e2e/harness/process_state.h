@@ -23,3 +23,8 @@ int open_descriptor_count(pid_t pid);
 
 // Resident set size of pid in KiB (VmRSS of /proc/PID/status); -1 when unreadable.
 long resident_kib(pid_t pid);
+
+// The resident anonymous memory of pid in KiB (RssAnon: heap, stacks, private
+// mappings); -1 when unreadable. Unlike the whole RSS it holds no pages of
+// mapped files, which the kernel may drop and read back at any time.
+long anonymous_kib(pid_t pid);
