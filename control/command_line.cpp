@@ -38,6 +38,8 @@ enum OptionId {
 	OPT_SCALE,
 	OPT_CORES,
 	OPT_TOOLTIP,
+	OPT_NAME,
+	OPT_XRM,
 	OPT_LEFT,
 	OPT_MIDDLE,
 	OPT_RIGHT,
@@ -77,11 +79,21 @@ const OptionEntry OPTIONS[] = {
 	{"-scale", OPT_SCALE, true},
 	{"-cores", OPT_CORES, false},
 	{"-tooltip", OPT_TOOLTIP, false},
+	{"-name", OPT_NAME, true},
+	{"-xrm", OPT_XRM, true},
 	{"-left", OPT_LEFT, true},
 	{"-middle", OPT_MIDDLE, true},
 	{"-right", OPT_RIGHT, true},
 	{"-nowheel", OPT_NOWHEEL, false},
 };
+
+constexpr int OPTION_COUNT = static_cast<int>(sizeof OPTIONS / sizeof OPTIONS[0]);
+
+// What the last command line gave, for the resource step: resources fill
+// only what it left at its default, and the -xrm lines are read from it.
+bool given[OPTION_COUNT];
+int parsed_argc = 0;
+char **parsed_argv = nullptr;
 
 const OptionEntry *find_option(const char *argument)
 {
@@ -258,6 +270,12 @@ void apply_option(OptionId id, const char *value)
 	case OPT_TOOLTIP:
 		settings.tooltip = 1;
 		break;
+	case OPT_NAME:
+		copy_bounded(settings.instance_name, value, TEXT_WIDTH);
+		break;
+	case OPT_XRM:
+		// Read again by the resource step, from the command line itself.
+		break;
 	case OPT_LEFT:
 		store_command(settings.left_command, "-left command", value);
 		settings.left_given = 1;
@@ -280,6 +298,9 @@ void apply_option(OptionId id, const char *value)
 
 void parse_command_line(int argc, char **argv)
 {
+	memset(given, 0, sizeof given);
+	parsed_argc = argc;
+	parsed_argv = argv;
 	for (int index = 1; index < argc; ++index) {
 		const char *argument = argv[index];
 		// The long form only, whole: a prefix of it is no option.
@@ -308,8 +329,41 @@ void parse_command_line(int argc, char **argv)
 			++index;
 			value = argv[index];
 		}
+		given[option - OPTIONS] = true;
 		apply_option(option->id, value);
 	}
+}
+
+int option_count()
+{
+	return OPTION_COUNT;
+}
+
+const char *option_resource_name(int index, bool *takes_value)
+{
+	const OptionEntry &entry = OPTIONS[index];
+	*takes_value = entry.takes_value;
+	// -V is no setting; the display and the name are needed to find the
+	// resources, and -xrm lines are resources themselves.
+	if (given[index] || entry.id == OPT_VERSION || entry.id == OPT_DISPLAY || entry.id == OPT_NAME ||
+	    entry.id == OPT_XRM)
+		return nullptr;
+	return entry.name + 1;
+}
+
+void apply_resource_option(int index, const char *value)
+{
+	apply_option(OPTIONS[index].id, value);
+}
+
+const char *command_line_xrm(int n)
+{
+	for (int index = 1; index < parsed_argc; ++index) {
+		const OptionEntry *option = find_option(parsed_argv[index]);
+		if (option != nullptr && option->takes_value && ++index < parsed_argc && option->id == OPT_XRM && n-- == 0)
+			return parsed_argv[index];
+	}
+	return nullptr;
 }
 
 void print_usage(int exit_status)
@@ -340,6 +394,8 @@ void print_usage(int exit_status)
 	puts("-scale <num>    draw the tile this many times larger (1 to 4)");
 	puts("-cores          show each CPU's last interval in the history area");
 	puts("-tooltip        show the figures while the pointer is on the tile");
+	puts("-name <name>    the instance name, for WM_CLASS and X resources");
+	puts("-xrm <resource> an X resource line, as in ~/.Xresources");
 	puts("-left <command>\texecute command on a left click instead");
 	puts("-middle <command>\texecute command on a middle click instead");
 	puts("-right <command>\texecute command on a right click instead");

@@ -10,3 +10,20 @@ void parse_command_line(int argc, char **argv);
 
 // Writes the version line.
 void print_version();
+
+// ---- For the resource step, once the command line has been parsed ----
+
+// Number of entries in the option table.
+int option_count();
+
+// The resource name of table entry index, its option name without the dash,
+// or nullptr when no resource may set it: the command line gave it, or it is
+// -V, -display, -name or -xrm. *takes_value: false for a flag.
+const char *option_resource_name(int index, bool *takes_value);
+
+// Applies table entry index with value (nullptr for a flag), read, clamped
+// and refused exactly as on the command line.
+void apply_resource_option(int index, const char *value);
+
+// The n-th -xrm value of the command line, counting from 0; nullptr past the last.
+const char *command_line_xrm(int n);

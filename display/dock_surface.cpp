@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "control/resources.h"
 #include "control/settings.h"
 #include "display/colour.h"
 #include "display/frame.h"
@@ -117,6 +118,9 @@ void setup_display(int argc, char **argv)
 		exit(1);
 	}
 	dock.root_window = RootWindow(display, dock.screen);
+	// Resources live on the server, so they can only come now; nothing so far
+	// has read a setting they may give.
+	apply_x_resources(display, dock.screen);
 
 	palette.bg_pixel = alloc_named_color(settings.bg_color, display, dock.root_window);
 	palette.fg_pixel = alloc_named_color(settings.fg_color, display, dock.root_window);
@@ -139,7 +143,7 @@ void setup_display(int argc, char **argv)
 	for (Window window : windows)
 		XSetWMName(display, window, &name);
 	XFree(name.value);  // the windows hold copies; this one would be lost
-	XClassHint class_hint = {const_cast<char *>("dovik"), const_cast<char *>("DOVIK")};
+	XClassHint class_hint = {settings.instance_name, const_cast<char *>("DOVIK")};
 	XSetClassHint(display, dock.main_window, &class_hint);
 	XStoreName(display, dock.main_window, settings.title);
 	XSetIconName(display, dock.main_window, settings.title);

@@ -29,8 +29,8 @@ namespace {
 const char *const OPTION_NAMES[] = {
 	"-withdrawn", "-iconic", "-standout", "-nonice", "-cpu", "-samples", "-exe",
 	"-history", "-position", "-title", "-display", "-dev", "-bg", "-fg", "-sys",
-	"-nice", "-user", "-idle", "-u", "-V", "-scale", "-cores", "-tooltip", "-left", "-middle",
-	"-right", "-nowheel",
+	"-nice", "-user", "-idle", "-u", "-V", "-wait", "-scale", "-cores", "-tooltip", "-name", "-xrm",
+	"-left", "-middle", "-right", "-nowheel",
 };
 const int OPTION_COUNT = sizeof OPTION_NAMES / sizeof OPTION_NAMES[0];
 
@@ -194,8 +194,12 @@ bool model_apply(int option, const char *value, Prediction *p)
 	} else if (name == "-scale") {
 		const int32_t n = model_number(value);
 		s.scale = n < 1 ? 1 : n > 4 ? 4 : n;
+	} else if (name == "-wait") {
+		s.wait_for_events = 1;
 	} else if (name == "-cores") {
 		s.cores = 1;
+	} else if (name == "-name") {
+		model_text(s.instance_name, sizeof s.instance_name, value);
 	} else if (name == "-tooltip") {
 		s.tooltip = 1;
 	} else if (name == "-nowheel") {
@@ -239,8 +243,8 @@ void predict(int argc, char **argv, const Settings &start, Prediction *p)
 			return;
 		}
 		const std::string name = OPTION_NAMES[option];
-		const bool takes_value = (option >= 4 && option <= 18) || name == "-scale" || name == "-left" ||
-		                         name == "-middle" || name == "-right";
+		const bool takes_value = (option >= 4 && option <= 18) || name == "-scale" || name == "-name" ||
+		                         name == "-xrm" || name == "-left" || name == "-middle" || name == "-right";
 		const char *value = nullptr;
 		if (takes_value) {
 			if (i + 1 >= argc) {
@@ -310,6 +314,7 @@ void check_record(const Settings &s, const Settings &m)
 		{"left_command", s.left_command, m.left_command, sizeof s.left_command},
 		{"middle_command", s.middle_command, m.middle_command, sizeof s.middle_command},
 		{"right_command", s.right_command, m.right_command, sizeof s.right_command},
+		{"instance_name", s.instance_name, m.instance_name, sizeof s.instance_name},
 		{"title", s.title, m.title, sizeof s.title},
 		{"display_name", s.display_name, m.display_name, sizeof s.display_name},
 		{"position", s.position, m.position, sizeof s.position},
@@ -338,6 +343,7 @@ void check_record(const Settings &s, const Settings &m)
 		{"user_color_given", s.user_color_given, m.user_color_given},
 		{"idle_color_given", s.idle_color_given, m.idle_color_given},
 		{"pushed_in", s.pushed_in, m.pushed_in},
+		{"wait_for_events", s.wait_for_events, m.wait_for_events},
 		{"scale", s.scale, m.scale},
 		{"cores", s.cores, m.cores},
 		{"tooltip", s.tooltip, m.tooltip},

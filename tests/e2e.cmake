@@ -36,3 +36,5 @@ dovik_e2e_test(e2e_dock_test SOURCES
 
 # Start-up faults: closed or dead standard streams, screens the server lacks.
 dovik_e2e_test(e2e_startup_faults_test SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_startup_test.cpp)
+# X resources, -xrm and -name: xrdb loads the resources into each test's server.
+dovik_e2e_test(e2e_resources_test SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/resources_test.cpp)

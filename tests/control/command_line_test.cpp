@@ -86,7 +86,7 @@ enum Field {
 	WITHDRAWN, ICONIC, EXE_COMMAND, SYS_GIVEN, NICE_GIVEN, USER_GIVEN, IDLE_GIVEN,
 	TITLE, DISPLAY_NAME, POSITION, SYS_COLOR, NICE_COLOR, USER_COLOR, IDLE_COLOR,
 	PUSHED_IN, WAIT, SCALE, CORES, TOOLTIP, LEFT_COMMAND, MIDDLE_COMMAND, RIGHT_COMMAND, LEFT_GIVEN, MIDDLE_GIVEN,
-	RIGHT_GIVEN, NOWHEEL, FIELD_COUNT
+	RIGHT_GIVEN, NOWHEEL, INSTANCE_NAME, FIELD_COUNT
 };
 
 const char *const FIELD_NAMES[FIELD_COUNT] = {
@@ -95,7 +95,7 @@ const char *const FIELD_NAMES[FIELD_COUNT] = {
 	"user_color_given", "idle_color_given", "title", "display_name", "position",
 	"sys_color", "nice_color", "user_color", "idle_color", "pushed_in",
 	"wait_for_events", "scale", "cores", "tooltip", "left_command", "middle_command", "right_command", "left_given", "middle_given",
-	"right_given", "nowheel",
+	"right_given", "nowheel", "instance_name",
 };
 
 // Text fields are read only up to their width, so a missing NUL shows as a
@@ -142,6 +142,7 @@ std::string field_value(const Settings &s, Field field)
 	case MIDDLE_GIVEN: return std::to_string(s.middle_given);
 	case RIGHT_GIVEN: return std::to_string(s.right_given);
 	case NOWHEEL: return std::to_string(s.nowheel);
+	case INSTANCE_NAME: return bounded_text(s.instance_name, sizeof s.instance_name);
 	case FIELD_COUNT: break;
 	}
 	return "?";
@@ -151,7 +152,7 @@ std::string field_value(const Settings &s, Field field)
 const char *const DEFAULTS[FIELD_COUNT] = {
 	"1", "1", "60", "0", "-1", "/proc/stat", "#303030", "#20b2aa", "0", "0", "", "0", "0",
 	"0", "0", "dovik", "", "", "", "", "", "", "1",
-	"0", "1", "0", "0", "", "", "", "0", "0", "0", "0",
+	"0", "1", "0", "0", "", "", "", "0", "0", "0", "0", "dovik",
 };
 
 // What must hold after any accepted command line.
@@ -173,6 +174,7 @@ void expect_invariants(const Settings &s, const std::string &label)
 		{s.nice_color, sizeof s.nice_color}, {s.user_color, sizeof s.user_color},
 		{s.idle_color, sizeof s.idle_color}, {s.left_command, sizeof s.left_command},
 		{s.middle_command, sizeof s.middle_command}, {s.right_command, sizeof s.right_command},
+		{s.instance_name, sizeof s.instance_name},
 	};
 	for (const auto &text : texts) {
 		EXPECT_NE(memchr(text.first, '\0', text.second), nullptr) << "unterminated text field";
@@ -444,6 +446,21 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		{{"-tooltip", "-tooltip"}, {{TOOLTIP, "1"}}},
 		{{"-title", "-tooltip"}, {{TITLE, "-tooltip"}}},
 		{{"-tooltip", "-titlebar", "x"}, {{TOOLTIP, "1"}, {TITLE, "x"}}},
+		// -name: the instance name, cut like the other texts; -nice, -nonice
+		// and -name are no prefixes of one another.
+		{{"-name", "cpu0"}, {{INSTANCE_NAME, "cpu0"}}},
+		{{"-names", "x"}, {{INSTANCE_NAME, "x"}}},
+		{{"-name", ""}, {{INSTANCE_NAME, ""}}},
+		{{"-name", title_60}, {{INSTANCE_NAME, title_60.substr(0, 49)}}},
+		{{"-name", "-nice"}, {{INSTANCE_NAME, "-nice"}}},
+		{{"-nice", "-name"}, {{NICE_COLOR, "-name"}, {NICE_GIVEN, "1"}}},
+		{{"-nice", "red", "-nonice", "-name", "a"},
+		 {{NICE_COLOR, "red"}, {NICE_GIVEN, "1"}, {NONICE, "1"}, {INSTANCE_NAME, "a"}}},
+		// -xrm lines are resources for later; the record keeps its defaults.
+		{{"-xrm", "dovik.title: x"}, {}},
+		{{"-xrm", "*bg: red", "-xrm", "-title"}, {}},
+		{{"-xrmx", "a"}, {}},
+		{{"-xrm", "-name", "-name", "-xrm"}, {{INSTANCE_NAME, "-xrm"}}},
 		// A command per button, kept whole like -exe's; an empty one is
 		// still the button's own (it runs nothing).
 		{{"-left", "xterm"}, {{LEFT_COMMAND, "xterm"}, {LEFT_GIVEN, "1"}}},
@@ -553,6 +570,10 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"-cores", "4"}, VERSION + USAGE, 1},
 		{{"-t", "x"}, VERSION + USAGE, 1},
 		{{"-tooltip", "1"}, VERSION + USAGE, 1},
+		{{"-n", "a"}, VERSION + USAGE, 1},
+		{{"-nam", "a"}, VERSION + USAGE, 1},
+		{{"-Name", "a"}, VERSION + USAGE, 1},
+		{{"-xr", "a"}, VERSION + USAGE, 1},
 		{{"-l", "a"}, VERSION + USAGE, 1},
 		{{"-lef", "a"}, VERSION + USAGE, 1},
 		{{"-mid", "a"}, VERSION + USAGE, 1},
@@ -567,6 +588,8 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"-withdrawn", "-cpu"}, USAGE, 1},
 		{{"-exe"}, USAGE, 1},
 		{{"-scale"}, USAGE, 1},
+		{{"-name"}, USAGE, 1},
+		{{"-xrm"}, USAGE, 1},
 		{{"-left"}, USAGE, 1},
 		{{"-middle"}, USAGE, 1},
 		{{"-nowheel", "-right"}, USAGE, 1},

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -246,6 +247,15 @@ std::string status_field(pid_t pid, const std::string &name)
 	return "";
 }
 
+// True when pid waits in nanosleep or clock_nanosleep.
+bool asleep(pid_t pid)
+{
+	std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+	long number = -1;
+	file >> number;
+	return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+}
+
 // The descriptors pid holds, as "0 1 2".
 std::string descriptors_of(pid_t pid)
 {
@@ -299,10 +309,11 @@ TEST_F(DockTest, CommandStartsDetachedWithDefaultSignalsAndTheStandardDescriptor
 	pid_t pid = 0;
 	std::ifstream(dir + "/pid") >> pid;
 	ASSERT_GT(pid, 0);
-	// The shell replaces itself with sleep; /proc shows the same pid through it.
+	// The shell replaces itself with sleep, the same pid; once sleep is in its
+	// sleep, it is past its own start-up, which opens files of its own.
 	Wait wait = begin_wait(READY_MS);
-	while (status_field(pid, "Name") != "sleep")
-		ASSERT_TRUE(keep_waiting(&wait)) << "process " << pid << " never became sleep";
+	while (status_field(pid, "Name") != "sleep" || !asleep(pid))
+		ASSERT_TRUE(keep_waiting(&wait)) << "process " << pid << " never went to sleep";
 
 	EXPECT_EQ(status_field(pid, "SigIgn"), "0000000000000000");
 	EXPECT_EQ(status_field(pid, "SigBlk"), "0000000000000000");

@@ -32,6 +32,8 @@ inline constexpr char USAGE_TEXT[] =
 	"-scale <num>    draw the tile this many times larger (1 to 4)\n"
 	"-cores          show each CPU's last interval in the history area\n"
 	"-tooltip        show the figures while the pointer is on the tile\n"
+	"-name <name>    the instance name, for WM_CLASS and X resources\n"
+	"-xrm <resource> an X resource line, as in ~/.Xresources\n"
 	"-left <command>\texecute command on a left click instead\n"
 	"-middle <command>\texecute command on a middle click instead\n"
 	"-right <command>\texecute command on a right click instead\n"
