@@ -1,12 +1,12 @@
-// Starting a shell command that lives on its own: a double fork, so nothing is left to reap.
+// Starting a shell command that lives on its own: a double fork, with nothing left to reap or wait for.
 #include "control/launch.h"
 
-#include <cerrno>
 #include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+bool children_reaped_by_kernel = false;
 
 // What the applet holds must not reach the command: a signal it ignores
 // (a careless parent's SIGHUP, its own SIGPIPE) would be ignored by every
@@ -47,16 +47,18 @@ void start_detached_command(const char *command)
 {
 	if (command[0] == '\0')
 		return;
-	pid_t first = fork();
-	if (first < 0)
-		return;
-	if (first == 0) {
+	// The kernel reaps the applet's children itself: waiting for the first
+	// fork to end costs a click a millisecond or more on a busy machine, time
+	// in which no event is handled and no update made. No handler is needed.
+	if (!children_reaped_by_kernel) {
+		signal(SIGCHLD, SIG_IGN);
+		children_reaped_by_kernel = true;
+	}
+	if (fork() == 0) {
 		// _exit, not exit: the applet's atexit work and stdio buffers are not ours to run.
 		if (fork() == 0)
 			exec_shell(command);
 		_exit(0);
 	}
 	// The first child ends at once; the command, its child, goes to init.
-	while (waitpid(first, nullptr, 0) < 0 && errno == EINTR) {
-	}
 }

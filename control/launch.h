@@ -2,7 +2,9 @@
 #pragma once
 
 // Starts /bin/sh -c command detached from the applet: its own session, the
-// default signal dispositions and mask, descriptors 0-2 alone. Waits only for
-// the short-lived first fork, never for the command. An empty command starts
-// nothing; a failure to start is not reported, like a command that fails.
+// default signal dispositions and mask, descriptors 0-2 alone. Waits for
+// nothing: the short-lived first fork, and with it every child of the
+// applet, is reaped by the kernel (SIGCHLD ignored from the first call on).
+// An empty command starts nothing; a failure to start is not reported, like
+// a command that fails.
 void start_detached_command(const char *command);

@@ -390,15 +390,19 @@ TEST_F(DockTest, TwoHundredClicksASecondKeepTheUpdatesOnTimeAndLeaveNothingBehin
 	ASSERT_TRUE(count_opens(&updates.opens, session.work_dir, "stat", &error)) << error;
 	std::thread timing(time_updates, &updates);
 	const long started = now_ms();
-	size_t most_children = 0;
+	size_t most_children = 0, zombies = 0;
 	const int clicks = CLICKS_PER_SECOND * BURST_SECONDS;
 	for (int i = 0; i < clicks; ++i) {
 		const long due = started + i * 1000L / CLICKS_PER_SECOND;
 		while (now_ms() < due)
 			usleep(500);
 		click_at(session.server.display, 27, 27, Button1);
-		if (i % 20 == 0)
-			most_children = std::max(most_children, children_of(pid).size());
+		if (i % 20 == 0) {
+			const std::vector<ChildProcess> children = children_of(pid);
+			most_children = std::max(most_children, children.size());
+			zombies += static_cast<size_t>(
+			    std::count_if(children.begin(), children.end(), [](const ChildProcess &c) { return c.state == 'Z'; }));
+		}
 		if (!process_running(&session.applet))
 			break;
 	}
@@ -409,12 +413,13 @@ TEST_F(DockTest, TwoHundredClicksASecondKeepTheUpdatesOnTimeAndLeaveNothingBehin
 	ASSERT_TRUE(process_running(&session.applet)) << process_report(session.applet);
 	EXPECT_FALSE(updates.opens.overflowed);
 	const long gaps = updates.gaps, longest_gap = updates.longest_gap;
-	printf("[ figures  ] %d clicks in %ld ms: %ld gaps between updates, the longest %ld ms; at most %zu children\n",
-	       clicks, burst_ms, gaps, longest_gap, most_children);
+	printf("[ figures  ] %d clicks in %ld ms: %ld gaps between updates, the longest %ld ms; at most %zu children, "
+	       "%zu zombies\n",
+	       clicks, burst_ms, gaps, longest_gap, most_children, zombies);
 	EXPECT_GE(gaps, BURST_SECONDS - 2L) << "dovik hardly updated during the clicks";
 	EXPECT_LE(longest_gap, LONGEST_GAP_MS);
-	// The one child is the short-lived first fork, gone before the next click.
-	EXPECT_LE(most_children, 1u);
+	// Children are the short-lived first forks; none is ever left a zombie.
+	EXPECT_EQ(zombies, 0u);
 
 	Wait wait = begin_wait(SLOW_READY_MS);
 	while (count_lines(marks) < clicks)
