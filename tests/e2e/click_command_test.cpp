@@ -1,5 +1,7 @@
 // The click command as the user wrote it: started detached whatever its shape, a command per button, and bursts of it.
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -343,10 +345,17 @@ struct UpdateClock {
 	long last_update = -1;
 	long longest_gap = 0;
 	long gaps = 0;
+	bool real_time = false;  // the stamps were taken at real-time priority
 };
 
 void time_updates(UpdateClock *clock)
 {
+	// On a busy machine a thread of ordinary priority may wake tens of
+	// milliseconds after the open, which would count against dovik; real-time
+	// priority (root, or CAP_SYS_NICE) keeps the stamps close to the opens.
+	sched_param priority = {};
+	priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
+	clock->real_time = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) == 0;
 	while (!clock->stop) {
 		pollfd ready = {clock->opens.fd, POLLIN, 0};
 		if (poll(&ready, 1, 50) <= 0)
@@ -413,9 +422,10 @@ TEST_F(DockTest, TwoHundredClicksASecondKeepTheUpdatesOnTimeAndLeaveNothingBehin
 	ASSERT_TRUE(process_running(&session.applet)) << process_report(session.applet);
 	EXPECT_FALSE(updates.opens.overflowed);
 	const long gaps = updates.gaps, longest_gap = updates.longest_gap;
-	printf("[ figures  ] %d clicks in %ld ms: %ld gaps between updates, the longest %ld ms; at most %zu children, "
-	       "%zu zombies\n",
-	       clicks, burst_ms, gaps, longest_gap, most_children, zombies);
+	printf("[ figures  ] %d clicks in %ld ms: %ld gaps between updates, the longest %ld ms (stamped at %s "
+	       "priority); at most %zu children, %zu zombies\n",
+	       clicks, burst_ms, gaps, longest_gap, updates.real_time ? "real-time" : "ordinary", most_children,
+	       zombies);
 	EXPECT_GE(gaps, BURST_SECONDS - 2L) << "dovik hardly updated during the clicks";
 	EXPECT_LE(longest_gap, LONGEST_GAP_MS);
 	// Children are the short-lived first forks; none is ever left a zombie.
