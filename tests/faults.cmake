@@ -31,6 +31,9 @@ endfunction()
 
 dovik_faults_test(e2e_faults_test TIMEOUT 240 LABEL faults
                   SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_test.cpp)
+# Counter files that never end or are no file, at start and under the running applet.
+dovik_faults_test(e2e_faults_counter_file_test TIMEOUT 120 LABEL faults
+                  SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_counter_file_test.cpp)
 # The click command: its shapes, what it inherits, and 200 clicks a second for ten seconds.
 dovik_faults_test(e2e_click_command_test TIMEOUT 120 LABEL faults
                   SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/click_command_test.cpp)
