@@ -61,6 +61,9 @@ const BenchCase CASES[] = {
     {"16cpus,-samples100000", 16, {"-samples", "100000"}},
     {"16cpus,-history1", 16, {"-history", "1"}},
     {"16cpus,-history1000", 16, {"-history", "1000"}},
+    {"16cpus,-cores", 16, {"-cores"}},
+    {"256cpus,-cores", 256, {"-cores"}},
+    {"1024cpus,-cores", 1024, {"-cores"}},
 };
 constexpr int CASE_COUNT = sizeof CASES / sizeof CASES[0];
 

@@ -126,7 +126,7 @@ void read_cpu_counters()
 		// With -cores the whole table is in already: one read an update.
 		const long *records = cpu_table.latest;
 		size_t cpus = cpu_table.cpu_count;
-		if (cpu_table.room == 0) {
+		if (!settings.cores || cpu_table.room == 0) {
 			size_t length = per_cpu_room;
 			if (sysctl(cp_times_mib, 2, per_cpu_records, &length, nullptr, 0) != 0)
 				fail("dovik: cannot sysctl cp_times");

@@ -19,6 +19,9 @@ constexpr size_t MINIMUM_ROOM = 64;
 
 void bind_cpu_table()
 {
+	// Only a second binding (the benchmarks) finds blocks here.
+	free(cpu_table.latest < cpu_table.previous ? cpu_table.latest : cpu_table.previous);
+	cpu_table = CpuTable{};
 	size_t table_size = 0;
 	if (cp_times_mib[0] == 0 || sysctl(cp_times_mib, 2, nullptr, &table_size, nullptr, 0) != 0) {
 		puts("dovik: no per-CPU counters (kern.cp_times), so -cores shows no CPU");
