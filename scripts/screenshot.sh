@@ -3,6 +3,10 @@
 # usage: scripts/screenshot.sh OUTPUT.png [SECONDS [SCALE [dovik options...]]]
 # The binary is build/dovik, or $DOVIK when set. With DOVIK_DEMO_LOAD=1 a
 # changing load runs on CPU 0 meanwhile (scripts/demo-load.sh): pair it with -cpu 0.
+# With DOVIK_FIXTURE_CPUS=N dovik reads a counter file of N CPUs under a
+# scripted load instead (scripts/fixture-load.sh, given with -dev): for -cores.
+# With DOVIK_HOVER=1 the pointer rests on the tile, and the picture takes in
+# the -tooltip popup beside it.
 set -eu
 cd "$(dirname "$0")/.."
 output=${1:?usage: $0 OUTPUT.png [SECONDS [SCALE [options...]]]}
@@ -16,8 +20,9 @@ dovik=${DOVIK:-build/dovik}
 applet=""
 server=""
 load=""
+fixture=""
 work=$(mktemp -d)
-trap 'kill $load $applet $server 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill $load $fixture $applet $server 2>/dev/null || true; rm -rf "$work"' EXIT
 # -displayfd: the server picks a free display and tells us which.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 server=$!
@@ -26,6 +31,12 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
 
+if [ -n "${DOVIK_FIXTURE_CPUS:-}" ]; then
+	scripts/fixture-load.sh "$work/stat" "$DOVIK_FIXTURE_CPUS" &
+	fixture=$!
+	for _ in $(seq 100); do [ -s "$work/stat" ] && break; sleep 0.1; done
+	set -- -dev "$work/stat" "$@"
+fi
 "$dovik" "$@" &
 applet=$!
 window=""
@@ -39,7 +50,21 @@ if [ "${DOVIK_DEMO_LOAD:-0}" = 1 ]; then
 	scripts/demo-load.sh 2 &
 	load=$!
 fi
+if [ "${DOVIK_HOVER:-0}" = 1 ]; then
+	xdotool mousemove --window "$window" 10 10
+fi
 sleep "$seconds"
-# ImageMagick's import reads the window itself (xwd is not among the packages we install).
-import -window "$window" -filter point -resize "$((scale * 100))%" "png:$output"
+if [ "${DOVIK_HOVER:-0}" = 1 ]; then
+	# The tile and the popup to its right, as the screen shows them.
+	# Found by its class: the popup's name runs over several lines.
+	popup=$(xdotool search --classname '^dovik-tooltip$' | head -n 1)
+	right=$(xwininfo -id "$popup" | awk '/Absolute upper-left X/ {x = $4} /Width/ {w = $2} END {print x + w + 2}')
+	bottom=$(xwininfo -id "$popup" | awk '/Absolute upper-left Y/ {y = $4} /Height/ {h = $2} END {print y + h + 2}')
+	tile=$(xwininfo -id "$window" | awk '/Height/ {print $2}')
+	[ "$bottom" -gt "$tile" ] || bottom=$tile
+	import -window root -crop "${right}x${bottom}+0+0" -filter point -resize "$((scale * 100))%" "png:$output"
+else
+	# ImageMagick's import reads the window itself (xwd is not among the packages we install).
+	import -window "$window" -filter point -resize "$((scale * 100))%" "png:$output"
+fi
 echo "saved $output"

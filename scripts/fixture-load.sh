@@ -1,0 +1,35 @@
+#!/bin/sh
+# Writes a counter file in /proc/stat's format for a machine of CPUS CPUs
+# under a changing load, anew every second, so that dovik -dev FILE -cores has
+# something to show without such a machine; runs until killed.
+# usage: scripts/fixture-load.sh FILE CPUS
+set -eu
+file=${1:?usage: $0 FILE CPUS}
+cpus=${2:?usage: $0 FILE CPUS}
+step=0
+trap 'rm -f "$file.new"; exit 0' INT TERM
+while :; do
+	# Each second CPU i spends 100 ticks: a share of user, nice and system time
+	# that moves with i and the step, the rest idle. The counters add up.
+	awk -v cpus="$cpus" -v step="$step" 'BEGIN {
+		for (i = 0; i < cpus; i++) {
+			u = 0; n = 0; s = 0
+			for (t = 1; t <= step; t++) {
+				phase = (i + t) % 8
+				u += (phase < 4) ? 10 * phase + 5 * (i % 3) : 5
+				n += (i % 4 == 1) ? 15 : 0
+				s += (phase == 6) ? 40 : 3 + i % 5
+			}
+			idle = 100 * step + 100000 - u - n - s
+			line[i] = sprintf("cpu%d %d %d %d %d 0 0 0 0 0 0", i, u + 1000, n, s + 500, idle)
+			tu += u + 1000; tn += n; ts += s + 500; ti += idle
+		}
+		printf "cpu  %d %d %d %d 0 0 0 0 0 0\n", tu, tn, ts, ti
+		for (i = 0; i < cpus; i++) print line[i]
+		print "intr 1 0"
+		print "ctxt 2"
+	}' >"$file.new"
+	mv "$file.new" "$file"
+	step=$((step + 1))
+	sleep 1
+done
