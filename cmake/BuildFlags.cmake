@@ -32,17 +32,30 @@ if(DOVIK_SANITIZE)
     $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:$<TARGET_OBJECTS:dovik_sanitizer_defaults>>)
 endif()
 
-# Debian's usual hardening (dpkg-buildflags): checked string and memory
-# calls where the compiler can see the sizes, stack protectors, read-only
-# relocations resolved at start, position-independent code. The checked
-# calls need optimisation, and under the sanitizers they would only hide
-# what ASan reports, so they are left out of unoptimised and sanitizer builds.
-target_compile_options(dovik_build_flags INTERFACE -fstack-protector-strong)
+# Debian's usual hardening (dpkg-buildflags) for the program's own code and
+# binary, dovik_hardening, which the rooms and the executable link
+# privately: checked string and memory calls where the compiler can see the
+# sizes, stack protectors, read-only relocations resolved at start,
+# position-independent code. The checked calls need optimisation, and under
+# the sanitizers they would only hide what ASan reports, so they are left
+# out of unoptimised and sanitizer builds.
+add_library(dovik_hardening INTERFACE)
+target_compile_options(dovik_hardening INTERFACE -fstack-protector-strong)
 if(NOT DOVIK_SANITIZE)
-  target_compile_options(dovik_build_flags INTERFACE
+  target_compile_options(dovik_hardening INTERFACE
     $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
 endif()
-target_link_options(dovik_build_flags INTERFACE LINKER:-z,relro LINKER:-z,now)
+target_link_options(dovik_hardening INTERFACE LINKER:-z,relro LINKER:-z,now)
 include(CheckPIESupported)
 check_pie_supported()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+# Test programs, dovik_test_flags: their own code is compiled without
+# optimisation, which takes a quarter of the time (under the sanitizers a
+# fifth) and changes nothing they test: the rooms they link keep the build
+# type's optimisation. The unit test function and the end-to-end harness
+# link it, so that every test program on them gets it. The long run of the
+# statistics does not: it computes for a month of updates, and unoptimised
+# it would lose at run time more than it saves in the build.
+add_library(dovik_test_flags INTERFACE)
+target_compile_options(dovik_test_flags INTERFACE -O0)

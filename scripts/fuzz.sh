@@ -9,7 +9,7 @@ seconds=${1:-60}
 build=build-fuzz
 targets="command_line counter_file"
 
-cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 pids=""

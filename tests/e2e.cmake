@@ -9,7 +9,7 @@ list(TRANSFORM DOVIK_E2E_HARNESS_PARTS APPEND .cpp)
 add_library(dovik_e2e_harness STATIC ${DOVIK_E2E_HARNESS_PARTS})
 target_include_directories(dovik_e2e_harness PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(dovik_e2e_harness PRIVATE DOVIK_BINARY="$<TARGET_FILE:dovik>")
-target_link_libraries(dovik_e2e_harness PUBLIC dovik_build_flags X11::X11 GTest::gtest)
+target_link_libraries(dovik_e2e_harness PUBLIC dovik_build_flags dovik_test_flags X11::X11 GTest::gtest)
 # Real pointer clicks need XTest; without it the harness sends synthetic presses.
 if(TARGET X11::Xtst)
   target_compile_definitions(dovik_e2e_harness PRIVATE DOVIK_E2E_HAVE_XTEST=1)
