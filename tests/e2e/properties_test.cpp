@@ -46,10 +46,47 @@ std::string string_property(Display *display, Window window, const char *name)
 struct NamesCase {
 	const char *label;
 	std::vector<std::string> title_args;
-	const char *title;
+	std::string title;  // what every kind of name holds
+	bool utf8;          // the title is UTF-8, so the _NET_WM names are there too
 };
 
 using Names = DockTestWith<NamesCase>;
+
+// The names for window managers that read UTF-8: both windows' _NET_WM_NAME
+// and the main window's _NET_WM_ICON_NAME (like WM_ICON_NAME), or none of
+// them for a title that is not UTF-8.
+void expect_utf8_names(Display *display, Window main_window, Window icon, const NamesCase &c)
+{
+	const struct {
+		Window window;
+		const char *name;
+		bool wanted;
+	} names[] = {
+		{main_window, "_NET_WM_NAME", c.utf8},
+		{icon, "_NET_WM_NAME", c.utf8},
+		{main_window, "_NET_WM_ICON_NAME", c.utf8},
+		{icon, "_NET_WM_ICON_NAME", false},
+	};
+	for (const auto &n : names) {
+		SCOPED_TRACE(std::string(n.name) + (n.window == icon ? " of the icon window" : " of the main window"));
+		Property property = read_property(display, n.window, n.name);
+		EXPECT_EQ(property.exists, n.wanted);
+		if (n.wanted) {
+			EXPECT_EQ(atom_name(display, property.type), "UTF8_STRING");
+			EXPECT_EQ(property.format, 8);
+			EXPECT_EQ(property.bytes, c.title);
+		}
+	}
+}
+
+// 25 two-byte characters (a-umlaut, c3 a4) are 50 bytes: 24 fit the 49 a title keeps.
+std::string umlauts(int count)
+{
+	std::string text;
+	for (int i = 0; i < count; ++i)
+		text += "\xc3\xa4";
+	return text;
+}
 
 TEST_P(Names, BothWindowsCarryTheirNamesAndOnlyTheMainWindowTheRest)
 {
@@ -66,6 +103,7 @@ TEST_P(Names, BothWindowsCarryTheirNamesAndOnlyTheMainWindowTheRest)
 	EXPECT_EQ(string_property(display, main_window, "WM_NAME"), c.title);
 	EXPECT_EQ(string_property(display, icon, "WM_NAME"), c.title);
 	EXPECT_EQ(string_property(display, main_window, "WM_ICON_NAME"), c.title);
+	expect_utf8_names(display, main_window, icon, c);
 
 	// WM_COMMAND: the argument vector as the process got it, each argument NUL-terminated.
 	std::vector<std::string> started_with = {"-dev", counter_path(session)};
@@ -103,73 +141,12 @@ TEST_P(Names, BothWindowsCarryTheirNamesAndOnlyTheMainWindowTheRest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, Names,
-                         ::testing::Values(NamesCase{"default", {}, "dovik"},
-                                           NamesCase{"given", {"-title", "Load meter"}, "Load meter"}),
+                         ::testing::Values(NamesCase{"default", {}, "dovik", true},
+                                           NamesCase{"given", {"-title", "Load meter"}, "Load meter", true},
+                                           NamesCase{"umlautsCutWhole", {"-title", umlauts(25)}, umlauts(24), true},
+                                           NamesCase{"latin1", {"-title", "Last \xe4"}, "Last \xe4", false}),
                          case_label<NamesCase>);
 
-// ---- UTF-8 names for window managers that read them ------------------------
-
-struct Utf8NameCase {
-	const char *label;
-	std::vector<std::string> title_args;
-	std::string title;  // what both kinds of name hold
-	bool utf8;          // the title is UTF-8, so the _NET_WM names are there too
-};
-
-using Utf8Names = DockTestWith<Utf8NameCase>;
-
-TEST_P(Utf8Names, TheNetWmNamesCarryTheTitleWhenItIsUtf8)
-{
-	const Utf8NameCase &c = GetParam();
-	std::vector<std::string> args = c.title_args;
-	args.insert(args.end(), {"-u", "1000"});
-	Pixels seen;
-	ASSERT_TRUE(start_and_wait_for_first_column(this, all_cpus_file(BOOT), args, default_first_column(), &seen));
-	Display *display = session.server.display;
-	Window icon = icon_window_of(display, main_window);
-	ASSERT_NE(icon, 0u);
-	EXPECT_EQ(string_property(display, main_window, "WM_NAME"), c.title);
-	EXPECT_EQ(string_property(display, main_window, "WM_ICON_NAME"), c.title);
-
-	const Atom utf8_string = atom(display, "UTF8_STRING");
-	const struct {
-		Window window;
-		const char *name;
-		bool wanted;
-	} names[] = {
-		{main_window, "_NET_WM_NAME", c.utf8},
-		{icon, "_NET_WM_NAME", c.utf8},
-		{main_window, "_NET_WM_ICON_NAME", c.utf8},
-		{icon, "_NET_WM_ICON_NAME", false},  // like WM_ICON_NAME, the main window's alone
-	};
-	for (const auto &n : names) {
-		SCOPED_TRACE(std::string(n.name) + (n.window == icon ? " of the icon window" : " of the main window"));
-		Property property = read_property(display, n.window, n.name);
-		ASSERT_EQ(property.exists, n.wanted);
-		if (n.wanted) {
-			EXPECT_EQ(property.type, utf8_string) << atom_name(display, property.type);
-			EXPECT_EQ(property.format, 8);
-			EXPECT_EQ(property.bytes, c.title);
-		}
-	}
-}
-
-// 25 two-byte characters (a-umlaut, c3 a4) are 50 bytes: 24 fit the 49 a title keeps.
-std::string umlauts(int count)
-{
-	std::string text;
-	for (int i = 0; i < count; ++i)
-		text += "\xc3\xa4";
-	return text;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Titles, Utf8Names,
-    ::testing::Values(Utf8NameCase{"default", {}, "dovik", true},
-                      Utf8NameCase{"ascii", {"-title", "Load meter"}, "Load meter", true},
-                      Utf8NameCase{"umlautsCutWhole", {"-title", umlauts(25)}, umlauts(24), true},
-                      Utf8NameCase{"latin1", {"-title", "Last \xe4"}, "Last \xe4", false}),
-    case_label<Utf8NameCase>);
 
 // ---- WM_NORMAL_HINTS and where the windows go -------------------------------
 
