@@ -19,14 +19,18 @@ else()
   message(STATUS "libXRes not found (Debian: libxres-dev): the long run can't count X resources")
 endif()
 
-# dovik_faults_test(name TIMEOUT seconds LABEL label SOURCES files...)
+# dovik_faults_test(name TIMEOUT seconds LABEL label [RUN_SERIAL] SOURCES files...)
 function(dovik_faults_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;LABEL" "SOURCES" ${ARGN})
+  cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT;LABEL" "SOURCES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE dovik_faults_support GTest::gtest_main)
   add_dependencies(${name} dovik)
+  set(serial)
+  if(T_RUN_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name} TEST_PREFIX "e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
-                       PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${T_LABEL})
+                       PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${T_LABEL} ${serial})
 endfunction()
 
 dovik_faults_test(e2e_faults_test TIMEOUT 240 LABEL faults
@@ -34,9 +38,13 @@ dovik_faults_test(e2e_faults_test TIMEOUT 240 LABEL faults
 # Counter files that never end or are no file, at start and under the running applet.
 dovik_faults_test(e2e_faults_counter_file_test TIMEOUT 120 LABEL faults
                   SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_counter_file_test.cpp)
-# The click command: its shapes, what it inherits, and 200 clicks a second for ten seconds.
+# The click command: its shapes, what it inherits, a command per button.
 dovik_faults_test(e2e_click_command_test TIMEOUT 120 LABEL faults
                   SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/click_command_test.cpp)
+# 200 clicks a second for ten seconds against the update cadence: alone, since
+# tests running beside it would take the time it measures.
+dovik_faults_test(e2e_click_burst_test TIMEOUT 120 LABEL faults RUN_SERIAL
+                  SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/click_burst_test.cpp)
 # About 15 s; in the sanitizer build too, where it compares everything but the RSS.
 dovik_faults_test(e2e_faults_long_run_test TIMEOUT 300 LABEL long
                   SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_long_run_test.cpp)

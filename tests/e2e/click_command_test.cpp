@@ -1,7 +1,4 @@
-// The click command as the user wrote it: started detached whatever its shape, a command per button, and bursts of it.
-#include <poll.h>
-#include <pthread.h>
-#include <sched.h>
+// The click command as the user wrote it: started detached whatever its shape, what it inherits, a command per button.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -10,11 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "tests/e2e/faults.h"
 
@@ -327,125 +322,6 @@ TEST_F(DockTest, CommandStartsDetachedWithDefaultSignalsAndTheStandardDescriptor
 
 	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
 	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
-	EXPECT_EQ(process_stderr(session.applet), "");
-}
-
-// ---- 200 clicks a second --------------------------------------------------------------
-
-constexpr int CLICKS_PER_SECOND = 200;
-constexpr int BURST_SECONDS = 10;
-constexpr long LONGEST_GAP_MS = 1050;
-
-// Times dovik's updates by its opens of the counter file, on a thread of its
-// own: the clicking thread waits for the server at every click, and a stamp
-// taken there would carry that wait.
-struct UpdateClock {
-	OpenCounter opens;
-	std::atomic<bool> stop{false};
-	long last_update = -1;
-	long longest_gap = 0;
-	long gaps = 0;
-	bool real_time = false;  // the stamps were taken at real-time priority
-};
-
-void time_updates(UpdateClock *clock)
-{
-	// On a busy machine a thread of ordinary priority may wake tens of
-	// milliseconds after the open, which would count against dovik; real-time
-	// priority (root, or CAP_SYS_NICE) keeps the stamps close to the opens.
-	sched_param priority = {};
-	priority.sched_priority = sched_get_priority_min(SCHED_FIFO);
-	clock->real_time = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) == 0;
-	while (!clock->stop) {
-		pollfd ready = {clock->opens.fd, POLLIN, 0};
-		if (poll(&ready, 1, 50) <= 0)
-			continue;
-		const long now = now_ms();
-		const long before = clock->opens.opens;
-		if (opens_so_far(&clock->opens) == before)
-			continue;
-		if (clock->last_update >= 0) {
-			clock->longest_gap = std::max(clock->longest_gap, now - clock->last_update);
-			++clock->gaps;
-		}
-		clock->last_update = now;
-	}
-}
-
-// For ten seconds the tile gets a click every 5 ms, each starting a command
-// that lasts half a second (about a hundred at a time). The updates keep their
-// one-second rhythm throughout (each opens the counter file once), no child of
-// dovik is left over, zombie or not, and its descriptors and memory stay as
-// they were.
-TEST_F(DockTest, TwoHundredClicksASecondKeepTheUpdatesOnTimeAndLeaveNothingBehind)
-{
-	const std::string dir = out_dir(session);
-	const std::string marks = dir + "/marks";
-	ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-	std::string error;
-	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT), &error)) << error;
-	ASSERT_TRUE(launch_with_environment(this, {"-u", "1", "-exe", "sleep 0.5; echo x >> " + marks}, {}));
-	Pixels seen;
-	ASSERT_TRUE(wait_for_column(&session, main_window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW,
-	                            stack_runs(BOOT_HEIGHTS, DEFAULT_COLOURS), SLOW_READY_MS, &seen, &error))
-	    << error;
-	const pid_t pid = session.applet.pid;
-	const int descriptors_before = open_descriptor_count(pid);
-	const long rss_before = resident_kib(pid);
-	ASSERT_GT(descriptors_before, 0);
-	ASSERT_GT(rss_before, 0);
-
-	UpdateClock updates;
-	ASSERT_TRUE(count_opens(&updates.opens, session.work_dir, "stat", &error)) << error;
-	std::thread timing(time_updates, &updates);
-	const long started = now_ms();
-	size_t most_children = 0, zombies = 0;
-	const int clicks = CLICKS_PER_SECOND * BURST_SECONDS;
-	for (int i = 0; i < clicks; ++i) {
-		const long due = started + i * 1000L / CLICKS_PER_SECOND;
-		while (now_ms() < due)
-			usleep(500);
-		click_at(session.server.display, 27, 27, Button1);
-		if (i % 20 == 0) {
-			const std::vector<ChildProcess> children = children_of(pid);
-			most_children = std::max(most_children, children.size());
-			zombies += static_cast<size_t>(
-			    std::count_if(children.begin(), children.end(), [](const ChildProcess &c) { return c.state == 'Z'; }));
-		}
-		if (!process_running(&session.applet))
-			break;
-	}
-	const long burst_ms = now_ms() - started;
-	updates.stop = true;
-	timing.join();
-	stop_counting(&updates.opens);
-	ASSERT_TRUE(process_running(&session.applet)) << process_report(session.applet);
-	EXPECT_FALSE(updates.opens.overflowed);
-	const long gaps = updates.gaps, longest_gap = updates.longest_gap;
-	printf("[ figures  ] %d clicks in %ld ms: %ld gaps between updates, the longest %ld ms (stamped at %s "
-	       "priority); at most %zu children, %zu zombies\n",
-	       clicks, burst_ms, gaps, longest_gap, updates.real_time ? "real-time" : "ordinary", most_children,
-	       zombies);
-	EXPECT_GE(gaps, BURST_SECONDS - 2L) << "dovik hardly updated during the clicks";
-	EXPECT_LE(longest_gap, LONGEST_GAP_MS);
-	// Children are the short-lived first forks; none is ever left a zombie.
-	EXPECT_EQ(zombies, 0u);
-
-	Wait wait = begin_wait(SLOW_READY_MS);
-	while (count_lines(marks) < clicks)
-		ASSERT_TRUE(keep_waiting(&wait)) << count_lines(marks) << " of " << clicks << " commands ran";
-	EXPECT_EQ(describe_children(children_of(pid)), "none");
-	const int descriptors_after = open_descriptor_count(pid);
-	const long rss_after = resident_kib(pid);
-	printf("[ figures  ] descriptors before %d, after %d; resident KiB before %ld, after %ld\n", descriptors_before,
-	       descriptors_after, rss_before, rss_after);
-	EXPECT_EQ(descriptors_after, descriptors_before);
-	EXPECT_LE(rss_after, rss_before + 64) << "resident memory grew by " << rss_after - rss_before << " KiB";
-
-	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
-	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
-	EXPECT_EQ(count_lines(marks), clicks);
-	EXPECT_EQ(process_stdout(session.applet), "");
 	EXPECT_EQ(process_stderr(session.applet), "");
 }
 
