@@ -68,9 +68,9 @@ void set_up_stream(int fd, Stream stream, const std::string &file)
 	applet.name = "dovik";
 	applet.stdout_path = session->work_dir + "/dovik.stdout";
 	applet.stderr_path = session->work_dir + "/dovik.stderr";
-	std::vector<std::string> storage = {dovik_binary(), "-display", session->server.name, "-dev",
-	                                    counter_path(*session)};
-	storage.insert(storage.end(), args.begin(), args.end());
+	std::vector<std::string> all_args = {"-display", session->server.name, "-dev", counter_path(*session)};
+	all_args.insert(all_args.end(), args.begin(), args.end());
+	std::vector<std::string> storage = applet_command(dovik_binary(), all_args);
 	std::vector<char *> argv;
 	for (std::string &text : storage)
 		argv.push_back(&text[0]);

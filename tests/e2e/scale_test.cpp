@@ -128,12 +128,13 @@ TEST_P(Scaled, TileIsTheNormalTileEnlargedAtEveryUpdate)
 	normal_args.insert(normal_args.end(), {"-position", "+0+0"});
 	ASSERT_TRUE(start_on_clock(this, all_cpus_file(BOOT), normal_args));
 
-	std::vector<std::string> enlarged_argv = {dovik_binary(), "-dev", counter_path(session), "-idle",
-	                                          colour_text(OWN_IDLE), "-title", "enlarged", "-position", "+100+0",
+	std::vector<std::string> enlarged_args = {"-dev", counter_path(session), "-idle", colour_text(OWN_IDLE),
+	                                          "-title", "enlarged", "-position", "+100+0",
 	                                          "-scale", std::to_string(c.scale)};
-	enlarged_argv.insert(enlarged_argv.end(), args.begin(), args.end());
+	enlarged_args.insert(enlarged_args.end(), args.begin(), args.end());
 	std::string error;
-	ASSERT_TRUE(start_process_with_environment(&enlarged, "dovik-enlarged", enlarged_argv,
+	ASSERT_TRUE(start_process_with_environment(&enlarged, "dovik-enlarged",
+	                                           applet_command(dovik_binary(), enlarged_args),
 	                                           fake_clock_environment(clock), session.server.name,
 	                                           session.work_dir, &error))
 	    << error;
