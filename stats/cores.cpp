@@ -13,17 +13,6 @@ CoresView cores_view = {{0, 0, 0}, {}, -1, 0.0f};
 static_assert(sizeof cores_view.heights / sizeof cores_view.heights[0] == HISTORY_COLUMNS,
               "a group for each column of the history well at most");
 
-CoresLayout cores_layout(uint32_t cpu_count, uint32_t columns)
-{
-	CoresLayout layout = {0, 0, 0};
-	if (cpu_count == 0 || columns == 0)
-		return layout;
-	layout.group_size = (cpu_count + columns - 1) / columns;
-	layout.groups = (cpu_count + layout.group_size - 1) / layout.group_size;
-	layout.column_width = columns / layout.groups;
-	return layout;
-}
-
 // The four counters of one CPU-state record as the bar counts them: interrupt
 // time as system time, and with -nonice nice time as idle time.
 static CpuCounters record_counters(const long *record)

@@ -1,0 +1,17 @@
+// How the -cores view shares the history's columns among the CPUs.
+#pragma once
+#include <cstdint>
+
+// How the CPUs share the columns: each group of group_size neighbouring CPUs
+// (the last may have fewer) gets column_width whole columns, CPU 0's group
+// at the left; the columns right of the groups stay empty.
+struct CoresLayout {
+	uint32_t group_size;
+	uint32_t groups;
+	uint32_t column_width;
+};
+
+// The layout for cpu_count CPUs over columns columns: one CPU a group while
+// they fit, each cpu_count / columns whole columns; beyond that each column
+// sums ceil(cpu_count / columns) CPUs. No groups for no CPUs.
+CoresLayout cores_layout(uint32_t cpu_count, uint32_t columns);
