@@ -15,6 +15,7 @@ struct CoresCase {
 	int groups;        // ceil(cpus / per_column)
 	int column_width;  // 47 / groups
 	std::set<int> offline_before, offline_after;
+	int scale;  // -scale: the picture is read back through shrunk_picture
 };
 
 // What group j shows after the interval: user, nice and system are small
@@ -73,6 +74,25 @@ std::string cores_file(const CoresCase &c, bool second, const std::set<int> &off
 	return stat_line("cpu", total) + cpu_lines + "intr 1 0\nctxt 2\n";
 }
 
+// The picture with each scale x scale block made one pixel; "" in *error
+// unless some block holds more than one colour.
+Pixels shrunk_picture(const Pixels &picture, int scale, std::string *error)
+{
+	Pixels small;
+	small.width = picture.width / scale;
+	small.height = picture.height / scale;
+	small.rgb.resize(static_cast<size_t>(small.width) * static_cast<size_t>(small.height));
+	for (int y = 0; y < picture.height; ++y)
+		for (int x = 0; x < picture.width; ++x) {
+			const uint32_t block = pixel_at(picture, x - x % scale, y - y % scale);
+			if (pixel_at(picture, x, y) != block && error->empty())
+				*error = "the block at " + std::to_string(x / scale) + "," + std::to_string(y / scale) +
+				         " is not of one colour";
+			small.rgb[static_cast<size_t>((y / scale) * small.width + x / scale)] = block;
+		}
+	return small;
+}
+
 // Columns 6-52 that do not read as expected, "x: runs (expected runs)" each.
 std::string well_mismatches(const Pixels &pixels, const std::vector<std::string> &expected)
 {
@@ -86,7 +106,7 @@ std::string well_mismatches(const Pixels &pixels, const std::vector<std::string>
 	return wrong;
 }
 
-::testing::AssertionResult wait_for_well(ClockTest *test, const std::vector<std::string> &expected)
+::testing::AssertionResult wait_for_well(ClockTest *test, int scale, const std::vector<std::string> &expected)
 {
 	Wait wait = begin_wait(SLOW_READY_MS);
 	std::string wrong = "nothing read";
@@ -94,7 +114,8 @@ std::string well_mismatches(const Pixels &pixels, const std::vector<std::string>
 		Pixels seen;
 		std::string error;
 		if (read_pixels(test->session.server.display, test->main_window, &seen, &error)) {
-			wrong = well_mismatches(seen, expected);
+			const Pixels tile = shrunk_picture(seen, scale, &error);
+			wrong = error.empty() ? well_mismatches(tile, expected) : error;
 			if (wrong.empty())
 				return ::testing::AssertionSuccess();
 		} else {
@@ -114,15 +135,16 @@ TEST_P(Cores, EachGroupShowsTheSplitOfItsCpusAndTheRestStaysEmpty)
 	const CoresCase &c = GetParam();
 	std::string error;
 	ASSERT_TRUE(replace_file(counter_path(session), cores_file(c, false, c.offline_before), &error)) << error;
-	ASSERT_TRUE(launch_with_environment(this, {"-cores", "-idle", colour_text(OWN_IDLE)},
-	                                    fake_clock_environment(clock)));
+	ASSERT_TRUE(launch_with_environment(
+	    this, {"-cores", "-idle", colour_text(OWN_IDLE), "-scale", std::to_string(c.scale)},
+	    fake_clock_environment(clock)));
 	const int used = c.groups * c.column_width;
 	ASSERT_LE(used, 47);
 	// The first update had no time since the start-up reading: every group all idle.
 	std::vector<std::string> expected(47, plain_runs(FACE));
 	for (int x = 0; x < used; ++x)
 		expected[static_cast<size_t>(x)] = plain_runs(OWN_IDLE);
-	ASSERT_TRUE(wait_for_well(this, expected)) << "after the first update";
+	ASSERT_TRUE(wait_for_well(this, c.scale, expected)) << "after the first update";
 
 	ASSERT_TRUE(replace_file(counter_path(session), cores_file(c, true, c.offline_after), &error)) << error;
 	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
@@ -133,21 +155,23 @@ TEST_P(Cores, EachGroupShowsTheSplitOfItsCpusAndTheRestStaysEmpty)
 		expected[static_cast<size_t>(x)] =
 		    offline ? plain_runs(OWN_IDLE) : stack_runs(group_heights(group), OWN_IDLE_COLOURS);
 	}
-	ASSERT_TRUE(wait_for_well(this, expected)) << "after the interval";
+	ASSERT_TRUE(wait_for_well(this, c.scale, expected)) << "after the interval";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CpuCounts, Cores,
-    ::testing::Values(CoresCase{"one", 1, 1, 1, 47, {}, {}},
-                      // 47 / 4 = 11 columns each, 3 left over.
-                      CoresCase{"four", 4, 1, 4, 11, {1}, {}},
+    ::testing::Values(CoresCase{"one", 1, 1, 1, 47, {}, {}, 1},
+                      // 47 / 4 = 11 columns each, 3 left over; CPU 1 comes online in the interval.
+                      CoresCase{"four", 4, 1, 4, 11, {1}, {}, 1},
                       // 47 / 16 = 2 columns each, 15 left over; CPU 5 goes offline.
-                      CoresCase{"sixteen", 16, 1, 16, 2, {}, {5}},
-                      CoresCase{"fortySeven", 47, 1, 47, 1, {}, {}},
+                      CoresCase{"sixteen", 16, 1, 16, 2, {}, {5}, 1},
+                      CoresCase{"fortySeven", 47, 1, 47, 1, {}, {}, 1},
                       // Two CPUs a column: 24 columns, 23 left over.
-                      CoresCase{"fortyEight", 48, 2, 24, 1, {}, {}},
+                      CoresCase{"fortyEight", 48, 2, 24, 1, {}, {}, 1},
                       // Six a column: 43 columns, the last with CPUs 252-255 only, 4 left over.
-                      CoresCase{"twoHundredFiftySix", 256, 6, 43, 1, {}, {}}),
+                      CoresCase{"twoHundredFiftySix", 256, 6, 43, 1, {}, {}, 1},
+                      // The same well in 2x2 blocks.
+                      CoresCase{"sixteenTwiceAsLarge", 16, 1, 16, 2, {}, {5}, 2}),
     case_label<CoresCase>);
 
 }  // namespace
