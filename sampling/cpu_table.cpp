@@ -1,4 +1,4 @@
-// The kernel's whole per-CPU counter table (kern.cp_times), for -cores: read once per update, kept with the reading before.
+// The whole per-CPU counter table (kern.cp_times) for -cores: one read an update, and the one before.
 #include "sampling/cpu_table.h"
 
 #include <cerrno>

@@ -141,7 +141,8 @@ TEST_F(TooltipTest, WithCoresTheFiguresNameTheBusiestCpu)
 	std::string error;
 	ASSERT_TRUE(replace_file(counter_path(session), after, &error)) << error;
 	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
-	ASSERT_TRUE(wait_for_popup(this, true, "user     2.9%\nnice     0.0%\nsystem   1.4%\nidle    95.7%\nbusiest CPU 2: 7.7%"));
+	ASSERT_TRUE(wait_for_popup(this, true,
+	                           "user     2.9%\nnice     0.0%\nsystem   1.4%\nidle    95.7%\nbusiest CPU 2: 7.7%"));
 }
 
 // Where the popup goes: right of the tile, left of it where the right has no
