@@ -7,42 +7,9 @@
 #include <fcntl.h>
 
 #include "tests/e2e/faults.h"
+#include "tests/support/growing_file.h"
 
 namespace {
-
-// A child that makes path a file growing far faster than anything can read
-// it: a line of text, then holes (read as NUL bytes, no newline among them)
-// added 64 MiB at a time up to 1 TiB, which takes no room on the disk.
-// Returns once the first 64 MiB are there, or -1.
-pid_t start_growing(const std::string &path)
-{
-	const off_t step = off_t{64} << 20;
-	const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	if (fd < 0)
-		return -1;
-	if (write(fd, "intr 1\n", 7) != 7 || ftruncate(fd, step) != 0) {
-		close(fd);
-		return -1;
-	}
-	const pid_t pid = fork();
-	if (pid == 0) {
-		for (off_t size = 2 * step; size < (off_t{1} << 40); size += step)
-			if (ftruncate(fd, size) != 0)
-				_exit(1);
-		_exit(0);
-	}
-	close(fd);
-	return pid;
-}
-
-// Ends the grower, if any; the file goes with the scratch directory.
-void stop_growing(pid_t pid)
-{
-	if (pid > 0) {
-		kill(pid, SIGKILL);
-		waitpid(pid, nullptr, 0);
-	}
-}
 
 // ---- At start -------------------------------------------------------------------
 

@@ -20,6 +20,8 @@
 #include "sampling/cpu_counters.h"
 #include "sampling/linux_counter_file.h"
 #include "tests/support/child_output.h"
+#include "tests/support/counter_slots.h"
+#include "tests/support/growing_file.h"
 
 Settings settings;
 
@@ -43,19 +45,6 @@ extern "C" void *malloc(size_t size) noexcept
 #endif
 
 namespace {
-
-struct Slots {
-	long user, nice, sys, intr, idle;
-};
-
-void expect_slots(const long *got, Slots want)
-{
-	EXPECT_EQ(got[CP_USER], want.user);
-	EXPECT_EQ(got[CP_NICE], want.nice);
-	EXPECT_EQ(got[CP_SYS], want.sys);
-	EXPECT_EQ(got[CP_INTR], want.intr);
-	EXPECT_EQ(got[CP_IDLE], want.idle);
-}
 
 int resolve(const char *name, int *mib)
 {
@@ -112,30 +101,17 @@ template <typename Run>
 	return ::testing::AssertionSuccess();
 }
 
-// A child that makes path a file growing far faster than anything can read
-// it: a line of text, then holes (read as NUL bytes) added 64 MiB at a time,
-// up to 1 TiB. Returns once the first 64 MiB are there.
-pid_t start_growing(const std::string &path)
+// A reading of the counters in a child, which a failure ends: what it printed and its status.
+ChildEnd read_in_child()
 {
-	const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	const off_t step = off_t{64} << 20;
-	if (fd < 0 || write(fd, "intr 1\n", 7) != 7 || ftruncate(fd, step) != 0)
-		return -1;
-	const pid_t pid = fork();
+	int read_end = 0;
+	const pid_t pid = start_child(&read_end);
 	if (pid == 0) {
-		for (off_t size = 2 * step; size < (off_t{1} << 40); size += step)
-			if (ftruncate(fd, size) != 0)
-				_exit(1);
+		read_cpu_counters();
+		fflush(stdout);
 		_exit(0);
 	}
-	close(fd);
-	return pid;
-}
-
-void stop_growing(pid_t pid)
-{
-	kill(pid, SIGKILL);
-	waitpid(pid, nullptr, 0);
+	return finish_child(pid, read_end);
 }
 
 // Each test gets an empty directory for its counter files.
@@ -422,14 +398,7 @@ TEST_F(CounterFile, VanishedFileEndsTheProgramAtTheNextUpdate)
 	read_cpu_counters();
 	ASSERT_EQ(unlink(path.c_str()), 0);
 
-	int read_end = 0;
-	const pid_t pid = start_child(&read_end);
-	if (pid == 0) {
-		read_cpu_counters();
-		fflush(stdout);
-		_exit(0);
-	}
-	const ChildEnd end = finish_child(pid, read_end);
+	const ChildEnd end = read_in_child();
 	EXPECT_EQ(end.out, "dovik: cannot sysctl cp_time\n");
 	EXPECT_EQ(end.exit_status, 1);
 }
@@ -462,14 +431,7 @@ TEST_F(CounterFile, FallbackIsOpenedOnlyWhenTheChosenLinesAreMissing)
 		std::string report;
 		ASSERT_TRUE(capture_stderr([] { bind_counter_sources(); }, &report));
 		EXPECT_EQ(report, c.reason != nullptr ? "kvm_open: " + path + ": " + c.reason + "\n" : "");
-		int read_end = 0;
-		const pid_t pid = start_child(&read_end);
-		if (pid == 0) {
-			read_cpu_counters();
-			fflush(stdout);
-			_exit(0);
-		}
-		const ChildEnd end = finish_child(pid, read_end);
+		const ChildEnd end = read_in_child();
 		EXPECT_EQ(end.out, c.out);
 		EXPECT_EQ(end.exit_status, c.out[0] == '\0' ? 0 : 1);
 		if (c.text != nullptr)

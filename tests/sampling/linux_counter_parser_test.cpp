@@ -7,21 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "sampling/linux_counter_parser.h"
+#include "tests/support/counter_slots.h"
 
 namespace {
-
-struct Slots {
-	long user, nice, sys, intr, idle;
-};
-
-void expect_slots(const long *got, Slots want)
-{
-	EXPECT_EQ(got[CP_USER], want.user);
-	EXPECT_EQ(got[CP_NICE], want.nice);
-	EXPECT_EQ(got[CP_SYS], want.sys);
-	EXPECT_EQ(got[CP_INTR], want.intr);
-	EXPECT_EQ(got[CP_IDLE], want.idle);
-}
 
 // Hands text to a parse through a buffer of buffer_size bytes, piece bytes
 // at a time at most (0: as much as the room takes), then ends it: 1, or -1
@@ -163,9 +151,11 @@ TEST(CounterParser, TextPastTheByteBoundWithoutTheNeededLinesIsMalformed)
 	}
 }
 
-// Pieces of every size from one byte up cut each line at each place: the
-// table is the same as in one piece, and a malformed line is caught anywhere.
-TEST(CounterParser, PiecesCutAnywhereGiveTheSameTable)
+// Through a buffer just large enough for the longest line, the unfinished
+// line moves to the front at almost every piece: pieces of every size give
+// the table of the text in one piece, and a malformed line is caught
+// anywhere. (The values themselves are the read loop's tests'.)
+TEST(CounterParser, SmallBufferInPiecesOfAnySizeGivesTheTableOfOnePiece)
 {
 	const std::string text =
 	    "intr 1 2 3\n"
@@ -175,6 +165,13 @@ TEST(CounterParser, PiecesCutAnywhereGiveTheSameTable)
 	    "ctxt 1 2 3\n";
 	const size_t bad_at = text.find("cpu3 9") + 6;
 	const std::string bad = text.substr(0, bad_at) + "-" + text.substr(bad_at + 1);
+	long whole[4 * CPUSTATES];
+	memset(whole, 0x5a, sizeof whole);
+	CounterTable one_piece = {};
+	one_piece.records = whole;
+	one_piece.record_room = 4;
+	ASSERT_EQ(parse_text(text, &one_piece, 0), 1);
+	// The longest line has 53 bytes: with its newline and the byte kept free, 55.
 	for (size_t piece = 1; piece <= text.size(); ++piece) {
 		SCOPED_TRACE(piece);
 		long records[4 * CPUSTATES];
@@ -182,20 +179,15 @@ TEST(CounterParser, PiecesCutAnywhereGiveTheSameTable)
 		CounterTable table = {};
 		table.records = records;
 		table.record_room = 4;
-		ASSERT_EQ(parse_text(text, &table, 0, 131072, piece), 1);
-		ASSERT_EQ(table.has_total, 1);
-		EXPECT_EQ(table.record_count, 4u);
-		expect_slots(table.total, {123456789, 1, 22, 55555 + 666666 + 7777777, 333 + 4444});
-		expect_slots(records, {12345678901234567, 0, 1, 4 + 5 + 6, 2 + 3});
-		expect_slots(records + 1 * CPUSTATES, {0, 0, 0, 0, 0});
-		expect_slots(records + 2 * CPUSTATES, {0, 0, 0, 0, 0});
-		expect_slots(records + 3 * CPUSTATES, {9, 8, 7, 4 + 3 + 2, 6 + 5});
-		EXPECT_EQ(parse_text(bad, &table, 0, 131072, piece), -1);
-		// Just room for the longest line (53 bytes), its newline and the byte
-		// kept free, so that the unfinished line moves at almost every piece.
-		EXPECT_EQ(parse_text(text, &table, 0, 55, piece), 1);
-		expect_slots(records + 3 * CPUSTATES, {9, 8, 7, 4 + 3 + 2, 6 + 5});
+		ASSERT_EQ(parse_text(text, &table, 0, 55, piece), 1);
+		EXPECT_EQ(table.has_total, one_piece.has_total);
+		EXPECT_EQ(memcmp(table.total, one_piece.total, sizeof table.total), 0);
+		EXPECT_EQ(table.record_count, one_piece.record_count);
+		EXPECT_EQ(memcmp(records, whole, sizeof whole), 0);
+		EXPECT_EQ(parse_text(bad, &table, 0, 55, piece), -1);
 	}
+	// One byte less and the longest line no longer fits.
+	EXPECT_EQ(parse_text(text, &one_piece, 0, 54), -1);
 }
 
 }  // namespace
