@@ -5,5 +5,5 @@ foreach(area docking privilege)
   target_link_libraries(e2e_${area}_test PRIVATE dovik_e2e_harness GTest::gtest_main)
   add_dependencies(e2e_${area}_test dovik)
   # A window manager's first start in a fresh HOME takes a few seconds.
-  gtest_discover_tests(e2e_${area}_test TEST_PREFIX "e2e." DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(e2e_${area}_test TEST_PREFIX "e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
 endforeach()

@@ -1,5 +1,5 @@
-// Docking under real window managers: Window Maker and fluxbox swallow the withdrawn applet's icon window.
-#include <gtest/gtest.h>
+// Docking under real window managers: each one swallows the withdrawn applet's icon window, frames a plain start, and docks the applet again after its own restart.
+#include "tests/e2e/dock_test.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -11,46 +11,80 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/harness.h"
-
 namespace {
 
-constexpr int WM_READY_MS = 20000;  // a window manager's first start in a fresh HOME writes its defaults
-constexpr int SWALLOW_MS = 10000;
+// Timeouts, not pauses: every wait ends as soon as the server shows what it
+// waits for. A window manager's first start in a fresh HOME writes its
+// defaults, which takes seconds when many tests run at once.
+constexpr int WM_READY_MS = 30000;
+constexpr int SWALLOW_MS = 20000;
 
-// The default sunken frame from background #303030 (48 per component):
-// top and left edges 48 / 1.6 = 30 (#1e1e1e), bottom and right edges
-// 48 x 2.8 = 134.4 -> 134 (#868686), the wells' face the background itself.
-constexpr uint32_t DARK_EDGE = 0x1e1e1e;
-constexpr uint32_t LIGHT_EDGE = 0x868686;
-constexpr uint32_t FACE = 0x303030;
-// User time: foreground #20b2aa darkened by 1.4 (0x20/1.4 = 22.9 -> 0x16,
-// 0xb2/1.4 = 127.1 -> 0x7f, 0xaa/1.4 = 121.4 -> 0x79).
-constexpr uint32_t USER = 0x167f79;
-
-struct WindowManager {
-	const char *name;
-	std::vector<std::string> argv;  // after "env HOME=..."
+// How a window manager is made to restart while the applet is docked.
+enum class Restart {
+	SIGNAL_CHILD,  // a signal to the real window manager below a watchdog parent
+	COMMAND,       // a command that asks the running window manager to restart itself
+	START_AGAIN,   // no restart of its own: ended with SIGTERM and started again
 };
 
-// --static: nothing saved; no autolaunch or session restore: only our applet appears.
-const WindowManager WINDOW_MAKER = {"wmaker", {"wmaker", "--static", "--no-autolaunch", "--dont-restore"}};
-const WindowManager FLUXBOX = {"fluxbox", {"fluxbox"}};
+struct WindowManager {
+	const char *label;
+	std::vector<std::string> argv;  // run as "setsid env HOME=... argv"
+	const char *config_path;        // under HOME, written before the first start; nullptr: none
+	const char *config_text;
+	Restart restart;
+	int restart_signal;                      // SIGNAL_CHILD
+	std::vector<std::string> restart_argv;   // COMMAND
+};
 
-// A session (scratch directory, private server, applet) with a window
-// manager on the server, in a fresh HOME.
-struct Desk {
-	Session session;
+// The hosts the manual and the README promise, with what each needs to start
+// bare in a fresh HOME and to restart itself.
+const WindowManager WINDOW_MANAGERS[] = {
+    // --static: nothing saved; no autolaunch or session restore: only our
+    // applet appears. SIGHUP would end 0.95.9; SIGUSR1 restarts it.
+    {"wmaker", {"wmaker", "--static", "--no-autolaunch", "--dont-restore"}, nullptr, nullptr,
+     Restart::SIGNAL_CHILD, SIGUSR1, {}},
+    // The toolbar covers the lower rows of a tile in the default bottom-right
+    // slit; the README's cure puts the slit at the right edge's middle.
+    // Remote actions let fluxbox-remote ask for the restart.
+    {"fluxbox", {"fluxbox"}, ".fluxbox/init",
+     "session.screen0.allowRemoteActions: true\nsession.screen0.slit.placement: RightCenter\n",
+     Restart::COMMAND, 0, {"fluxbox-remote", "Restart"}},
+    {"openbox", {"openbox"}, nullptr, nullptr, Restart::COMMAND, 0, {"openbox", "--restart"}},
+    // blackbox 0.70 only rereads its configuration on SIGHUP; a restart is its
+    // root menu's item, which a test can't reach, so it is ended and started again.
+    {"blackbox", {"blackbox"}, nullptr, nullptr, Restart::START_AGAIN, 0, {}},
+};
+
+// Names the case in gtest's messages.
+void PrintTo(const WindowManager &manager, std::ostream *out)
+{
+	*out << manager.label;
+}
+
+std::string manager_label(const ::testing::TestParamInfo<WindowManager> &param_info)
+{
+	return param_info.param.label;
+}
+
+// The shared fixture (scratch directory, private server, applet) with a
+// window manager on the server, in a HOME of its own.
+struct Docking : public DockTestWith<WindowManager> {
 	Process window_manager;
+	Process previous_manager;  // the first instance, once a restart replaced it
+	std::string home;
+
+	void TearDown() override;
 };
 
 // Everything the processes said, for failure messages.
-std::string desk_report(const Desk &desk)
+std::string desk_report(const Docking &test)
 {
-	return process_report(desk.session.applet) + process_report(desk.window_manager);
+	return process_report(test.session.applet) + process_report(test.previous_manager) +
+	       process_report(test.window_manager);
 }
 
-// Depth-first search below parent for the window with WM_CLASS dovik/DOVIK.
+// Depth-first search below parent for the window with WM_CLASS dovik/DOVIK:
+// under a window manager the main window may sit inside a frame or a dock.
 Window find_client_below(Display *display, Window parent)
 {
 	Window root_return, parent_return;
@@ -76,9 +110,8 @@ Window find_client_below(Display *display, Window parent)
 	return found;
 }
 
-// The applet's main window wherever it is: under a window manager it may sit
-// inside a frame. The tree is held still while it is walked, since a window
-// that vanishes under a query would end the test with BadWindow.
+// The applet's main window wherever it is. The tree is held still while it
+// is walked: a window that vanished under a query would end the test with BadWindow.
 Window find_client(Display *display)
 {
 	XGrabServer(display);
@@ -88,168 +121,262 @@ Window find_client(Display *display)
 	return found;
 }
 
-// A window manager announces itself on the root window with
-// _NET_SUPPORTING_WM_CHECK once it has taken over the root's redirection.
-bool wait_for_window_manager(Desk *desk, std::string *error)
+// True while some client holds SubstructureRedirect on the root: a window
+// manager is in charge. It goes only once the server has dropped the old
+// manager's connection, not when its process has ended.
+bool root_redirected(Display *display)
 {
-	Display *display = desk->session.server.display;
-	Wait wait = begin_wait(WM_READY_MS);
-	for (;;) {
-		Property check = read_property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
-		WindowPlace place;
-		if (check.exists && check.items.size() == 1 && window_place(display, check.items[0], &place))
-			return true;
-		if (!process_running(&desk->window_manager)) {
-			*error = desk->window_manager.name + " ended before it managed the screen\n" +
-			         process_report(desk->window_manager);
-			return false;
-		}
-		if (!keep_waiting(&wait)) {
-			*error = desk->window_manager.name + " set no _NET_SUPPORTING_WM_CHECK on the root within " +
-			         std::to_string(WM_READY_MS) + " ms\n" + process_report(desk->window_manager);
-			return false;
-		}
-	}
+	XWindowAttributes attributes;
+	return XGetWindowAttributes(display, DefaultRootWindow(display), &attributes) &&
+	       (attributes.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-// Xvfb, then the window manager in a HOME of its own with no configuration,
-// then the applet with the given arguments on a counter file of user time.
-bool open_desk(Desk *desk, const WindowManager &manager, const std::vector<std::string> &args, std::string *error)
+// A window manager is ready once it takes in a window of the test's own.
+// Redirecting the root is not enough: Openbox does that early in its
+// start-up and drops the map requests that come before its main loop runs,
+// so the probe is mapped again every half second until it is framed.
+::testing::AssertionResult wait_until_manager_takes_windows(Docking *test)
 {
-	if (!begin_session(&desk->session, error))
-		return false;
-	const std::string &work_dir = desk->session.work_dir;
-	std::string home = work_dir + "/home";
-	if (mkdir(home.c_str(), 0700) != 0) {
-		*error = "can't make " + home;
-		return false;
+	const char *label = test->GetParam().label;
+	Display *display = test->session.server.display;
+	Window root = DefaultRootWindow(display);
+	Wait wait = begin_wait(WM_READY_MS);
+	while (!root_redirected(display)) {
+		if (!process_running(&test->window_manager))
+			return ::testing::AssertionFailure() << label << " ended before it managed the screen\n"
+			                                     << process_report(test->window_manager);
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << label << " did not redirect the root within " << WM_READY_MS
+			                                     << " ms\n" << process_report(test->window_manager);
 	}
-	// Its own session, so that stopping it reaches every process it forks
-	// (wmaker runs as a watchdog parent and the real window manager below it).
-	std::vector<std::string> argv = {"setsid", "env", "HOME=" + home};
+	Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+	WindowPlace place = {};
+	for (int polls = 0; !(window_place(display, probe, &place) && place.parent != root && place.map_state == IsViewable);
+	     ++polls) {
+		if (polls % 50 == 0)
+			XMapWindow(display, probe);
+		if (!process_running(&test->window_manager))
+			return ::testing::AssertionFailure() << label << " ended before it took in a window\n"
+			                                     << process_report(test->window_manager);
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << label << " did not frame a plain window within " << WM_READY_MS
+			                                     << " ms\n" << process_report(test->window_manager);
+	}
+	XDestroyWindow(display, probe);
+	XSync(display, False);
+	return ::testing::AssertionSuccess();
+}
+
+// Starts the manager in the test's HOME, in a session of its own so that
+// ending it reaches every process it forks (wmaker runs as a watchdog parent
+// with the real window manager below it).
+::testing::AssertionResult start_window_manager(Docking *test, Process *process)
+{
+	const WindowManager &manager = test->GetParam();
+	std::vector<std::string> argv = {"setsid", "env", "HOME=" + test->home};
 	argv.insert(argv.end(), manager.argv.begin(), manager.argv.end());
-	if (!start_process(&desk->window_manager, manager.name, argv, desk->session.server.name, work_dir, error))
-		return false;
-	if (!wait_for_window_manager(desk, error))
-		return false;
+	std::string error;
+	if (!start_process(process, manager.label, argv, test->session.server.name, test->session.work_dir, &error))
+		return ::testing::AssertionFailure() << error;
+	return ::testing::AssertionSuccess();
+}
+
+// The window manager in a fresh HOME (with its configuration, if it needs
+// one), then the applet with args on a counter file of user time alone.
+::testing::AssertionResult open_desk(Docking *test, const std::vector<std::string> &args)
+{
+	const WindowManager &manager = test->GetParam();
+	test->home = test->session.work_dir + "/home";
+	if (mkdir(test->home.c_str(), 0700) != 0)
+		return ::testing::AssertionFailure() << "can't make " << test->home;
+	std::string error;
+	if (manager.config_path != nullptr) {
+		std::string path = test->home + "/" + manager.config_path;
+		mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
+		if (!replace_file(path, manager.config_text, &error))
+			return ::testing::AssertionFailure() << error;
+	}
+	::testing::AssertionResult started = start_window_manager(test, &test->window_manager);
+	if (!started)
+		return started;
+	started = wait_until_manager_takes_windows(test);
+	if (!started)
+		return started;
 	// User time alone since boot: the first history column is user colour from top to bottom.
 	CpuTimes busy = {5000, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-	std::string counters = work_dir + "/stat";
-	if (!replace_file(counters, stat_line("cpu", busy) + stat_line("cpu0", busy), error))
-		return false;
-	std::vector<std::string> applet_args = {"-dev", counters};
+	if (!replace_file(counter_path(test->session), stat_line("cpu", busy) + stat_line("cpu0", busy), &error))
+		return ::testing::AssertionFailure() << error;
+	std::vector<std::string> applet_args = {"-dev", counter_path(test->session)};
 	applet_args.insert(applet_args.end(), args.begin(), args.end());
-	return start_applet(&desk->session.applet, applet_args, desk->session.server.name, work_dir, error);
+	if (!start_applet(&test->session.applet, applet_args, test->session.server.name, test->session.work_dir, &error))
+		return ::testing::AssertionFailure() << error;
+	return ::testing::AssertionSuccess();
 }
 
-// Ends the applet through the delete request (status 0), then the window
-// manager's session, then the server; true when the applet and the server
-// ended cleanly. After a failure the output is echoed and the files kept.
-bool close_desk(Desk *desk, Window main_window, bool failed_before, std::string *error)
+// Ends the applet through the delete request (it must end with status 0),
+// then the window manager; the shared fixture then stops the server.
+void Docking::TearDown()
 {
-	bool clean = true;
-	Display *display = desk->session.server.display;
-	Process *applet = &desk->session.applet;
-	if (display != nullptr && main_window != 0 && process_running(applet)) {
+	Display *display = session.server.display;
+	if (display != nullptr && main_window != 0 && process_running(&session.applet)) {
 		send_client_message(display, main_window, atom(display, "WM_PROTOCOLS"),
 		                    static_cast<long>(atom(display, "WM_DELETE_WINDOW")));
-		if (!wait_for_exit(applet, 5000) || !exited_with(*applet, 0)) {
-			*error += "dovik did not end with status 0 on the delete request (" + describe_end(*applet) + ")\n";
-			clean = false;
-		}
+		EXPECT_TRUE(wait_for_exit(&session.applet, SWALLOW_MS) && exited_with(session.applet, 0))
+		    << "dovik did not end with status 0 on the delete request (" << describe_end(session.applet) << ")";
 	}
 	// The window manager is not under test and is stopped without ceremony,
-	// its whole session at once: both fluxbox and Window Maker's real window
-	// manager (the child of its watchdog) now and then deadlock in their
-	// SIGTERM handlers and would outlive the test. The leader is not reaped
-	// yet, so the group's id is still ours.
-	if (desk->window_manager.pid > 0 && !desk->window_manager.ended)
-		kill(-desk->window_manager.pid, SIGKILL);
-	stop_process(&desk->window_manager);
-	bool echo = failed_before || !clean;
-	if (echo && desk->window_manager.pid > 0)
-		fprintf(stderr, "%s", process_report(desk->window_manager).c_str());
-	std::string server_error;
-	if (!end_session(&desk->session, echo, &server_error)) {
-		*error += server_error + "\n";
-		clean = false;
+	// its whole session at once: fluxbox and Window Maker's real window
+	// manager now and then deadlock in their SIGTERM handlers and would
+	// outlive the test. The leader is not reaped yet, so the group's id is still ours.
+	for (Process *manager : {&previous_manager, &window_manager}) {
+		if (manager->pid > 0 && !manager->ended)
+			kill(-manager->pid, SIGKILL);
+		stop_process(manager);
 	}
-	return clean;
+	if (HasFailure())
+		fprintf(stderr, "%s%s", process_report(previous_manager).c_str(), process_report(window_manager).c_str());
+	DockTest::TearDown();
+}
+
+// Waits for the applet's main window anywhere in the tree.
+::testing::AssertionResult wait_for_client(Docking *test)
+{
+	Wait wait = begin_wait(SWALLOW_MS);
+	while ((test->main_window = find_client(test->session.server.display)) == 0) {
+		if (!process_running(&test->session.applet))
+			return ::testing::AssertionFailure() << "dovik ended before its main window appeared\n"
+			                                     << desk_report(*test);
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "no window with WM_CLASS dovik/DOVIK within " << SWALLOW_MS
+			                                     << " ms";
+	}
+	return ::testing::AssertionSuccess();
+}
+
+// Waits for the icon window named in the main window's WM_HINTS (WM_CLASS
+// comes first in the set-up, so the hints may not be there yet).
+::testing::AssertionResult wait_for_icon_window(Docking *test, Window *icon)
+{
+	Wait wait = begin_wait(SWALLOW_MS);
+	while ((*icon = icon_window_of(test->session.server.display, test->main_window)) == 0) {
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "the main window's WM_HINTS name no icon window within "
+			                                     << SWALLOW_MS << " ms";
+	}
+	return ::testing::AssertionSuccess();
 }
 
 // Waits until the window manager has taken the window in: reparented away
 // from the root and viewable.
-bool wait_until_reparented(Desk *desk, Window window, WindowPlace *place, std::string *error)
+::testing::AssertionResult wait_until_taken_in(Docking *test, Window window, WindowPlace *place)
 {
-	Display *display = desk->session.server.display;
+	Display *display = test->session.server.display;
 	Window root = DefaultRootWindow(display);
 	Wait wait = begin_wait(SWALLOW_MS);
 	for (;;) {
+		if (!process_running(&test->session.applet) || !process_running(&test->window_manager))
+			return ::testing::AssertionFailure() << "a process ended while waiting for the window to be taken in\n"
+			                                     << desk_report(*test);
 		bool known = window_place(display, window, place);
 		if (known && place->parent != root && place->map_state == IsViewable)
-			return true;
-		if (!process_running(&desk->session.applet) || !process_running(&desk->window_manager)) {
-			*error = "a process ended while waiting for the window to be taken in\n" + desk_report(*desk);
-			return false;
-		}
-		if (!keep_waiting(&wait)) {
-			*error = "within " + std::to_string(SWALLOW_MS) + " ms the window was " +
-			         (!known                        ? std::string("gone")
-			          : place->parent == root        ? std::string("still a child of the root")
-			          : std::string("reparented but map state ") + std::to_string(place->map_state));
-			return false;
-		}
+			return ::testing::AssertionSuccess();
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure()
+			       << test->GetParam().label << " did not take the window in: within " << SWALLOW_MS
+			       << " ms it was "
+			       << (!known                  ? std::string("gone")
+			           : place->parent == root ? std::string("still a child of the root")
+			                                   : "reparented but in map state " + std::to_string(place->map_state));
 	}
 }
 
-// Waits until the window's parent is the root window.
-bool wait_until_child_of_root(Desk *desk, Window window, std::string *error)
+// True when nothing of the window shows: unmapped, or wholly off the screen.
+bool hidden(Display *display, Window window, std::string *where)
 {
-	Display *display = desk->session.server.display;
-	WindowPlace place = {};
+	XWindowAttributes attributes;
+	int x = 0, y = 0;
+	Window child;
+	if (!XGetWindowAttributes(display, window, &attributes) ||
+	    !XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child))
+		return false;
+	*where = std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + " at " +
+	         std::to_string(x) + "," + std::to_string(y) + " in map state " + std::to_string(attributes.map_state);
+	return attributes.map_state != IsViewable || x + attributes.width <= 0 || y + attributes.height <= 0 ||
+	       x >= WidthOfScreen(attributes.screen) || y >= HeightOfScreen(attributes.screen);
+}
+
+// A dock applet shows its icon window only. Each manager puts the withdrawn
+// main window away its own way: Window Maker frames it for a moment while it
+// reads the hints, then leaves it unmapped; fluxbox and blackbox move it off
+// the screen; Openbox keeps it inside the dock, outside the dock's area.
+::testing::AssertionResult wait_until_main_window_hidden(Docking *test)
+{
+	std::string where;
 	Wait wait = begin_wait(SWALLOW_MS);
-	for (;;) {
-		if (window_place(display, window, &place) && place.parent == DefaultRootWindow(display))
-			return true;
-		if (!keep_waiting(&wait)) {
-			char parent[32];
-			snprintf(parent, sizeof parent, "0x%lx", place.parent);
-			*error = "after " + std::to_string(SWALLOW_MS) + " ms its parent is still " + parent;
-			return false;
+	while (!hidden(test->session.server.display, test->main_window, &where)) {
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << test->GetParam().label
+			                                     << " shows the main window of a withdrawn start, like a normal "
+			                                        "client: after "
+			                                     << SWALLOW_MS << " ms it is " << where;
+	}
+	return ::testing::AssertionSuccess();
+}
+
+// The tile as two sunken wells side by side, the bar's (columns 0-4) and the
+// history's (columns 5-53), rows 0-53: in each, the right column and the
+// bottom row take the light edge, the rest of the left column and the top
+// row the dark one. From background #303030 (48 a component): dark 48 / 1.6
+// = 30 (#1e1e1e), light 48 x 2.8 = 134.4 -> 134 (#868686).
+constexpr uint32_t DARK_EDGE = 0x1e1e1e;
+constexpr uint32_t LIGHT_EDGE = 0x868686;
+constexpr int BAR_WELL_RIGHT = 4;
+constexpr int HISTORY_WELL_LEFT = 5;
+
+// The colour the tile must have at x, y with the counters' boot column at
+// history column boot_x; false where the picture is not fixed (the bar's
+// face, which shows the latest interval).
+bool tile_colour(int x, int y, int boot_x, uint32_t *colour)
+{
+	bool in_bar = x <= BAR_WELL_RIGHT;
+	int left = in_bar ? 0 : HISTORY_WELL_LEFT;
+	int right = in_bar ? BAR_WELL_RIGHT : TILE - 1;
+	if (x == right || y == TILE - 1)
+		*colour = LIGHT_EDGE;
+	else if (x == left || y == 0)
+		*colour = DARK_EDGE;
+	else if (in_bar)
+		return false;
+	else
+		*colour = x == boot_x ? DEFAULT_COLOURS.user : FACE;
+	return true;
+}
+
+// "" when the pixels show the sunken tile with the column of the counters
+// since boot somewhere in the history (it moves left one place a second, as
+// the counters stand still and every later column is all idle: the face);
+// otherwise what differs. That column is drawn by the first update, so once
+// it shows, the set-up is over and the applet handles events.
+std::string tile_faults(const Pixels &pixels)
+{
+	if (pixels.width != TILE || pixels.height != TILE)
+		return "a " + std::to_string(pixels.width) + "x" + std::to_string(pixels.height) + " window";
+	int boot_x = 0;
+	for (int x = FIRST_HISTORY_COLUMN; x <= NEWEST_COLUMN && boot_x == 0; ++x)
+		if (pixel_at(pixels, x, LAST_ROW) == DEFAULT_COLOURS.user)
+			boot_x = x;
+	std::string faults = boot_x == 0 ? "no user column in the history;" : "";
+	int count = 0;
+	for (int y = 0; y < TILE; ++y)
+		for (int x = 0; x < TILE; ++x) {
+			uint32_t expected;
+			if (tile_colour(x, y, boot_x, &expected) && pixel_at(pixels, x, y) != expected && count++ < 6)
+				faults += " " + std::to_string(x) + "," + std::to_string(y) + " " +
+				          colour_text(pixel_at(pixels, x, y)) + " (expected " + colour_text(expected) + ")";
 		}
-	}
-}
-
-// The colours at the points that tell the frame (top-left edge, the light
-// right edges of the frame and of the bar's well, the history well), and
-// whether the history shows the column of the counters since boot. That
-// column is drawn by the first update, so once it shows the set-up is over
-// and the applet handles events. It moves left one place a second, since
-// the counters stand still and every later column is all idle: the face.
-std::string tile_points(const Pixels &pixels)
-{
-	int user_columns = 0, face_columns = 0;
-	for (int x = 6; x <= 52; ++x) {
-		user_columns += pixel_at(pixels, x, 5) == USER;
-		face_columns += pixel_at(pixels, x, 5) == FACE;
-	}
-	return "(0,0) " + colour_text(pixel_at(pixels, 0, 0)) + ", (53,0) " + colour_text(pixel_at(pixels, 53, 0)) +
-	       ", (4,10) " + colour_text(pixel_at(pixels, 4, 10)) + ", history row 5: " +
-	       std::to_string(user_columns) + " user and " + std::to_string(face_columns) + " face of 47";
-}
-
-// Only the top rows are checked: fluxbox's toolbar covers the lower part of its slit.
-std::string expected_tile_points()
-{
-	Pixels tile;
-	tile.width = 54;
-	tile.height = 54;
-	tile.rgb.assign(54 * 54, FACE);
-	tile.rgb[0] = DARK_EDGE;
-	tile.rgb[53] = LIGHT_EDGE;
-	tile.rgb[10 * 54 + 4] = LIGHT_EDGE;
-	tile.rgb[5 * 54 + 52] = USER;
-	return tile_points(tile);
+	if (count > 6)
+		faults += " ... " + std::to_string(count) + " in all";
+	return faults;
 }
 
 // Reads the window only while all of it lies on the screen: a window
@@ -274,119 +401,202 @@ bool read_pixels_on_screen(Display *display, Window window, Pixels *pixels, std:
 	return read;
 }
 
-// Waits until the window shows the sunken tile with the boot column.
-bool wait_for_tile(Desk *desk, Window window, std::string *error)
+// Waits until the window shows the tile.
+::testing::AssertionResult wait_for_tile(Docking *test, Window window)
 {
-	const std::string wanted = expected_tile_points();
 	std::string seen = "nothing readable";
 	Wait wait = begin_wait(SWALLOW_MS);
 	for (;;) {
 		Pixels pixels;
-		std::string read_error;
-		if (read_pixels_on_screen(desk->session.server.display, window, &pixels, &read_error)) {
-			seen = tile_points(pixels);
-			if (seen == wanted)
-				return true;
-		} else {
-			seen = read_error;
+		if (read_pixels_on_screen(test->session.server.display, window, &pixels, &seen)) {
+			seen = tile_faults(pixels);
+			if (seen.empty())
+				return ::testing::AssertionSuccess();
 		}
-		if (!keep_waiting(&wait)) {
-			*error = "the window did not show the tile within " + std::to_string(SWALLOW_MS) + " ms\n  wanted " +
-			         wanted + "\n  saw    " + seen;
-			return false;
-		}
+		if (!process_running(&test->session.applet))
+			return ::testing::AssertionFailure() << "dovik ended while waiting for the tile\n" << desk_report(*test);
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "the window did not show the tile within " << SWALLOW_MS
+			                                     << " ms:" << seen;
 	}
 }
 
-// A -withdrawn applet under the window manager: its icon window ends up in
-// the dock (reparented, viewable) and shows the tile.
-void expect_icon_window_swallowed(const WindowManager &manager)
+// Starts withdrawn and waits until the icon window is in the dock and shows
+// the tile, and the main window shows nowhere.
+::testing::AssertionResult dock_withdrawn(Docking *test, Window *icon)
 {
-	Desk desk;
-	std::string error;
-	Window main_window = 0;
-	bool ok = open_desk(&desk, manager, {"-withdrawn"}, &error);
-	EXPECT_TRUE(ok) << error;
-	if (ok) {
-		ok = wait_for_main_window(desk.session.server.display, &desk.session.applet, SWALLOW_MS, &main_window, &error);
-		EXPECT_TRUE(ok) << error;
-	}
-	// WM_CLASS comes before WM_HINTS in the set-up: wait for the hints too.
+	::testing::AssertionResult step = open_desk(test, {"-withdrawn"});
+	if (step)
+		step = wait_for_client(test);
+	if (step)
+		step = wait_for_icon_window(test, icon);
+	WindowPlace place;
+	if (step)
+		step = wait_until_taken_in(test, *icon, &place);
+	if (step && (place.width != TILE || place.height != TILE))
+		step = ::testing::AssertionFailure() << "the docked icon window is " << place.width << "x" << place.height;
+	if (step)
+		step = wait_until_main_window_hidden(test);
+	if (step)
+		step = wait_for_tile(test, *icon);
+	return step;
+}
+
+TEST_P(Docking, SwallowsTheWithdrawnIconWindowAndShowsTheTile)
+{
 	Window icon = 0;
-	if (ok) {
-		Wait wait = begin_wait(SWALLOW_MS);
-		while ((icon = icon_window_of(desk.session.server.display, main_window)) == 0 && keep_waiting(&wait)) {
-		}
-		EXPECT_NE(icon, 0u) << "the main window's WM_HINTS name no icon window";
-		ok = icon != 0;
-	}
-	if (ok) {
-		WindowPlace place;
-		ok = wait_until_reparented(&desk, icon, &place, &error);
-		EXPECT_TRUE(ok) << manager.name << " did not swallow the icon window: " << error;
-		if (ok) {
-			EXPECT_EQ(place.width, 54u);
-			EXPECT_EQ(place.height, 54u);
-		}
-	}
-	// A dock applet has no frame of its own: the main window ends up a child
-	// of the root (Window Maker frames it for a moment while it looks at the
-	// hints, then puts it back unmapped; fluxbox moves it off the screen).
-	if (ok) {
-		EXPECT_TRUE(wait_until_child_of_root(&desk, main_window, &error))
-		    << manager.name << " keeps the main window of a withdrawn start in a frame, like a normal client: "
-		    << error;
-	}
-	if (ok) {
-		EXPECT_TRUE(wait_for_tile(&desk, icon, &error)) << "the swallowed icon window under " << manager.name
-		                                                << ": " << error;
-	}
-	std::string close_error;
-	EXPECT_TRUE(close_desk(&desk, main_window, ::testing::Test::HasFailure(), &close_error)) << close_error;
+	ASSERT_TRUE(dock_withdrawn(this, &icon));
 }
 
-TEST(Docking, WindowMakerSwallowsTheWithdrawnIconWindow)
+// Started normally, the main window is managed like any client: framed,
+// given WM_STATE NormalState, and drawn.
+TEST_P(Docking, FramesAndDrawsTheMainWindowOfANormalStart)
 {
-	expect_icon_window_swallowed(WINDOW_MAKER);
+	ASSERT_TRUE(open_desk(this, {}));
+	ASSERT_TRUE(wait_for_client(this));
+	WindowPlace place;
+	ASSERT_TRUE(wait_until_taken_in(this, main_window, &place));
+	Property state = read_property(session.server.display, main_window, "WM_STATE");
+	ASSERT_TRUE(state.exists && !state.items.empty()) << GetParam().label << " set no WM_STATE on the main window";
+	EXPECT_EQ(state.items[0], static_cast<unsigned long>(NormalState)) << "WM_STATE is not NormalState";
+	EXPECT_TRUE(wait_for_tile(this, main_window));
 }
 
-TEST(Docking, FluxboxSwallowsTheWithdrawnIconWindowIntoItsSlit)
+// What the server has said about the icon window's moves since the last look.
+enum class IconMove { NONE, TO_ROOT, INTO_A_WINDOW, DESTROYED };
+
+IconMove next_icon_move(Display *display, Window icon)
 {
-	expect_icon_window_swallowed(FLUXBOX);
+	XSync(display, False);
+	XEvent event;
+	while (XCheckWindowEvent(display, icon, StructureNotifyMask, &event)) {
+		if (event.type == DestroyNotify)
+			return IconMove::DESTROYED;
+		if (event.type == ReparentNotify)
+			return event.xreparent.parent == DefaultRootWindow(display) ? IconMove::TO_ROOT : IconMove::INTO_A_WINDOW;
+	}
+	return IconMove::NONE;
 }
 
-// Started normally, the main window is managed like any client: framed and
-// given WM_STATE NormalState by the window manager.
-TEST(Docking, FluxboxFramesTheMainWindowOfANormalStart)
+// Waits for the next move of the icon window of this kind; what stands for
+// the stage in messages.
+::testing::AssertionResult wait_for_icon_move(Docking *test, Window icon, IconMove wanted, const char *what)
 {
-	Desk desk;
+	Wait wait = begin_wait(SWALLOW_MS);
+	for (;;) {
+		IconMove move = next_icon_move(test->session.server.display, icon);
+		if (move == wanted)
+			return ::testing::AssertionSuccess();
+		if (move == IconMove::DESTROYED)
+			return ::testing::AssertionFailure() << "the icon window was destroyed while waiting until " << what
+			                                     << "\n" << desk_report(*test);
+		if (!process_running(&test->session.applet))
+			return ::testing::AssertionFailure() << "dovik ended while waiting until " << what << "\n"
+			                                     << desk_report(*test);
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "not within " << SWALLOW_MS << " ms: " << what << "\n"
+			                                     << desk_report(*test);
+	}
+}
+
+// Runs a helper command (fluxbox-remote, openbox --restart) to its end.
+::testing::AssertionResult run_to_end(Docking *test, const std::vector<std::string> &argv)
+{
+	Process command;
 	std::string error;
-	Window main_window = 0;
-	bool ok = open_desk(&desk, FLUXBOX, {}, &error);
-	EXPECT_TRUE(ok) << error;
-	if (ok) {
-		Wait wait = begin_wait(SWALLOW_MS);
-		while ((main_window = find_client(desk.session.server.display)) == 0 && process_running(&desk.session.applet) &&
-		       keep_waiting(&wait)) {
-		}
-		ok = main_window != 0;
-		EXPECT_TRUE(ok) << "no window with WM_CLASS dovik/DOVIK within " << SWALLOW_MS << " ms";
+	if (!start_process(&command, argv[0], argv, test->session.server.name, test->session.work_dir, &error))
+		return ::testing::AssertionFailure() << error;
+	if (!wait_for_exit(&command, SWALLOW_MS) || !exited_with(command, 0)) {
+		stop_process(&command);
+		return ::testing::AssertionFailure() << argv[0] << " did not end with status 0\n" << process_report(command);
 	}
-	if (ok) {
-		WindowPlace place;
-		ok = wait_until_reparented(&desk, main_window, &place, &error);
-		EXPECT_TRUE(ok) << "fluxbox did not frame the main window: " << error;
-	}
-	if (ok) {
-		Property state = read_property(desk.session.server.display, main_window, "WM_STATE");
-		EXPECT_TRUE(state.exists && !state.items.empty()) << "fluxbox set no WM_STATE on the main window";
-		if (state.exists && !state.items.empty()) {
-			EXPECT_EQ(state.items[0], static_cast<unsigned long>(NormalState)) << "WM_STATE is not NormalState";
-		}
-		EXPECT_TRUE(wait_for_tile(&desk, main_window, &error)) << error;
-	}
-	std::string close_error;
-	EXPECT_TRUE(close_desk(&desk, main_window, ::testing::Test::HasFailure(), &close_error)) << close_error;
+	return ::testing::AssertionSuccess();
 }
+
+// Window Maker's real window manager: the one live child of its watchdog.
+::testing::AssertionResult signal_real_manager(Docking *test, int signal_number)
+{
+	std::vector<ChildProcess> children = children_of(test->window_manager.pid);
+	std::vector<pid_t> live;
+	for (const ChildProcess &child : children)
+		if (child.state != 'Z')
+			live.push_back(child.pid);
+	if (live.size() != 1)
+		return ::testing::AssertionFailure() << "wanted one live child of " << test->GetParam().label
+		                                     << "'s watchdog, found: " << describe_children(children);
+	kill(live[0], signal_number);
+	return ::testing::AssertionSuccess();
+}
+
+// Ends the manager and starts it again once the server has dropped its
+// connection (a new manager can't take the root while the old one holds it).
+::testing::AssertionResult start_again(Docking *test, Window icon)
+{
+	const char *label = test->GetParam().label;
+	// blackbox's handler only sets a flag, which it reads when select()
+	// returns: a signal that lands between the two waits for the next event,
+	// which may never come. So the signal is sent again until it ends.
+	Wait wait = begin_wait(SWALLOW_MS);
+	for (int polls = 0; process_running(&test->window_manager); ++polls) {
+		if (polls % 50 == 0)  // about every half second
+			kill(test->window_manager.pid, SIGTERM);
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << label << " still runs " << SWALLOW_MS << " ms after SIGTERM";
+	}
+	::testing::AssertionResult step =
+	    wait_for_icon_move(test, icon, IconMove::TO_ROOT, "the manager lets go of the icon window as it ends");
+	if (!step)
+		return step;
+	wait = begin_wait(SWALLOW_MS);
+	while (root_redirected(test->session.server.display))
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "the root is still redirected " << SWALLOW_MS << " ms after "
+			                                     << label << " ended";
+	test->previous_manager = test->window_manager;
+	test->window_manager = Process();
+	return start_window_manager(test, &test->window_manager);
+}
+
+// Restarts the window manager the way its users do, and waits until the old
+// instance has let go of the icon window: reparented it to the root.
+::testing::AssertionResult restart_manager(Docking *test, Window icon)
+{
+	const WindowManager &manager = test->GetParam();
+	::testing::AssertionResult asked = ::testing::AssertionSuccess();
+	switch (manager.restart) {
+	case Restart::START_AGAIN:
+		return start_again(test, icon);
+	case Restart::SIGNAL_CHILD:
+		asked = signal_real_manager(test, manager.restart_signal);
+		break;
+	case Restart::COMMAND:
+		asked = run_to_end(test, manager.restart_argv);
+		break;
+	}
+	if (!asked)
+		return asked;
+	return wait_for_icon_move(test, icon, IconMove::TO_ROOT, "the manager lets go of the icon window on its restart");
+}
+
+// A restart of the manager releases the icon window and the new instance
+// swallows it again; the applet lives through it and keeps its tile.
+TEST_P(Docking, DocksTheAppletAgainAfterTheManagerRestarts)
+{
+	Window icon = 0;
+	ASSERT_TRUE(dock_withdrawn(this, &icon));
+	// From here the server reports every reparenting of the icon window:
+	// the ids of the new dock may be the old ones over again, the events can't.
+	XSelectInput(session.server.display, icon, StructureNotifyMask);
+	XSync(session.server.display, False);  // in force before the restart is asked for
+	ASSERT_TRUE(restart_manager(this, icon));
+	ASSERT_TRUE(wait_for_icon_move(this, icon, IconMove::INTO_A_WINDOW, "the restarted manager docks the icon window"));
+	WindowPlace place;
+	ASSERT_TRUE(wait_until_taken_in(this, icon, &place));
+	EXPECT_TRUE(wait_until_main_window_hidden(this));
+	EXPECT_TRUE(wait_for_tile(this, icon));
+	EXPECT_TRUE(process_running(&session.applet)) << desk_report(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, Docking, ::testing::ValuesIn(WINDOW_MANAGERS), manager_label);
 
 }  // namespace
