@@ -2,6 +2,7 @@
 #include "tests/e2e/dock_test.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -478,12 +479,25 @@ IconMove next_icon_move(Display *display, Window icon)
 	return IconMove::NONE;
 }
 
+// Changes a property of the test's own on the root window: an event for
+// every client that watches the root's properties, as window managers do.
+void poke_root(Display *display)
+{
+	unsigned long value = 1;
+	XChangeProperty(display, DefaultRootWindow(display), atom(display, "DOVIK_TEST_POKE"), XA_CARDINAL, 32,
+	                PropModeReplace, reinterpret_cast<unsigned char *>(&value), 1);
+}
+
 // Waits for the next move of the icon window of this kind; what stands for
-// the stage in messages.
-::testing::AssertionResult wait_for_icon_move(Docking *test, Window icon, IconMove wanted, const char *what)
+// the stage in messages. With poke, the root gets a property change every
+// half second meanwhile.
+::testing::AssertionResult wait_for_icon_move(Docking *test, Window icon, IconMove wanted, const char *what,
+                                              bool poke = false)
 {
 	Wait wait = begin_wait(SWALLOW_MS);
-	for (;;) {
+	for (int polls = 0;; ++polls) {
+		if (poke && polls % 50 == 0)
+			poke_root(test->session.server.display);
 		IconMove move = next_icon_move(test->session.server.display, icon);
 		if (move == wanted)
 			return ::testing::AssertionSuccess();
@@ -575,7 +589,10 @@ IconMove next_icon_move(Display *display, Window icon)
 	}
 	if (!asked)
 		return asked;
-	return wait_for_icon_move(test, icon, IconMove::TO_ROOT, "the manager lets go of the icon window on its restart");
+	// Window Maker's handler only raises a flag, which it reads at its next
+	// X event: when nothing else happens on the screen, the poke is that event.
+	return wait_for_icon_move(test, icon, IconMove::TO_ROOT, "the manager lets go of the icon window on its restart",
+	                          manager.restart == Restart::SIGNAL_CHILD);
 }
 
 // A restart of the manager releases the icon window and the new instance
