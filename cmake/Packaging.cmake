@@ -62,8 +62,11 @@ set(CPACK_PACKAGE_CONTACT "${DOVIK_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "CPU usage dock applet for X11")
 set(CPACK_PACKAGE_DESCRIPTION "dovik shows how the processor spends its time in a 54x54 tile:
 a bar of the last interval or its moving average and a scrolling history
-graph, split into user, nice, system and idle time. It docks in Window
-Maker's dock and fluxbox's slit and runs a command on a mouse click.")
+graph, split into user, nice, system and idle time, and runs a command on a
+mouse click. Tested in Window Maker's dock and clip, fluxbox's slit,
+Openbox's dock and blackbox's slit; reported to work in pekwm's harbour and
+IceWM's dock, and in FvwmButtons, JWM's tray and AfterStep's Wharf through
+their Swallow settings.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
