@@ -2,10 +2,10 @@
 #include "tests/e2e/dock_test.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <cstdio>
 #include <cstring>
@@ -479,25 +479,12 @@ IconMove next_icon_move(Display *display, Window icon)
 	return IconMove::NONE;
 }
 
-// Changes a property of the test's own on the root window: an event for
-// every client that watches the root's properties, as window managers do.
-void poke_root(Display *display)
-{
-	unsigned long value = 1;
-	XChangeProperty(display, DefaultRootWindow(display), atom(display, "DOVIK_TEST_POKE"), XA_CARDINAL, 32,
-	                PropModeReplace, reinterpret_cast<unsigned char *>(&value), 1);
-}
-
 // Waits for the next move of the icon window of this kind; what stands for
-// the stage in messages. With poke, the root gets a property change every
-// half second meanwhile.
-::testing::AssertionResult wait_for_icon_move(Docking *test, Window icon, IconMove wanted, const char *what,
-                                              bool poke = false)
+// the stage in messages.
+::testing::AssertionResult wait_for_icon_move(Docking *test, Window icon, IconMove wanted, const char *what)
 {
 	Wait wait = begin_wait(SWALLOW_MS);
-	for (int polls = 0;; ++polls) {
-		if (poke && polls % 50 == 0)
-			poke_root(test->session.server.display);
+	for (;;) {
 		IconMove move = next_icon_move(test->session.server.display, icon);
 		if (move == wanted)
 			return ::testing::AssertionSuccess();
@@ -527,7 +514,28 @@ void poke_root(Display *display)
 	return ::testing::AssertionSuccess();
 }
 
-// Window Maker's real window manager: the one live child of its watchdog.
+// True while the process sleeps in select, where Window Maker's main loop
+// waits for its next event (the first field of /proc/PID/syscall is the
+// system call it is in). Not poll: Xlib waits there for a reply, holding
+// its lock, and a handler that calls Xlib then waits for ever.
+bool waiting_for_events(pid_t pid)
+{
+	FILE *file = fopen(("/proc/" + std::to_string(pid) + "/syscall").c_str(), "r");
+	if (file == nullptr)
+		return false;
+	long number = -1;
+	bool read = fscanf(file, "%ld", &number) == 1;
+	fclose(file);
+#ifdef SYS_select
+	if (number == SYS_select)
+		return true;
+#endif
+	return read && number == SYS_pselect6;
+}
+
+// Signals Window Maker's real window manager, the one live child of its
+// watchdog, once it is idle: its handler calls Xlib, so a signal that lands
+// while it waits for a reply (the test may be holding the server) deadlocks it.
 ::testing::AssertionResult signal_real_manager(Docking *test, int signal_number)
 {
 	std::vector<ChildProcess> children = children_of(test->window_manager.pid);
@@ -538,6 +546,12 @@ void poke_root(Display *display)
 	if (live.size() != 1)
 		return ::testing::AssertionFailure() << "wanted one live child of " << test->GetParam().label
 		                                     << "'s watchdog, found: " << describe_children(children);
+	Wait wait = begin_wait(SWALLOW_MS);
+	while (!waiting_for_events(live[0]))
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << test->GetParam().label << " (" << live[0]
+			                                     << ") did not wait in select within " << SWALLOW_MS
+			                                     << " ms: /proc/PID/syscall unreadable, or it is always busy";
 	kill(live[0], signal_number);
 	return ::testing::AssertionSuccess();
 }
@@ -589,10 +603,7 @@ void poke_root(Display *display)
 	}
 	if (!asked)
 		return asked;
-	// Window Maker's handler only raises a flag, which it reads at its next
-	// X event: when nothing else happens on the screen, the poke is that event.
-	return wait_for_icon_move(test, icon, IconMove::TO_ROOT, "the manager lets go of the icon window on its restart",
-	                          manager.restart == Restart::SIGNAL_CHILD);
+	return wait_for_icon_move(test, icon, IconMove::TO_ROOT, "the manager lets go of the icon window on its restart");
 }
 
 // A restart of the manager releases the icon window and the new instance
