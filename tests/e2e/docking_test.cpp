@@ -8,7 +8,6 @@
 #include <sys/syscall.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,44 +83,6 @@ std::string desk_report(const Docking &test)
 	       process_report(test.window_manager);
 }
 
-// Depth-first search below parent for the window with WM_CLASS dovik/DOVIK:
-// under a window manager the main window may sit inside a frame or a dock.
-Window find_client_below(Display *display, Window parent)
-{
-	Window root_return, parent_return;
-	Window *children = nullptr;
-	unsigned int count = 0;
-	if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count))
-		return 0;
-	Window found = 0;
-	for (unsigned int i = 0; i < count && found == 0; ++i) {
-		XClassHint hint = {nullptr, nullptr};
-		if (XGetClassHint(display, children[i], &hint)) {
-			if (hint.res_name != nullptr && hint.res_class != nullptr && strcmp(hint.res_name, "dovik") == 0 &&
-			    strcmp(hint.res_class, "DOVIK") == 0)
-				found = children[i];
-			XFree(hint.res_name);
-			XFree(hint.res_class);
-		}
-		if (found == 0)
-			found = find_client_below(display, children[i]);
-	}
-	if (children != nullptr)
-		XFree(children);
-	return found;
-}
-
-// The applet's main window wherever it is. The tree is held still while it
-// is walked: a window that vanished under a query would end the test with BadWindow.
-Window find_client(Display *display)
-{
-	XGrabServer(display);
-	Window found = find_client_below(display, DefaultRootWindow(display));
-	XUngrabServer(display);
-	XSync(display, False);
-	return found;
-}
-
 // True while some client holds SubstructureRedirect on the root: a window
 // manager is in charge. It goes only once the server has dropped the old
 // manager's connection, not when its process has ended.
@@ -176,10 +137,7 @@ bool root_redirected(Display *display)
 	const WindowManager &manager = test->GetParam();
 	std::vector<std::string> argv = {"setsid", "env", "HOME=" + test->home};
 	argv.insert(argv.end(), manager.argv.begin(), manager.argv.end());
-	std::string error;
-	if (!start_process(process, manager.label, argv, test->session.server.name, test->session.work_dir, &error))
-		return ::testing::AssertionFailure() << error;
-	return ::testing::AssertionSuccess();
+	return start_process(process, manager.label, argv, test->session.server.name, test->session.work_dir);
 }
 
 // The window manager in a fresh HOME (with its configuration, if it needs
@@ -190,12 +148,12 @@ bool root_redirected(Display *display)
 	test->home = test->session.work_dir + "/home";
 	if (mkdir(test->home.c_str(), 0700) != 0)
 		return ::testing::AssertionFailure() << "can't make " << test->home;
-	std::string error;
 	if (manager.config_path != nullptr) {
 		std::string path = test->home + "/" + manager.config_path;
 		mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
-		if (!replace_file(path, manager.config_text, &error))
-			return ::testing::AssertionFailure() << error;
+		::testing::AssertionResult written = replace_file(path, manager.config_text);
+		if (!written)
+			return written;
 	}
 	::testing::AssertionResult started = start_window_manager(test, &test->window_manager);
 	if (!started)
@@ -205,13 +163,12 @@ bool root_redirected(Display *display)
 		return started;
 	// User time alone since boot: the first history column is user colour from top to bottom.
 	CpuTimes busy = {5000, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-	if (!replace_file(counter_path(test->session), stat_line("cpu", busy) + stat_line("cpu0", busy), &error))
-		return ::testing::AssertionFailure() << error;
+	started = replace_file(counter_path(test->session), stat_line("cpu", busy) + stat_line("cpu0", busy));
+	if (!started)
+		return started;
 	std::vector<std::string> applet_args = {"-dev", counter_path(test->session)};
 	applet_args.insert(applet_args.end(), args.begin(), args.end());
-	if (!start_applet(&test->session.applet, applet_args, test->session.server.name, test->session.work_dir, &error))
-		return ::testing::AssertionFailure() << error;
-	return ::testing::AssertionSuccess();
+	return start_applet(&test->session.applet, applet_args, test->session.server.name, test->session.work_dir);
 }
 
 // Ends the applet through the delete request (it must end with status 0),
@@ -237,21 +194,6 @@ void Docking::TearDown()
 	if (HasFailure())
 		fprintf(stderr, "%s%s", process_report(previous_manager).c_str(), process_report(window_manager).c_str());
 	DockTest::TearDown();
-}
-
-// Waits for the applet's main window anywhere in the tree.
-::testing::AssertionResult wait_for_client(Docking *test)
-{
-	Wait wait = begin_wait(SWALLOW_MS);
-	while ((test->main_window = find_client(test->session.server.display)) == 0) {
-		if (!process_running(&test->session.applet))
-			return ::testing::AssertionFailure() << "dovik ended before its main window appeared\n"
-			                                     << desk_report(*test);
-		if (!keep_waiting(&wait))
-			return ::testing::AssertionFailure() << "no window with WM_CLASS dovik/DOVIK within " << SWALLOW_MS
-			                                     << " ms";
-	}
-	return ::testing::AssertionSuccess();
 }
 
 // Waits for the icon window named in the main window's WM_HINTS (WM_CLASS
@@ -428,7 +370,8 @@ bool read_pixels_on_screen(Display *display, Window window, Pixels *pixels, std:
 {
 	::testing::AssertionResult step = open_desk(test, {"-withdrawn"});
 	if (step)
-		step = wait_for_client(test);
+		step = wait_for_main_window(test->session.server.display, &test->session.applet, SWALLOW_MS,
+		                            &test->main_window);
 	if (step)
 		step = wait_for_icon_window(test, icon);
 	WindowPlace place;
@@ -454,7 +397,7 @@ TEST_P(Docking, SwallowsTheWithdrawnIconWindowAndShowsTheTile)
 TEST_P(Docking, FramesAndDrawsTheMainWindowOfANormalStart)
 {
 	ASSERT_TRUE(open_desk(this, {}));
-	ASSERT_TRUE(wait_for_client(this));
+	ASSERT_TRUE(wait_for_main_window(session.server.display, &session.applet, SWALLOW_MS, &main_window));
 	WindowPlace place;
 	ASSERT_TRUE(wait_until_taken_in(this, main_window, &place));
 	Property state = read_property(session.server.display, main_window, "WM_STATE");
@@ -504,9 +447,10 @@ IconMove next_icon_move(Display *display, Window icon)
 ::testing::AssertionResult run_to_end(Docking *test, const std::vector<std::string> &argv)
 {
 	Process command;
-	std::string error;
-	if (!start_process(&command, argv[0], argv, test->session.server.name, test->session.work_dir, &error))
-		return ::testing::AssertionFailure() << error;
+	::testing::AssertionResult started =
+	    start_process(&command, argv[0], argv, test->session.server.name, test->session.work_dir);
+	if (!started)
+		return started;
 	if (!wait_for_exit(&command, SWALLOW_MS) || !exited_with(command, 0)) {
 		stop_process(&command);
 		return ::testing::AssertionFailure() << argv[0] << " did not end with status 0\n" << process_report(command);
