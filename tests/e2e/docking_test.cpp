@@ -29,6 +29,7 @@ enum class Restart {
 struct WindowManager {
 	const char *label;
 	std::vector<std::string> argv;  // run as "setsid env HOME=... argv"
+	bool probe;                     // ready only once it has framed a window of the test's own
 	const char *config_path;        // under HOME, written before the first start; nullptr: none
 	const char *config_text;
 	Restart restart;
@@ -41,18 +42,18 @@ struct WindowManager {
 const WindowManager WINDOW_MANAGERS[] = {
     // --static: nothing saved; no autolaunch or session restore: only our
     // applet appears. SIGHUP would end 0.95.9; SIGUSR1 restarts it.
-    {"wmaker", {"wmaker", "--static", "--no-autolaunch", "--dont-restore"}, nullptr, nullptr,
+    {"wmaker", {"wmaker", "--static", "--no-autolaunch", "--dont-restore"}, false, nullptr, nullptr,
      Restart::SIGNAL_CHILD, SIGUSR1, {}},
     // The toolbar covers the lower rows of a tile in the default bottom-right
     // slit; the README's cure puts the slit at the right edge's middle.
     // Remote actions let fluxbox-remote ask for the restart.
-    {"fluxbox", {"fluxbox"}, ".fluxbox/init",
+    {"fluxbox", {"fluxbox"}, false, ".fluxbox/init",
      "session.screen0.allowRemoteActions: true\nsession.screen0.slit.placement: RightCenter\n",
      Restart::COMMAND, 0, {"fluxbox-remote", "Restart"}},
-    {"openbox", {"openbox"}, nullptr, nullptr, Restart::COMMAND, 0, {"openbox", "--restart"}},
+    {"openbox", {"openbox"}, true, nullptr, nullptr, Restart::COMMAND, 0, {"openbox", "--restart"}},
     // blackbox 0.70 only rereads its configuration on SIGHUP; a restart is its
     // root menu's item, which a test can't reach, so it is ended and started again.
-    {"blackbox", {"blackbox"}, nullptr, nullptr, Restart::START_AGAIN, 0, {}},
+    {"blackbox", {"blackbox"}, false, nullptr, nullptr, Restart::START_AGAIN, 0, {}},
 };
 
 // Names the case in gtest's messages.
@@ -93,24 +94,43 @@ bool root_redirected(Display *display)
 	       (attributes.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-// A window manager is ready once it takes in a window of the test's own.
-// Redirecting the root is not enough: Openbox does that early in its
-// start-up and drops the map requests that come before its main loop runs,
-// so the probe is mapped again every half second until it is framed.
+// A window manager is in charge once it redirects the root and names its
+// check window in _NET_SUPPORTING_WM_CHECK.
+bool window_manager_in_charge(Display *display)
+{
+	if (!root_redirected(display))
+		return false;
+	XGrabServer(display);  // the check window must not go between the read and the query
+	Property check = read_property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK");
+	WindowPlace place;
+	bool named = check.exists && check.items.size() == 1 && window_place(display, check.items[0], &place);
+	XUngrabServer(display);
+	XSync(display, False);
+	return named;
+}
+
+// A window manager is ready once it redirects the root and names its check
+// window. Openbox does both early in its start-up and drops the map requests
+// that come before its main loop runs: it is ready only once it has framed a
+// probe window of the test's own, mapped again every half second until then.
+// (Window Maker, given a probe that goes at once, now and then keeps the
+// server grabbed for good.)
 ::testing::AssertionResult wait_until_manager_takes_windows(Docking *test)
 {
 	const char *label = test->GetParam().label;
 	Display *display = test->session.server.display;
 	Window root = DefaultRootWindow(display);
 	Wait wait = begin_wait(WM_READY_MS);
-	while (!root_redirected(display)) {
+	while (!window_manager_in_charge(display)) {
 		if (!process_running(&test->window_manager))
 			return ::testing::AssertionFailure() << label << " ended before it managed the screen\n"
 			                                     << process_report(test->window_manager);
 		if (!keep_waiting(&wait))
-			return ::testing::AssertionFailure() << label << " did not redirect the root within " << WM_READY_MS
+			return ::testing::AssertionFailure() << label << " did not take over the root within " << WM_READY_MS
 			                                     << " ms\n" << process_report(test->window_manager);
 	}
+	if (!test->GetParam().probe)
+		return ::testing::AssertionSuccess();
 	Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
 	WindowPlace place = {};
 	for (int polls = 0; !(window_place(display, probe, &place) && place.parent != root && place.map_state == IsViewable);
