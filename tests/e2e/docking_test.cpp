@@ -490,11 +490,13 @@ bool waiting_for_events(pid_t pid)
 	long number = -1;
 	bool read = fscanf(file, "%ld", &number) == 1;
 	fclose(file);
+	if (!read)
+		return false;
 #ifdef SYS_select
 	if (number == SYS_select)
 		return true;
 #endif
-	return read && number == SYS_pselect6;
+	return number == SYS_pselect6;
 }
 
 // Signals Window Maker's real window manager, the one live child of its
@@ -525,9 +527,9 @@ bool waiting_for_events(pid_t pid)
 ::testing::AssertionResult start_again(Docking *test, Window icon)
 {
 	const char *label = test->GetParam().label;
-	// blackbox's handler only sets a flag, which it reads when select()
-	// returns: a signal that lands between the two waits for the next event,
-	// which may never come. So the signal is sent again until it ends.
+	// blackbox now and then lets a SIGTERM pass (it was seen asleep in
+	// select with the signal handled, still running), so the signal goes
+	// again every half second until it has ended.
 	Wait wait = begin_wait(SWALLOW_MS);
 	for (int polls = 0; process_running(&test->window_manager); ++polls) {
 		if (polls % 50 == 0)  // about every half second
