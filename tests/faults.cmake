@@ -50,6 +50,7 @@ dovik_faults_test(e2e_faults_long_run_test TIMEOUT 300 LABEL long
                   SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_long_run_test.cpp)
 if(DOVIK_SANITIZE)
   target_compile_definitions(e2e_faults_long_run_test PRIVATE DOVIK_E2E_SANITIZED=1)
+  target_compile_definitions(e2e_click_burst_test PRIVATE DOVIK_E2E_SANITIZED=1)
 endif()
 
 # valgrind can't run a binary built with AddressSanitizer.

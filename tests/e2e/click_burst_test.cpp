@@ -105,6 +105,7 @@ TEST_F(DockTest, TwoHundredClicksASecondKeepTheUpdatesOnTimeAndLeaveNothingBehin
 	const pid_t pid = session.applet.pid;
 	const int descriptors_before = open_descriptor_count(pid);
 	const long rss_before = resident_kib(pid);
+	const long anonymous_before = anonymous_kib(pid);
 	ASSERT_GT(descriptors_before, 0);
 	ASSERT_GT(rss_before, 0);
 
@@ -158,10 +159,20 @@ TEST_F(DockTest, TwoHundredClicksASecondKeepTheUpdatesOnTimeAndLeaveNothingBehin
 	EXPECT_EQ(describe_children(children_of(pid)), "none");
 	const int descriptors_after = open_descriptor_count(pid);
 	const long rss_after = resident_kib(pid);
-	printf("[ figures  ] descriptors before %d, after %d; resident KiB before %ld, after %ld\n", descriptors_before,
-	       descriptors_after, rss_before, rss_after);
+	const long anonymous_after = anonymous_kib(pid);
+	printf("[ figures  ] descriptors before %d, after %d; resident KiB before %ld, after %ld (anonymous %ld, %ld)\n",
+	       descriptors_before, descriptors_after, rss_before, rss_after, anonymous_before, anonymous_after);
 	EXPECT_EQ(descriptors_after, descriptors_before);
-	EXPECT_LE(rss_after, rss_before + 64) << "resident memory grew by " << rss_after - rss_before << " KiB";
+#if DOVIK_E2E_SANITIZED
+	// The sanitizer's quarantine and caches grow with every allocation Xlib
+	// makes and frees; they say nothing about the program.
+	printf("[ figures  ] memory not compared: sanitizer build\n");
+#else
+	// A leak grows the anonymous memory; pages of mapped files come and go
+	// with the machine's memory pressure and with code touched for the first time.
+	EXPECT_LE(anonymous_after, anonymous_before + 64)
+	    << "anonymous memory grew by " << anonymous_after - anonymous_before << " KiB";
+#endif
 
 	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
 	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
