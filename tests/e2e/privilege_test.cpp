@@ -203,6 +203,49 @@ struct PrivilegeDrop : public ::testing::Test {
 			EXPECT_TRUE(ended);
 		}
 	}
+
+	// The counter file (all user time) and the commands' output directory
+	// belong to the user's world; the copy starts as the user on that file
+	// with args, and once its first column shows, the set-up is over and the
+	// main loop handles events. That column is all user time, #20b2aa
+	// darkened by 1.4 (0x20/1.4 = 22.9 -> 0x16, 0xb2/1.4 = 127.1 -> 0x7f,
+	// 0xaa/1.4 = 121.4 -> 0x79) from row 1 to row 52.
+	::testing::AssertionResult start_in_the_users_world(const std::vector<std::string> &args, Window *main_window)
+	{
+		const std::string counters = session.work_dir + "/stat";
+		const CpuTimes all_user = {1000, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+		::testing::AssertionResult done = replace_file(counters, stat_line("cpu", all_user));
+		if (!done)
+			return done;
+		if (chmod(counters.c_str(), 0644) != 0 || mkdir(out_dir().c_str(), 0755) != 0 ||
+		    chown(out_dir().c_str(), accounts.user_uid, accounts.user_gid) != 0)
+			return ::testing::AssertionFailure() << "can't give the user the counter file and " << out_dir();
+		std::vector<std::string> all_args = {"-dev", counters};
+		all_args.insert(all_args.end(), args.begin(), args.end());
+		if (!(done = start_as_user(&session, accounts, copy, all_args)))
+			return done;
+		if (!(done = wait_for_main_window(session.server.display, &session.applet, WAIT_MS, main_window)))
+			return done;
+		Pixels seen;
+		if (!(done = wait_for_column(&session, *main_window, 52, 1, 52, "1-52 #167f79", WAIT_MS, &seen)))
+			return done << " (the set-group-ID copy did not draw its first column)";
+		return ::testing::AssertionSuccess();
+	}
+
+	std::string out_dir() const
+	{
+		return session.work_dir + "/out";
+	}
+
+	// The delete request ends the copy with status 0.
+	void expect_end_on_delete_request(Window main_window)
+	{
+		Display *display = session.server.display;
+		send_client_message(display, main_window, atom(display, "WM_PROTOCOLS"),
+		                    static_cast<long>(atom(display, "WM_DELETE_WINDOW")));
+		ASSERT_TRUE(wait_for_exit(&session.applet, WAIT_MS)) << "dovik still runs after the delete request";
+		EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
+	}
 };
 
 // Before the first click the process holds the raised group as its
@@ -210,28 +253,12 @@ struct PrivilegeDrop : public ::testing::Test {
 // good, and the command it starts runs with the user's own group alone.
 TEST_F(PrivilegeDrop, SetGroupIdCopyKeepsItsGroupUntilTheFirstClickAndThenNever)
 {
-	// The counter file and the command's output directory belong to the user's world.
-	const std::string out_dir = session.work_dir + "/out";
-	const std::string counters = session.work_dir + "/stat";
-	CpuTimes all_user = {1000, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-	ASSERT_TRUE(replace_file(counters, stat_line("cpu", all_user)));
-	ASSERT_EQ(chmod(counters.c_str(), 0644), 0);
-	ASSERT_EQ(mkdir(out_dir.c_str(), 0755), 0);
-	ASSERT_EQ(chown(out_dir.c_str(), accounts.user_uid, accounts.user_gid), 0);
 	// Written in one piece and renamed, so a file that exists is complete.
-	const std::string result = out_dir + "/ids";
-	const std::string command = "(id -G; grep Gid /proc/self/status) > " + out_dir + "/ids.part && mv " + out_dir +
-	                            "/ids.part " + result;
+	const std::string result = out_dir() + "/ids";
+	const std::string command = "(id -G; grep Gid /proc/self/status) > " + out_dir() + "/ids.part && mv " +
+	                            out_dir() + "/ids.part " + result;
 	Window main_window = 0;
-	ASSERT_TRUE(start_as_user(&session, accounts, copy, {"-dev", counters, "-exe", command}));
-	ASSERT_TRUE(wait_for_main_window(session.server.display, &session.applet, WAIT_MS, &main_window));
-	// The first column shows the counters since boot: all user time, #20b2aa
-	// darkened by 1.4 (0x20/1.4 = 22.9 -> 0x16, 0xb2/1.4 = 127.1 -> 0x7f,
-	// 0xaa/1.4 = 121.4 -> 0x79) from row 1 to row 52. Once it is there the
-	// set-up is over and the main loop handles events.
-	Pixels seen;
-	ASSERT_TRUE(wait_for_column(&session, main_window, 52, 1, 52, "1-52 #167f79", WAIT_MS, &seen))
-	    << "the set-group-ID copy did not draw its first column";
+	ASSERT_TRUE(start_in_the_users_world({"-exe", command}, &main_window));
 
 	const std::string user_ids = four(accounts.user_uid, accounts.user_uid, accounts.user_uid, accounts.user_uid);
 	const std::string user_groups =
@@ -256,12 +283,7 @@ TEST_F(PrivilegeDrop, SetGroupIdCopyKeepsItsGroupUntilTheFirstClickAndThenNever)
 	    << "the click command must run with the user's own group alone";
 	EXPECT_EQ(status_ids(pid, "Gid:"), user_groups) << "after the click: real, effective and saved group all the user's";
 	EXPECT_EQ(status_ids(pid, "Uid:"), user_ids);
-
-	Display *display = session.server.display;
-	send_client_message(display, main_window, atom(display, "WM_PROTOCOLS"),
-	                    static_cast<long>(atom(display, "WM_DELETE_WINDOW")));
-	ASSERT_TRUE(wait_for_exit(&session.applet, WAIT_MS)) << "dovik still runs after the delete request";
-	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
+	expect_end_on_delete_request(main_window);
 }
 
 // A press that runs nothing gives the group up all the same: with -nowheel a
@@ -269,24 +291,12 @@ TEST_F(PrivilegeDrop, SetGroupIdCopyKeepsItsGroupUntilTheFirstClickAndThenNever)
 // next, has the user's own group alone.
 TEST_F(PrivilegeDrop, AQuietWheelNotchDropsTheGroupAndAButtonsOwnCommandRunsWithoutIt)
 {
-	const std::string out_dir = session.work_dir + "/out";
-	const std::string counters = session.work_dir + "/stat";
-	CpuTimes all_user = {1000, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-	ASSERT_TRUE(replace_file(counters, stat_line("cpu", all_user)));
-	ASSERT_EQ(chmod(counters.c_str(), 0644), 0);
-	ASSERT_EQ(mkdir(out_dir.c_str(), 0755), 0);
-	ASSERT_EQ(chown(out_dir.c_str(), accounts.user_uid, accounts.user_gid), 0);
-	const std::string result = out_dir + "/ids";
+	const std::string result = out_dir() + "/ids";
 	const std::string command =
-	    "grep Gid /proc/self/status > " + out_dir + "/ids.part && mv " + out_dir + "/ids.part " + result;
+	    "grep Gid /proc/self/status > " + out_dir() + "/ids.part && mv " + out_dir() + "/ids.part " + result;
 	Window main_window = 0;
-	ASSERT_TRUE(start_as_user(&session, accounts, copy,
-	                          {"-dev", counters, "-nowheel", "-left", command, "-exe", "touch " + out_dir + "/exe"}));
-	ASSERT_TRUE(wait_for_main_window(session.server.display, &session.applet, WAIT_MS, &main_window));
-	// All user time: #20b2aa darkened by 1.4, as in the test above.
-	Pixels seen;
-	ASSERT_TRUE(wait_for_column(&session, main_window, 52, 1, 52, "1-52 #167f79", WAIT_MS, &seen))
-	    << "the set-group-ID copy did not draw its first column";
+	ASSERT_TRUE(start_in_the_users_world({"-nowheel", "-left", command, "-exe", "touch " + out_dir() + "/exe"},
+	                                     &main_window));
 	const pid_t pid = session.applet.pid;
 	const std::string user_groups =
 	    four(accounts.user_gid, accounts.user_gid, accounts.user_gid, accounts.user_gid);
@@ -305,13 +315,8 @@ TEST_F(PrivilegeDrop, AQuietWheelNotchDropsTheGroupAndAButtonsOwnCommandRunsWith
 	ASSERT_TRUE(wait_for_file(&session, result, &ids));
 	const std::string group = std::to_string(accounts.user_gid);
 	EXPECT_EQ(ids, "Gid:\t" + group + "\t" + group + "\t" + group + "\t" + group + "\n");
-	EXPECT_NE(access((out_dir + "/exe").c_str(), F_OK), 0) << "the wheel or the left button ran -exe";
-
-	Display *display = session.server.display;
-	send_client_message(display, main_window, atom(display, "WM_PROTOCOLS"),
-	                    static_cast<long>(atom(display, "WM_DELETE_WINDOW")));
-	ASSERT_TRUE(wait_for_exit(&session.applet, WAIT_MS)) << "dovik still runs after the delete request";
-	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);
+	EXPECT_NE(access((out_dir() + "/exe").c_str(), F_OK), 0) << "the wheel or the left button ran -exe";
+	expect_end_on_delete_request(main_window);
 }
 
 // The raised group never opens the counter file: one that only the group
