@@ -125,12 +125,17 @@ shlibdeps=$(command -v dpkg-shlibdeps || true)
 if [ -n "$shlibdeps" ] && [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
 	: >"$work/not-a-program"
 	chmod 644 "$work/not-a-program"
-	unshare -m sh -c "mount --bind '$work/not-a-program' '$shlibdeps' &&
-		cd '$build_dir' && cpack -G DEB -B '$work/out-without'" >"$work/without.log" 2>&1 &&
-		fail "cpack made a package although dpkg-shlibdeps was missing"
-	grep -q "dpkg-shlibdeps not found" "$work/without.log" ||
-		{ fail "cpack without dpkg-shlibdeps did not say why it stopped:"; cat "$work/without.log"; }
-	ls "$work/out-without"/*.deb >/dev/null 2>&1 && fail "a package was left behind without dpkg-shlibdeps"
+	result=0
+	unshare -m sh -c "mount --bind '$work/not-a-program' '$shlibdeps' || exit 77
+		cd '$build_dir' && cpack -G DEB -B '$work/out-without'" >"$work/without.log" 2>&1 || result=$?
+	if [ "$result" -eq 77 ]; then
+		echo "note: no bind mount in a private namespace: the missing-dpkg-shlibdeps case was not tried"
+	else
+		[ "$result" -ne 0 ] || fail "cpack made a package although dpkg-shlibdeps was missing"
+		grep -q "dpkg-shlibdeps not found" "$work/without.log" ||
+			{ fail "cpack without dpkg-shlibdeps did not say why it stopped:"; cat "$work/without.log"; }
+		! ls "$work/out-without"/*.deb >/dev/null 2>&1 || fail "a package was left behind without dpkg-shlibdeps"
+	fi
 else
 	echo "note: not root, or no dpkg-shlibdeps: the missing-dpkg-shlibdeps case was not tried"
 fi

@@ -31,7 +31,7 @@ done
 
 cat >"$work/run.sh" <<SCRIPT
 set -eu
-for dir in $hidden; do mount -t tmpfs none "\$dir"; done
+for dir in $hidden; do mount -t tmpfs none "\$dir" || exit 77; done
 cd "$work/tree"
 while read -r step; do
 	echo "+ \$step"
@@ -41,7 +41,10 @@ DESTDIR="$work/stage" cmake --install build
 SCRIPT
 if [ "$(id -u)" -eq 0 ]; then namespace="unshare -m"; else namespace="unshare -rm"; fi
 $namespace true 2>/dev/null || { echo "SKIP: no private mount namespace (unshare -m needs root)"; exit 77; }
-CMAKE_BUILD_PARALLEL_LEVEL=4 $namespace sh "$work/run.sh" >"$work/log" 2>&1 ||
+result=0
+CMAKE_BUILD_PARALLEL_LEVEL=4 $namespace sh "$work/run.sh" >"$work/log" 2>&1 || result=$?
+[ "$result" -ne 77 ] || { cat "$work/log"; echo "SKIP: no tmpfs mounts in the private namespace"; exit 77; }
+[ "$result" -eq 0 ] ||
 	{ cat "$work/log"; echo "FAIL: the README's from-source steps failed with GoogleTest hidden"; exit 1; }
 
 status=0
