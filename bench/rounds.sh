@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs programs side by side in rounds and prints their cost as ratios to a bare 10 ms sleep of the same round.
 #
-# Usage: bench/rounds.sh ROUNDS SECONDS WORK_DIR RUN_AS... -- NAME=COMMAND...
+# Usage: bench/rounds.sh ROUNDS SECONDS WORK_DIR [RUN_AS...] :: NAME=COMMAND...
 #
 # In each round every program starts at once, each on a private Xvfb of its
 # own, settles for 5 s and is measured over the same SECONDS: CPU time (the
@@ -11,12 +11,13 @@
 # move with whatever else the machine does. The first NAME is the floor. A
 # COMMAND that begins with "-" has no window and gets no Xvfb. Prints one row
 # per program: the median over the rounds of CPU ms per minute, wake-ups per
-# second and the ratio to the floor, then each round's ratios.
+# second and the ratio to the floor, then each round's ratios; the medians
+# also go to WORK_DIR/rounds_summary.tsv.
 set -euo pipefail
 rounds=$1 seconds=$2 work=$3
 shift 3
 run_as=()
-while [ "$1" != "--" ]; do run_as+=("$1"); shift; done
+while [ "$1" != "::" ]; do run_as+=("$1"); shift; done
 shift
 names=() commands=()
 for entry in "$@"; do names+=("${entry%%=*}"); commands+=("${entry#*=}"); done
@@ -76,7 +77,7 @@ for round in $(seq "$rounds"); do
 	echo "  round $round of $rounds done" >&2
 done
 
-awk -F'\t' -v rounds="$rounds" '
+awk -F'\t' -v rounds="$rounds" -v summary="$work/rounds_summary.tsv" '
 	function median(list, n,    i, j, t, a) {
 		split(list, a, " ")
 		for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
@@ -94,5 +95,6 @@ awk -F'\t' -v rounds="$rounds" '
 			ratios = ""; each = ""
 			for (r = 1; r <= rounds; r++) { ratios = ratios " " row[r, i] / floor[r]; each = each sprintf(" %.2f", row[r, i] / floor[r]) }
 			printf "%-36s %10.1f %10.2f %8.2fx %s\n", name[i], median(cpu[i], rounds), median(wakes[i], rounds), median(ratios, rounds), each
+			printf "%s\t%.1f\t%.2f\t%.3f\n", name[i], median(cpu[i], rounds), median(wakes[i], rounds), median(ratios, rounds) >summary
 		}
 	}' "$samples"

@@ -4,8 +4,12 @@
 # Usage: bench/run.sh [--quick]
 #
 # Installs what it needs from Debian, builds the program and the bench
-# programs in build-bench/ (BUILD_DIR overrides), then, one program at a time
-# and each on a private Xvfb of its own:
+# programs in build-bench/ (BUILD_DIR overrides), then
+#   0. the rounds: every program at once, each on a private Xvfb of its own,
+#      in 3 rounds of 60 s; CPU time and wake-ups as ratios to the 10 ms sleep
+#      floor of the same round (bench/rounds.sh), with the ways of sleeping a
+#      10 ms tick can take measured bare beside the program;
+# and, one program at a time and each on a private Xvfb of its own:
 #   1. the side-by-side run: CPU time, wake-ups, system calls, RSS and PSS,
 #      the X server's CPU time and the time to the first map;
 #   2. dovik's anatomy: system calls per idle tick and per update (strace),
@@ -13,7 +17,10 @@
 #      preload on the unchanged binary);
 #   3. instructions per update and per idle tick (callgrind), and time per
 #      update and per idle tick (Google Benchmark), for counter files of 1 to
-#      1024 CPUs, -samples 1 to 100000 and -history 1 and 1000.
+#      1024 CPUs, -samples 1 to 100000 and -history 1 and 1000;
+#   4. how soon dovik acts, in both loop modes: clicks by XTest to the start
+#      of the -exe command, and the moments the tile changes after the second
+#      boundaries, from its pixels (bench/reaction.c).
 # --quick shortens every window, for a smoke run; its figures are rough.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,8 +34,10 @@ case "${1:-}" in
 esac
 if [ "$quick" = 1 ]; then
 	warmup=1 window=5 strace_window=2 trace_window=2 count_window=3 iterations=20 min_time=0.01
+	rounds=1 round_window=10 clicks=10 moment_window=5
 else
 	warmup=5 window=60 strace_window=20 trace_window=5 count_window=20 iterations=200 min_time=0.5
+	rounds=3 round_window=60 clicks=60 moment_window=30
 fi
 build=${BUILD_DIR:-$root/build-bench}
 
@@ -48,13 +57,15 @@ install_missing() {
 	DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
 }
 
-install_missing g++ gcc cmake make pkg-config libx11-dev libxpm-dev libbenchmark-dev \
+install_missing g++ gcc cmake make pkg-config libx11-dev libxpm-dev libxtst-dev libbenchmark-dev bc \
 	xvfb xauth x11-utils x11-apps xosview conky-std strace valgrind linux-perf procps util-linux
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDOVIK_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target dovik dovik_update_bench dovik_count dovik_first_map >/dev/null
 cc -O2 -Wall -o "$build/bench/sleep_floor" "$root/bench/sleep_floor.c"
 cc -O2 -Wall -o "$build/bench/xpending_floor" "$root/bench/xpending_floor.c" -lX11
+cc -O2 -Wall -o "$build/bench/tick_floor" "$root/bench/tick_floor.c" -lX11
+cc -O2 -Wall -o "$build/bench/reaction" "$root/bench/reaction.c" -lX11 -lXtst
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dovik-bench.XXXXXX")
 # Programs run as a user would run them: as root, the bench runs them as
@@ -66,7 +77,8 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 mkdir "$work/bin"
 cp "$build/dovik" "$build/bench/dovik_first_map" "$build/bench/dovik_update_bench" \
-	"$build/bench/libdovik_count.so" "$build/bench/sleep_floor" "$build/bench/xpending_floor" "$work/bin/"
+	"$build/bench/libdovik_count.so" "$build/bench/sleep_floor" "$build/bench/xpending_floor" \
+	"$build/bench/tick_floor" "$build/bench/reaction" "$work/bin/"
 chmod 755 "$work/bin" "$work/bin"/*
 dovik=$work/bin/dovik
 first_map=$work/bin/dovik_first_map
@@ -74,6 +86,8 @@ update_bench=$work/bin/dovik_update_bench
 preload=$work/bin/libdovik_count.so
 floor=$work/bin/sleep_floor
 xpending_floor=$work/bin/xpending_floor
+tick_floor=$work/bin/tick_floor
+reaction=$work/bin/reaction
 conky_conf=$work/bin/conky-cpu.conf
 cp "$root/bench/conky-cpu.conf" "$conky_conf"
 chmod 644 "$conky_conf"
@@ -160,6 +174,27 @@ strace_rates() {
 		}' "$1"
 }
 
+# --- 0. the rounds -----------------------------------------------------------
+
+xosview_command="xosview +cpu -cpus -load -mem -swap -battery -gfx -wireless -net -page -disk -int -irqrate -lmstemp -coretemp -acpitemp -xrm xosview*cpuPriority:10"
+echo "The rounds: $rounds of ${round_window} s, every program at once, each on its own Xvfb."
+echo "Load on the machine before the rounds: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min), $(nproc) CPUs"
+"$root/bench/rounds.sh" "$rounds" "$round_window" "$work" "${run_as[@]}" :: \
+	"floor: usleep(10000) loop=-$floor" \
+	"floor + 1 non-blocking recv=-$floor look" \
+	"the old tick: usleep + XPending=$xpending_floor" \
+	"sleep candidate: poll() 10 ms=$tick_floor poll" \
+	"sleep candidate: epoll_wait() 10 ms=$tick_floor epoll" \
+	"sleep candidate: SIGIO sigtimedwait=$tick_floor sigio" \
+	"dovik (defaults)=$dovik" \
+	"dovik -wait -u 1=$dovik -wait -u 1" \
+	"dovik -wait -u 5=$dovik -wait -u 5" \
+	"xload -update 1=xload -update 1" \
+	"xosview (CPU meter, 1/s)=$xosview_command" \
+	"conky (CPU only, 1/s)=conky -c $conky_conf" | tee "$work/rounds_table.txt"
+echo "Load on the machine after the rounds: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+
 # --- 1. side by side --------------------------------------------------------
 
 declare -a names commands
@@ -168,8 +203,10 @@ names+=("floor + 1 non-blocking recv"); commands+=("-$floor look")
 names+=("floor + XPending (bare Xlib)"); commands+=("$xpending_floor")
 names+=("dovik (defaults)");           commands+=("$dovik")
 names+=("dovik -u 1 -history 1 -samples 1"); commands+=("$dovik -u 1 -history 1 -samples 1")
+names+=("dovik -wait -u 1");           commands+=("$dovik -wait -u 1")
+names+=("dovik -wait -u 5");           commands+=("$dovik -wait -u 5")
 names+=("xload -update 1");            commands+=("xload -update 1")
-names+=("xosview (CPU meter, 1/s)");   commands+=("xosview +cpu -cpus -load -mem -swap -battery -gfx -wireless -net -page -disk -int -irqrate -lmstemp -coretemp -acpitemp -xrm xosview*cpuPriority:10")
+names+=("xosview (CPU meter, 1/s)");   commands+=("$xosview_command")
 names+=("conky (CPU only, 1/s)");      commands+=("conky -c $conky_conf")
 
 results=$work/results.txt
@@ -213,19 +250,23 @@ awk -F'\t' '
 # --- 2. dovik's anatomy -----------------------------------------------------
 
 echo
-echo "== dovik per tick: system calls (strace over ${trace_window} s; a tick ends with its sleep) =="
+for options in "" "-wait -u 1"; do
+echo "== dovik ${options:-(defaults)} per tick: system calls (strace over ${trace_window} s; a tick ends with its sleep) =="
 start_xvfb
-"${run_as[@]}" "$dovik" >/dev/null 2>&1 &
+"${run_as[@]}" "$dovik" $options >/dev/null 2>&1 &
 program_pid=$!
 sleep "$warmup"
 timeout -s INT "$trace_window" strace -qq -o "$work/trace.txt" -p "$program_pid" 2>/dev/null || true
 stop_program
 stop_xvfb
+# The sleeps: sigtimedwait for SIGIO (defaults), poll() beside the clock timer
+# (-wait), nanosleep for the rest of 10 ms after input. xcb's own poll(), before
+# a write, has one descriptor and no timeout.
 awk '
 	{ line = $0; sub(/^[0-9]+ +/, "", line); call = line; sub(/\(.*/, "", call) }
 	call == "" || call ~ /^</ || call ~ /resumed>/ { next }
 	{ calls = calls " " call; if (call == "openat" || call == "open") update = 1 }
-	call == "clock_nanosleep" || call == "nanosleep" {
+	call == "rt_sigtimedwait" || call == "clock_nanosleep" || call == "nanosleep" || (call == "poll" && line !~ /\], 1, -1\)/) {
 		if (update) { u++; ucalls[calls]++; un += split(calls, parts, " ") } else { t++; tcalls[calls]++; tn += split(calls, parts, " ") }
 		calls = ""; update = 0
 	}
@@ -234,13 +275,14 @@ awk '
 		for (s in tcalls) printf "  %5d x%s\n", tcalls[s], s
 		printf "update ticks: %d, %.2f calls each; sequences:\n", u, u ? un / u : 0
 		for (s in ucalls) printf "  %5d x%s\n", ucalls[s], s
-		print "(the refresh of an update is flushed by the next tick: the tick after an update shows poll writev)"
 	}' "$work/trace.txt"
+echo
+done
 
 echo
 echo "== dovik after set-up and its first 10 ticks, unchanged binary with a counting preload, ${count_window} s each =="
 echo "(the first ticks read the event with which the set-up ends, into one buffer of Xlib's and one of xcb's)"
-for options in "" "-u 1 -history 1 -samples 1"; do
+for options in "" "-u 1 -history 1 -samples 1" "-wait"; do
 	start_xvfb
 	DOVIK_COUNT_SKIP=10 DOVIK_COUNT_FILE=$work/counts.bin LD_PRELOAD=$preload "${run_as[@]}" "$dovik" $options >/dev/null 2>&1 &
 	program_pid=$!
@@ -304,6 +346,25 @@ start_xvfb
 "${run_as[@]}" "$update_bench" --benchmark_min_time="$min_time" 2>/dev/null | tee "$work/benchmark.txt"
 stop_xvfb
 
+# --- 4. how soon dovik acts ----------------------------------------------------
+
+echo
+echo "== Click to command and the tile's changes, by mode (${clicks} XTest clicks 50-250 ms apart; pixels watched every ms for ${moment_window} s) =="
+for options in "" "-wait"; do
+	start_xvfb
+	stamps=$work/stamps${options}
+	: >"$stamps"
+	chmod 666 "$stamps"
+	"${run_as[@]}" "$dovik" $options -exe "date +%s%N >> $stamps" >/dev/null 2>&1 &
+	program_pid=$!
+	sleep 2
+	echo "-- dovik ${options:-(defaults)}"
+	"$reaction" clicks "$clicks" "$stamps" | tee "$work/clicks${options}.txt"
+	"$reaction" moments "$moment_window" | tee "$work/moments${options}.txt"
+	stop_program
+	stop_xvfb
+done
+
 # --- the goals, as ratios from this run ---------------------------------------
 
 echo
@@ -335,6 +396,28 @@ awk -v floor="$(field "floor: usleep(10000) loop" 2)" -v dovik="$(field "dovik (
 			t1024, t1024all, verdict(t1024 < 20 && t1024all < 20)
 		printf "RSS, dovik / xload: %.2fx; goal <= 1: %s\n", rss / xload_rss, verdict(rss <= xload_rss)
 		printf "Time to first map, dovik / xosview: %.2fx; goal <= 1: %s\n", map / xosview_map, verdict(map <= xosview_map)
+	}'
+rounds_field() { awk -F'\t' -v name="$1" -v column="$2" '$1 == name { print $column }' "$work/rounds_summary.tsv"; }
+median_of() { awk -v what="$2" 'index($0, what ":") == 1 { for (i = 1; i <= NF; i++) if ($i == "median") print $(i + 1) }' "$1"; }
+max_of() { awk -v what="$2" 'index($0, what ":") == 1 { for (i = 1; i <= NF; i++) if ($i == "max") print $(i + 1) }' "$1"; }
+awk -v ratio="$(rounds_field "dovik (defaults)" 4)" -v wakes="$(rounds_field "dovik (defaults)" 3)" \
+	-v w1_wakes="$(rounds_field "dovik -wait -u 1" 3)" -v w1_cpu="$(rounds_field "dovik -wait -u 1" 2)" \
+	-v w5_wakes="$(rounds_field "dovik -wait -u 5" 3)" -v xload_cpu="$(rounds_field "xload -update 1" 2)" \
+	-v click="$(median_of "$work/clicks.txt" "click to the command's stamp")" \
+	-v click_wait="$(median_of "$work/clicks-wait.txt" "click to the command's stamp")" \
+	-v moment="$(max_of "$work/moments.txt" "tile change after the second boundary")" \
+	-v moment_wait="$(max_of "$work/moments-wait.txt" "tile change after the second boundary")" '
+	function verdict(ok) { return ok ? "met" : "NOT met" }
+	BEGIN {
+		printf "Rounds, median ratio to the floor of the same round: dovik (defaults) %.2fx at %.1f wake-ups/s; goal <= 1.10x: %s\n",
+			ratio, wakes, verdict(ratio <= 1.10)
+		printf "dovik -wait -u 1: %.2f wake-ups/s (goal <= 1.2: %s), %.1f CPU ms/min against xload'"'"'s %.1f (goal <=: %s)\n",
+			w1_wakes, verdict(w1_wakes <= 1.2), w1_cpu, xload_cpu, verdict(w1_cpu <= xload_cpu)
+		printf "dovik -wait -u 5: %.2f wake-ups/s; goal <= 0.3: %s\n", w5_wakes, verdict(w5_wakes <= 0.3)
+		printf "Click to command, median: %.2f ms with -wait, %.2f ms without; goal -wait <= default: %s\n",
+			click_wait, click, verdict(click_wait <= click)
+		printf "Tile changes after the second boundary, at most: %.1f ms (defaults), %.1f ms (-wait); goal <= 15 ms: %s\n",
+			moment, moment_wait, verdict(moment <= 15 && moment_wait <= 15)
 	}'
 echo "(per idle tick, per update syscalls, round trips and allocations: the sections above)"
 echo
