@@ -18,14 +18,33 @@ else()
   message(STATUS "XTest not found (Debian: libxtst-dev): end-to-end clicks are synthetic")
 endif()
 
+# dovik_e2e_modes(name TIMEOUT seconds [LABEL label] [RUN_SERIAL]): registers
+# the tests of a GoogleTest program on the harness twice, one table of cases in
+# two modes: as e2e.<Suite>.<Test> with the applet's 10 ms tick, and as
+# e2e.wait.<Suite>.<Test> with -wait before every applet's own arguments.
+function(dovik_e2e_modes name)
+  cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT;LABEL" "" ${ARGN})
+  set(properties TIMEOUT ${T_TIMEOUT})
+  if(T_LABEL)
+    list(APPEND properties LABELS ${T_LABEL})
+  endif()
+  if(T_RUN_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name} TEST_PREFIX "e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
+                       PROPERTIES ${properties})
+  gtest_discover_tests(${name} TEST_PREFIX "e2e.wait." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
+                       PROPERTIES ${properties} ENVIRONMENT "DOVIK_E2E_MODE=-wait")
+endfunction()
+
 # dovik_e2e_test(name SOURCES files...): a GoogleTest program on the harness,
-# built after dovik and registered test by test as e2e.<Suite>.<Test>.
+# built after dovik and registered test by test in both modes.
 function(dovik_e2e_test name)
   cmake_parse_arguments(T "" "" "SOURCES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE dovik_e2e_harness GTest::gtest_main)
   add_dependencies(${name} dovik)
-  gtest_discover_tests(${name} TEST_PREFIX "e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+  dovik_e2e_modes(${name} TIMEOUT 60)
 endfunction()
 
 dovik_e2e_test(e2e_dock_test SOURCES

@@ -19,9 +19,10 @@ else()
   message(STATUS "libXRes not found (Debian: libxres-dev): the long run can't count X resources")
 endif()
 
-# dovik_faults_test(name TIMEOUT seconds LABEL label [RUN_SERIAL] SOURCES files...)
+# dovik_faults_test(name TIMEOUT seconds LABEL label [RUN_SERIAL] [ONE_MODE] SOURCES files...):
+# in both loop modes (dovik_e2e_modes), or with ONE_MODE once, as its own cases choose.
 function(dovik_faults_test name)
-  cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT;LABEL" "SOURCES" ${ARGN})
+  cmake_parse_arguments(T "RUN_SERIAL;ONE_MODE" "TIMEOUT;LABEL" "SOURCES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE dovik_faults_support GTest::gtest_main)
   add_dependencies(${name} dovik)
@@ -29,8 +30,14 @@ function(dovik_faults_test name)
   if(T_RUN_SERIAL)
     set(serial RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${name} TEST_PREFIX "e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
-                       PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${T_LABEL} ${serial})
+  if(T_ONE_MODE)
+    gtest_discover_tests(${name} TEST_PREFIX "e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
+                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${T_LABEL} ${serial})
+  elseif(T_RUN_SERIAL)
+    dovik_e2e_modes(${name} TIMEOUT ${T_TIMEOUT} LABEL ${T_LABEL} RUN_SERIAL)
+  else()
+    dovik_e2e_modes(${name} TIMEOUT ${T_TIMEOUT} LABEL ${T_LABEL})
+  endif()
 endfunction()
 
 dovik_faults_test(e2e_faults_test TIMEOUT 240 LABEL faults
@@ -45,8 +52,9 @@ dovik_faults_test(e2e_click_command_test TIMEOUT 120 LABEL faults
 # tests running beside it would take the time it measures.
 dovik_faults_test(e2e_click_burst_test TIMEOUT 120 LABEL faults RUN_SERIAL
                   SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/click_burst_test.cpp)
-# About 15 s; in the sanitizer build too, where it compares everything but the RSS.
-dovik_faults_test(e2e_faults_long_run_test TIMEOUT 300 LABEL long
+# About 20 s; in the sanitizer build too, where it compares everything but the RSS.
+# Its table has a row for each loop mode, each with as many updates as fit.
+dovik_faults_test(e2e_faults_long_run_test TIMEOUT 300 LABEL long ONE_MODE
                   SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_long_run_test.cpp)
 if(DOVIK_SANITIZE)
   target_compile_definitions(e2e_faults_long_run_test PRIVATE DOVIK_E2E_SANITIZED=1)

@@ -15,9 +15,21 @@ std::string dovik_binary()
 #endif
 }
 
+std::vector<std::string> mode_arguments()
+{
+	const char *mode = getenv("DOVIK_E2E_MODE");
+	if (mode == nullptr || mode[0] == '\0')
+		return {};
+	return {mode};
+}
+
 std::vector<std::string> applet_command(const std::string &binary, const std::vector<std::string> &args)
 {
+	// The mode comes first, so that a test's own last argument stays last:
+	// "-title" at the end must still lack its value.
 	std::vector<std::string> argv = {binary};
+	const std::vector<std::string> mode = mode_arguments();
+	argv.insert(argv.end(), mode.begin(), mode.end());
 	argv.insert(argv.end(), args.begin(), args.end());
 	return argv;
 }

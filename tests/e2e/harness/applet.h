@@ -8,7 +8,12 @@
 // Path of the dovik binary under test: $DOVIK_BINARY, else the one the build made.
 std::string dovik_binary();
 
-// The command line that runs binary (a dovik) with args. Every start of
+// The options that choose the applet's loop for the whole run, from
+// $DOVIK_E2E_MODE: {"-wait"}, or none for the 10 ms tick. CTest runs each
+// end-to-end test once in each mode (tests/e2e.cmake).
+std::vector<std::string> mode_arguments();
+
+// The command line that runs binary (a dovik) with the mode's options, then args. Every start of
 // dovik goes through here, so that a way of running the whole suite (an
 // option added to every start) is one change in one place.
 std::vector<std::string> applet_command(const std::string &binary, const std::vector<std::string> &args);
