@@ -130,11 +130,16 @@ TEST_P(EndlessUnderTheApplet, FailsTheNextUpdateAndAnswersTheDeleteRequestUntilT
 		ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
 	}
 	// The frames read while the window still stands show the tile as it was.
+	// A frame is judged only once the window is known to have stood through
+	// its read: the server's news of the window's end, sent before the
+	// image's reply, is in by the time the reply is.
 	Wait wait = begin_wait(SLOW_READY_MS);
 	bool still_runs = false;
-	while (!window_ended(display, main_window)) {
+	for (;;) {
 		Pixels now;
 		ASSERT_TRUE(read_tile(this, &now, &error)) << error;
+		if (window_ended(display, main_window))
+			break;
 		ASSERT_EQ(column_runs(now, NEWEST_COLUMN, FIRST_ROW, LAST_ROW),
 		          column_runs(before, NEWEST_COLUMN, FIRST_ROW, LAST_ROW));
 		if (!keep_waiting(&wait)) {
