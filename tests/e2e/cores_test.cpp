@@ -74,25 +74,6 @@ std::string cores_file(const CoresCase &c, bool second, const std::set<int> &off
 	return stat_line("cpu", total) + cpu_lines + "intr 1 0\nctxt 2\n";
 }
 
-// The picture with each scale x scale block made one pixel; "" in *error
-// unless some block holds more than one colour.
-Pixels shrunk_picture(const Pixels &picture, int scale, std::string *error)
-{
-	Pixels small;
-	small.width = picture.width / scale;
-	small.height = picture.height / scale;
-	small.rgb.resize(static_cast<size_t>(small.width) * static_cast<size_t>(small.height));
-	for (int y = 0; y < picture.height; ++y)
-		for (int x = 0; x < picture.width; ++x) {
-			const uint32_t block = pixel_at(picture, x - x % scale, y - y % scale);
-			if (pixel_at(picture, x, y) != block && error->empty())
-				*error = "the block at " + std::to_string(x / scale) + "," + std::to_string(y / scale) +
-				         " is not of one colour";
-			small.rgb[static_cast<size_t>((y / scale) * small.width + x / scale)] = block;
-		}
-	return small;
-}
-
 // Columns 6-52 that do not read as expected, "x: runs (expected runs)" each.
 std::string well_mismatches(const Pixels &pixels, const std::vector<std::string> &expected)
 {

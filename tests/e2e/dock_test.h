@@ -79,6 +79,25 @@ inline std::string plain_runs(uint32_t colour)
 	return "1-52 " + colour_text(colour);
 }
 
+// The picture with each scale x scale block made one pixel; "" in *error
+// unless some block holds more than one colour.
+inline Pixels shrunk_picture(const Pixels &picture, int scale, std::string *error)
+{
+	Pixels small;
+	small.width = picture.width / scale;
+	small.height = picture.height / scale;
+	small.rgb.resize(static_cast<size_t>(small.width) * static_cast<size_t>(small.height));
+	for (int y = 0; y < picture.height; ++y)
+		for (int x = 0; x < picture.width; ++x) {
+			const uint32_t block = pixel_at(picture, x - x % scale, y - y % scale);
+			if (pixel_at(picture, x, y) != block && error->empty())
+				*error = "the block at " + std::to_string(x / scale) + "," + std::to_string(y / scale) +
+				         " is not of one colour";
+			small.rgb[static_cast<size_t>((y / scale) * small.width + x / scale)] = block;
+		}
+	return small;
+}
+
 // Writes the counter file, starts dovik with -dev on it and the given
 // arguments, and waits until the first update has drawn column 52.
 inline ::testing::AssertionResult start_and_wait_for_first_column(DockTest *test, const std::string &counters,

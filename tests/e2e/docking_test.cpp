@@ -35,6 +35,7 @@ struct WindowManager {
 	Restart restart;
 	int restart_signal;                      // SIGNAL_CHILD
 	std::vector<std::string> restart_argv;   // COMMAND
+	int scale = 1;                           // the applet's -scale: a tile scale x 54 pixels square
 };
 
 // The hosts the manual and the README promise, with what each needs to start
@@ -54,6 +55,13 @@ const WindowManager WINDOW_MANAGERS[] = {
     // blackbox 0.70 only rereads its configuration on SIGHUP; a restart is its
     // root menu's item, which a test can't reach, so it is ended and started again.
     {"blackbox", {"blackbox"}, false, nullptr, nullptr, Restart::START_AGAIN, 0, {}},
+    // The 108-pixel tile of -scale 2: in Window Maker with 128-pixel dock
+    // tiles, as on a HiDPI screen, and in fluxbox's slit, which takes any size.
+    {"wmakerIconSize128AtScale2", {"wmaker", "--static", "--no-autolaunch", "--dont-restore"}, false,
+     "GNUstep/Defaults/WindowMaker", "{\n  IconSize = 128;\n}\n", Restart::SIGNAL_CHILD, SIGUSR1, {}, 2},
+    {"fluxboxAtScale2", {"fluxbox"}, false, ".fluxbox/init",
+     "session.screen0.allowRemoteActions: true\nsession.screen0.slit.placement: RightCenter\n",
+     Restart::COMMAND, 0, {"fluxbox-remote", "Restart"}, 2},
 };
 
 // Names the case in gtest's messages.
@@ -170,7 +178,9 @@ bool window_manager_in_charge(Display *display)
 		return ::testing::AssertionFailure() << "can't make " << test->home;
 	if (manager.config_path != nullptr) {
 		std::string path = test->home + "/" + manager.config_path;
-		mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
+		for (size_t slash = path.find('/', test->home.size() + 1); slash != std::string::npos;
+		     slash = path.find('/', slash + 1))
+			mkdir(path.substr(0, slash).c_str(), 0700);
 		::testing::AssertionResult written = replace_file(path, manager.config_text);
 		if (!written)
 			return written;
@@ -188,6 +198,8 @@ bool window_manager_in_charge(Display *display)
 		return started;
 	std::vector<std::string> applet_args = {"-dev", counter_path(test->session)};
 	applet_args.insert(applet_args.end(), args.begin(), args.end());
+	if (manager.scale != 1)
+		applet_args.insert(applet_args.end(), {"-scale", std::to_string(manager.scale)});
 	return start_applet(&test->session.applet, applet_args, test->session.server.name, test->session.work_dir);
 }
 
@@ -320,10 +332,15 @@ bool tile_colour(int x, int y, int boot_x, uint32_t *colour)
 // the counters stand still and every later column is all idle: the face);
 // otherwise what differs. That column is drawn by the first update, so once
 // it shows, the set-up is over and the applet handles events.
-std::string tile_faults(const Pixels &pixels)
+std::string tile_faults(const Pixels &window_pixels, int scale)
 {
-	if (pixels.width != TILE || pixels.height != TILE)
-		return "a " + std::to_string(pixels.width) + "x" + std::to_string(pixels.height) + " window";
+	if (window_pixels.width != TILE * scale || window_pixels.height != TILE * scale)
+		return "a " + std::to_string(window_pixels.width) + "x" + std::to_string(window_pixels.height) + " window";
+	// An enlarged tile is judged as the tile it enlarges, block by block.
+	std::string blocks;
+	const Pixels pixels = shrunk_picture(window_pixels, scale, &blocks);
+	if (!blocks.empty())
+		return blocks;
 	int boot_x = 0;
 	for (int x = FIRST_HISTORY_COLUMN; x <= NEWEST_COLUMN && boot_x == 0; ++x)
 		if (pixel_at(pixels, x, LAST_ROW) == DEFAULT_COLOURS.user)
@@ -372,7 +389,7 @@ bool read_pixels_on_screen(Display *display, Window window, Pixels *pixels, std:
 	for (;;) {
 		Pixels pixels;
 		if (read_pixels_on_screen(test->session.server.display, window, &pixels, &seen)) {
-			seen = tile_faults(pixels);
+			seen = tile_faults(pixels, test->GetParam().scale);
 			if (seen.empty())
 				return ::testing::AssertionSuccess();
 		}
@@ -397,7 +414,8 @@ bool read_pixels_on_screen(Display *display, Window window, Pixels *pixels, std:
 	WindowPlace place;
 	if (step)
 		step = wait_until_taken_in(test, *icon, &place);
-	if (step && (place.width != TILE || place.height != TILE))
+	const unsigned int size = static_cast<unsigned int>(TILE * test->GetParam().scale);
+	if (step && (place.width != size || place.height != size))
 		step = ::testing::AssertionFailure() << "the docked icon window is " << place.width << "x" << place.height;
 	if (step)
 		step = wait_until_main_window_hidden(test);
