@@ -9,6 +9,7 @@
 #include "control/shutdown.h"
 #include "display/dock_surface.h"
 #include "display/tooltip.h"
+#include "display/withdrawn_window.h"
 
 void process_events()
 {
@@ -40,6 +41,11 @@ void process_events()
 			break;
 		case LeaveNotify:
 			hide_tooltip();
+			break;
+		case ReparentNotify:
+		case ConfigureNotify:
+		case MapNotify:
+			follow_dock_moves(event);
 			break;
 		default:
 			break;

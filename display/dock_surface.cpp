@@ -13,6 +13,7 @@
 #include "display/owner_hints.h"
 #include "display/render.h"
 #include "display/tooltip.h"
+#include "display/withdrawn_window.h"
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"
 
@@ -152,7 +153,8 @@ void setup_display(int argc, char **argv)
 	// Crossings matter only to the tooltip; without it the server sends none.
 	const long crossings = settings.tooltip ? EnterWindowMask | LeaveWindowMask : 0;
 	for (Window window : windows)
-		XSelectInput(display, window, ButtonPressMask | ExposureMask | crossings);
+		XSelectInput(display, window,
+		             ButtonPressMask | ExposureMask | crossings | (follows_dock_moves() ? StructureNotifyMask : 0));
 
 	dock.gc_values.foreground = palette.fg_pixel;
 	dock.gc_values.background = palette.bg_pixel;
