@@ -113,9 +113,12 @@ constexpr Colours BLACK_SYSTEM = {DEFAULT_COLOURS.idle, 0x000000, DEFAULT_COLOUR
 	std::string error;
 	if (!wait_for_main_window(session->server.display, &session->applet, READY_MS, window, &error))
 		return ::testing::AssertionFailure() << error;
-	Pixels seen;
-	if (!wait_for_column(session, *window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW, stack_runs(BOOT_HEIGHTS, colours),
-	                     READY_MS, &seen, &error))
+	// The first column is the newest for one second only (-u 1), and a test
+	// on a busy machine may not look within that second: it is looked for
+	// wherever it has scrolled to.
+	int found = 0;
+	if (!wait_for_column_among(session, *window, FIRST_HISTORY_COLUMN, NEWEST_COLUMN, FIRST_ROW, LAST_ROW,
+	                           stack_runs(BOOT_HEIGHTS, colours), READY_MS, &found, &error))
 		return ::testing::AssertionFailure() << "waiting for the first history column: " << error;
 	return ::testing::AssertionSuccess();
 }
