@@ -15,7 +15,8 @@ struct CoresCase {
 	int groups;        // ceil(cpus / per_column)
 	int column_width;  // 47 / groups
 	std::set<int> offline_before, offline_after;
-	int scale;  // -scale: the picture is read back through shrunk_picture
+	int scale;    // -scale: the picture is read back through shrunk_picture
+	bool nonice;  // -nonice: nice time shows as idle time
 };
 
 // What group j shows after the interval: user, nice and system are small
@@ -116,9 +117,10 @@ TEST_P(Cores, EachGroupShowsTheSplitOfItsCpusAndTheRestStaysEmpty)
 	const CoresCase &c = GetParam();
 	std::string error;
 	ASSERT_TRUE(replace_file(counter_path(session), cores_file(c, false, c.offline_before), &error)) << error;
-	ASSERT_TRUE(launch_with_environment(
-	    this, {"-cores", "-idle", colour_text(OWN_IDLE), "-scale", std::to_string(c.scale)},
-	    fake_clock_environment(clock)));
+	std::vector<std::string> args = {"-cores", "-idle", colour_text(OWN_IDLE), "-scale", std::to_string(c.scale)};
+	if (c.nonice)
+		args.push_back("-nonice");
+	ASSERT_TRUE(launch_with_environment(this, args, fake_clock_environment(clock)));
 	const int used = c.groups * c.column_width;
 	ASSERT_LE(used, 47);
 	// The first update had no time since the start-up reading: every group all idle.
@@ -133,26 +135,32 @@ TEST_P(Cores, EachGroupShowsTheSplitOfItsCpusAndTheRestStaysEmpty)
 		const int group = x / c.column_width;
 		// A single CPU offline in either reading counts no time at all.
 		const bool offline = c.per_column == 1 && (c.offline_before.count(group) || c.offline_after.count(group));
-		expected[static_cast<size_t>(x)] =
-		    offline ? plain_runs(OWN_IDLE) : stack_runs(group_heights(group), OWN_IDLE_COLOURS);
+		Heights heights = group_heights(group);
+		if (c.nonice) {
+			heights.idle += heights.nice;
+			heights.nice = 0;
+		}
+		expected[static_cast<size_t>(x)] = offline ? plain_runs(OWN_IDLE) : stack_runs(heights, OWN_IDLE_COLOURS);
 	}
 	ASSERT_TRUE(wait_for_well(this, c.scale, expected)) << "after the interval";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CpuCounts, Cores,
-    ::testing::Values(CoresCase{"one", 1, 1, 1, 47, {}, {}, 1},
+    ::testing::Values(CoresCase{"one", 1, 1, 1, 47, {}, {}, 1, false},
                       // 47 / 4 = 11 columns each, 3 left over; CPU 1 comes online in the interval.
-                      CoresCase{"four", 4, 1, 4, 11, {1}, {}, 1},
+                      CoresCase{"four", 4, 1, 4, 11, {1}, {}, 1, false},
                       // 47 / 16 = 2 columns each, 15 left over; CPU 5 goes offline.
-                      CoresCase{"sixteen", 16, 1, 16, 2, {}, {5}, 1},
-                      CoresCase{"fortySeven", 47, 1, 47, 1, {}, {}, 1},
+                      CoresCase{"sixteen", 16, 1, 16, 2, {}, {5}, 1, false},
+                      CoresCase{"fortySeven", 47, 1, 47, 1, {}, {}, 1, false},
                       // Two CPUs a column: 24 columns, 23 left over.
-                      CoresCase{"fortyEight", 48, 2, 24, 1, {}, {}, 1},
+                      CoresCase{"fortyEight", 48, 2, 24, 1, {}, {}, 1, false},
                       // Six a column: 43 columns, the last with CPUs 252-255 only, 4 left over.
-                      CoresCase{"twoHundredFiftySix", 256, 6, 43, 1, {}, {}, 1},
+                      CoresCase{"twoHundredFiftySix", 256, 6, 43, 1, {}, {}, 1, false},
                       // The same well in 2x2 blocks.
-                      CoresCase{"sixteenTwiceAsLarge", 16, 1, 16, 2, {}, {5}, 2}),
+                      CoresCase{"sixteenTwiceAsLarge", 16, 1, 16, 2, {}, {5}, 2, false},
+                      // Nice time folded into idle, as the bar folds it.
+                      CoresCase{"sixteenNoNice", 16, 1, 16, 2, {}, {}, 1, true}),
     case_label<CoresCase>);
 
 }  // namespace
