@@ -55,6 +55,11 @@ const WindowManager WINDOW_MANAGERS[] = {
     // blackbox 0.70 only rereads its configuration on SIGHUP; a restart is its
     // root menu's item, which a test can't reach, so it is ended and started again.
     {"blackbox", {"blackbox"}, false, nullptr, nullptr, Restart::START_AGAIN, 0, {}},
+    // pekwm restarts from its menu or keys only, and its --replace now and
+    // then finds the root still held by the instance it replaced ("root
+    // window unavailable, can't start!"): it is ended and started again.
+    {"pekwm", {"pekwm"}, false, nullptr, nullptr, Restart::START_AGAIN, 0, {}},
+    {"icewm", {"icewm"}, false, nullptr, nullptr, Restart::COMMAND, 0, {"icewm", "--restart"}},
     // The 108-pixel tile of -scale 2: in Window Maker with 128-pixel dock
     // tiles, as on a HiDPI screen, and in fluxbox's slit, which takes any size.
     {"wmakerIconSize128AtScale2", {"wmaker", "--static", "--no-autolaunch", "--dont-restore"}, false,
@@ -160,12 +165,12 @@ bool window_manager_in_charge(Display *display)
 // Starts the manager in the test's HOME, in a session of its own so that
 // ending it reaches every process it forks (wmaker runs as a watchdog parent
 // with the real window manager below it).
-::testing::AssertionResult start_window_manager(Docking *test, Process *process)
+::testing::AssertionResult start_window_manager(Docking *test, Process *process,
+                                                const std::vector<std::string> &manager_argv)
 {
-	const WindowManager &manager = test->GetParam();
 	std::vector<std::string> argv = {"setsid", "env", "HOME=" + test->home};
-	argv.insert(argv.end(), manager.argv.begin(), manager.argv.end());
-	return start_process(process, manager.label, argv, test->session.server.name, test->session.work_dir);
+	argv.insert(argv.end(), manager_argv.begin(), manager_argv.end());
+	return start_process(process, test->GetParam().label, argv, test->session.server.name, test->session.work_dir);
 }
 
 // The window manager in a fresh HOME (with its configuration, if it needs
@@ -185,7 +190,7 @@ bool window_manager_in_charge(Display *display)
 		if (!written)
 			return written;
 	}
-	::testing::AssertionResult started = start_window_manager(test, &test->window_manager);
+	::testing::AssertionResult started = start_window_manager(test, &test->window_manager, manager.argv);
 	if (!started)
 		return started;
 	started = wait_until_manager_takes_windows(test);
@@ -566,7 +571,7 @@ bool waiting_for_events(pid_t pid)
 			                                     << label << " ended";
 	test->previous_manager = test->window_manager;
 	test->window_manager = Process();
-	return start_window_manager(test, &test->window_manager);
+	return start_window_manager(test, &test->window_manager, test->GetParam().argv);
 }
 
 // Restarts the window manager the way its users do, and waits until the old
