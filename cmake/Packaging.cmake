@@ -64,9 +64,9 @@ set(CPACK_PACKAGE_DESCRIPTION "dovik shows how the processor spends its time in 
 a bar of the last interval or its moving average and a scrolling history
 graph, split into user, nice, system and idle time, and runs a command on a
 mouse click. Tested in Window Maker's dock and clip, fluxbox's slit,
-Openbox's dock and blackbox's slit; reported to work in pekwm's harbour and
-IceWM's dock, and in FvwmButtons, JWM's tray and AfterStep's Wharf through
-their Swallow settings.")
+Openbox's dock, blackbox's slit, pekwm's harbour and IceWM's dock; reported
+to work in FvwmButtons, JWM's tray and AfterStep's Wharf through their
+Swallow settings.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
