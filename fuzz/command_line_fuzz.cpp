@@ -23,7 +23,49 @@
 #include "sampling/cpu_counters.h"
 #include "tests/support/program_texts.h"
 
+// The model, the checks and the input's split are kept out of the coverage
+// tracing: their branches and comparisons would guide the fuzzer towards
+// what the model does, not the parser, and tracing them costs most of a run.
+// They compare texts by hand for the same reason: the sanitizer's string
+// functions report every comparison to the fuzzer, whoever makes it.
+#define NOT_GUIDING __attribute__((no_sanitize("coverage")))
+
 namespace {
+
+NOT_GUIDING size_t text_length(const char *text)
+{
+	size_t length = 0;
+	while (text[length] != '\0')
+		++length;
+	return length;
+}
+
+NOT_GUIDING bool begins_with(const char *text, const char *prefix)
+{
+	for (; *prefix != '\0'; ++text, ++prefix)
+		if (*text != *prefix)
+			return false;
+	return true;
+}
+
+NOT_GUIDING bool same_text(const char *a, const char *b)
+{
+	return begins_with(a, b) && a[text_length(b)] == '\0';
+}
+
+// The output against the model's, often the whole usage text, at memcmp's
+// speed: the fuzzer's hook on memcmp passes over comparisons that find the
+// two equal, which is what a passing run's are.
+NOT_GUIDING bool same_bytes(const char *a, size_t a_length, const char *b, size_t b_length)
+{
+	return a_length == b_length && memcmp(a, b, a_length) == 0;
+}
+
+// A text the model compares with ==, as it would a std::string.
+struct ModelText {
+	const char *text;
+	NOT_GUIDING bool operator==(const char *other) const { return same_text(text, other); }
+};
 
 // The model's own copy of the option table, in matching order.
 const char *const OPTION_NAMES[] = {
@@ -46,7 +88,7 @@ struct Prediction {
 };
 
 // atoi's reading with the int32 bounds as saturation, worked out through strtoll.
-int32_t model_number(const char *text)
+NOT_GUIDING int32_t model_number(const char *text)
 {
 	errno = 0;
 	long long value = strtoll(text, nullptr, 10);
@@ -57,7 +99,7 @@ int32_t model_number(const char *text)
 	return static_cast<int32_t>(value);
 }
 
-void model_text(char *field, size_t width, const char *value)
+NOT_GUIDING void model_text(char *field, size_t width, const char *value)
 {
 	memset(field, 0, width);
 	strncpy(field, value, width - 1);
@@ -65,7 +107,7 @@ void model_text(char *field, size_t width, const char *value)
 
 // Length of the UTF-8 character at text by the table of well-formed byte
 // sequences (Unicode, table 3-7), 0 for a byte that starts none.
-size_t model_character_length(const unsigned char *text)
+NOT_GUIDING size_t model_character_length(const unsigned char *text)
 {
 	struct Form {
 		unsigned char lead_low, lead_high, second_low, second_high;
@@ -93,7 +135,7 @@ size_t model_character_length(const unsigned char *text)
 
 // A title: cut after the last whole character that fits when the value is
 // UTF-8 throughout, else at the byte like any text.
-void model_title(char *field, size_t width, const char *value)
+NOT_GUIDING void model_title(char *field, size_t width, const char *value)
 {
 	const unsigned char *bytes = reinterpret_cast<const unsigned char *>(value);
 	std::vector<size_t> boundaries = {0};
@@ -116,10 +158,10 @@ void model_title(char *field, size_t width, const char *value)
 
 // Applies option `option` with `value` to the model record; false (with the
 // ending filled in) when the value must be refused.
-bool model_apply(int option, const char *value, Prediction *p)
+NOT_GUIDING bool model_apply(int option, const char *value, Prediction *p)
 {
 	Settings &s = p->record;
-	const std::string name = OPTION_NAMES[option];
+	const ModelText name{OPTION_NAMES[option]};
 	if (name == "-withdrawn") {
 		s.withdrawn = 1;
 	} else if (name == "-iconic") {
@@ -137,12 +179,12 @@ bool model_apply(int option, const char *value, Prediction *p)
 		const int32_t n = model_number(value);
 		s.samples = n <= 0 ? 60 : n;
 	} else if (name == "-exe" || name == "-left" || name == "-middle" || name == "-right") {
-		if (strlen(value) > 251) {
+		if (text_length(value) > 251) {
 			p->ending = EXITS_WITH_REFUSAL;
 			p->status = 1;
 			return false;
 		}
-		char *field = name == "-exe"    ? s.exe_command
+		char *field = name == "-exe"      ? s.exe_command
 		              : name == "-left" ? s.left_command
 		              : name == "-middle" ? s.middle_command
 		                                  : s.right_command;
@@ -159,14 +201,14 @@ bool model_apply(int option, const char *value, Prediction *p)
 	} else if (name == "-title") {
 		model_title(s.title, sizeof s.title, value);
 	} else if (name == "-display") {
-		if (strlen(value) > 255) {
+		if (text_length(value) > 255) {
 			p->ending = EXITS_WITH_REFUSAL;
 			p->status = 1;
 			return false;
 		}
 		model_text(s.display_name, sizeof s.display_name, value);
 	} else if (name == "-dev") {
-		if (strlen(value) > 255) {
+		if (text_length(value) > 255) {
 			p->ending = EXITS_WITH_REFUSAL;
 			p->status = 1;
 			return false;
@@ -208,7 +250,7 @@ bool model_apply(int option, const char *value, Prediction *p)
 	return true;
 }
 
-void predict(int argc, char **argv, const Settings &start, Prediction *p)
+NOT_GUIDING void predict(int argc, char **argv, const Settings &start, Prediction *p)
 {
 	p->ending = RETURNS;
 	p->status = 0;
@@ -216,20 +258,20 @@ void predict(int argc, char **argv, const Settings &start, Prediction *p)
 	p->record = start;
 	for (int i = 1; i < argc; ++i) {
 		const char *argument = argv[i];
-		if (std::string(argument) == "--version") {
+		if (ModelText{argument} == "--version") {
 			p->ending = EXITS_WITH_TEXT;
 			p->output += VERSION_TEXT;
 			return;
 		}
 		int option = -1;
 		for (int k = 0; k < OPTION_COUNT && argument[0] == '-'; ++k) {
-			if (strncmp(argument, OPTION_NAMES[k], strlen(OPTION_NAMES[k])) == 0) {
+			if (begins_with(argument, OPTION_NAMES[k])) {
 				option = k;
 				break;
 			}
 		}
 		if (option < 0) {
-			const std::string a = argument;
+			const ModelText a{argument};
 			const bool help = a == "-h" || a == "-H" || a == "-help" || a == "--help";
 			p->ending = EXITS_WITH_TEXT;
 			p->status = help ? 0 : 1;
@@ -237,12 +279,12 @@ void predict(int argc, char **argv, const Settings &start, Prediction *p)
 			p->output += USAGE_TEXT;
 			return;
 		}
-		if (std::string(OPTION_NAMES[option]) == "-V") {
+		if (ModelText{OPTION_NAMES[option]} == "-V") {
 			p->ending = EXITS_WITH_TEXT;
 			p->output += VERSION_TEXT;
 			return;
 		}
-		const std::string name = OPTION_NAMES[option];
+		const ModelText name{OPTION_NAMES[option]};
 		const bool takes_value = (option >= 4 && option <= 18) || name == "-scale" || name == "-name" ||
 		                         name == "-xrm" || name == "-left" || name == "-middle" || name == "-right";
 		const char *value = nullptr;
@@ -287,13 +329,19 @@ std::string read_output()
 	return std::string(output_text, static_cast<size_t>(length));
 }
 
-bool text_ok(const char *field, size_t width, const char *expected)
+NOT_GUIDING bool text_ok(const char *field, size_t width, const char *expected)
 {
-	return memchr(field, '\0', width) != nullptr && strcmp(field, expected) == 0;
+	for (size_t i = 0; i < width; ++i) {
+		if (field[i] != expected[i])
+			return false;
+		if (field[i] == '\0')
+			return true;
+	}
+	return false;  // no NUL within the width
 }
 
 // The record invariants every accepted command line must leave, and the model's values.
-void check_record(const Settings &s, const Settings &m)
+NOT_GUIDING void check_record(const Settings &s, const Settings &m)
 {
 	if (s.update_interval < 1 || s.history < 1 || s.samples < 1)
 		fail("a count below 1", std::to_string(s.update_interval) + " " +
@@ -360,7 +408,7 @@ void check_record(const Settings &s, const Settings &m)
 	}
 }
 
-void start_record()
+NOT_GUIDING void start_record()
 {
 	memset(&settings, 0, sizeof settings);
 	set_defaults();
@@ -389,13 +437,18 @@ RunEnd run_parser(int argc, char **argv)
 }
 
 // A refusal ends with one line "dovik: <reason>" after the model's output.
-bool refusal_ok(const std::string &output, const std::string &before)
+NOT_GUIDING bool refusal_ok(const std::string &output, const std::string &before)
 {
-	if (output.compare(0, before.size(), before) != 0)
+	if (output.size() < before.size() || !same_bytes(output.data(), before.size(), before.data(), before.size()))
 		return false;
-	const std::string line = output.substr(before.size());
-	return line.size() > 8 && line.compare(0, 7, "dovik: ") == 0 && line.back() == '\n' &&
-	       line.find('\n') == line.size() - 1;
+	const char *line = output.data() + before.size();
+	const size_t length = output.size() - before.size();
+	if (length <= 8 || !same_bytes(line, 7, "dovik: ", 7))
+		return false;
+	for (size_t i = 0; i + 1 < length; ++i)
+		if (line[i] == '\n')
+			return false;
+	return line[length - 1] == '\n';
 }
 
 }  // namespace
@@ -421,7 +474,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 	return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" NOT_GUIDING int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	// Arguments are the NUL-separated pieces, each in a block of its exact
 	// size so that a read past one is caught.
@@ -460,7 +513,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		fail("wrong ending", (end.exited ? "exit " + std::to_string(end.status) : std::string("returned")) +
 		                         ", expected exit " + std::to_string(p.status));
 	const bool text_right =
-	    p.ending == EXITS_WITH_REFUSAL ? refusal_ok(output, p.output) : output == p.output;
+	    p.ending == EXITS_WITH_REFUSAL ? refusal_ok(output, p.output)
+	                                   : same_bytes(output.data(), output.size(), p.output.data(), p.output.size());
 	if (!text_right)
 		fail("output differs from the model", output);
 	// At an exit the record holds what the accepted arguments made of it.
