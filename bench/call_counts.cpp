@@ -247,6 +247,16 @@ int poll(struct pollfd *fds, nfds_t count, int timeout)
 	return next(fds, count, timeout);
 }
 
+// poll() as a program built with _FORTIFY_SOURCE calls it.
+int __poll_chk(struct pollfd *fds, nfds_t count, int timeout, size_t fds_size)
+{
+	using Function = int (*)(struct pollfd *, nfds_t, int, size_t);
+	static Function next = next_definition<Function>("__poll_chk");
+	if (count != 1 || timeout >= 0)
+		count_tick();
+	return next(fds, count, timeout, fds_size);
+}
+
 int open(const char *path, int flags, ...)
 {
 	using Function = int (*)(const char *, int, ...);

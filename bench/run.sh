@@ -1,5 +1,5 @@
 #!/bin/bash
-# Measures what dovik costs a user, side by side with xload, xosview, conky and a bare 10 ms sleep loop.
+# Measures what dovik costs a user, in both loop modes, side by side with xload, xosview, conky and a bare 10 ms sleep loop.
 #
 # Usage: bench/run.sh [--quick]
 #
@@ -284,6 +284,7 @@ echo "== dovik after set-up and its first 10 ticks, unchanged binary with a coun
 echo "(the first ticks read the event with which the set-up ends, into one buffer of Xlib's and one of xcb's)"
 for options in "" "-u 1 -history 1 -samples 1" "-wait"; do
 	start_xvfb
+	rm -f "$work/counts.bin"
 	DOVIK_COUNT_SKIP=10 DOVIK_COUNT_FILE=$work/counts.bin LD_PRELOAD=$preload "${run_as[@]}" "$dovik" $options >/dev/null 2>&1 &
 	program_pid=$!
 	sleep "$count_window"
@@ -384,7 +385,7 @@ awk -v floor="$(field "floor: usleep(10000) loop" 2)" -v dovik="$(field "dovik (
 	-v t1024="$(micros update/1024cpus,-cpu5)" -v t1024all="$(micros update/1024cpus)" '
 	function verdict(ok) { return ok ? "met" : "NOT met" }
 	BEGIN {
-		printf "CPU per minute, dovik / floor: %.2fx (defaults), %.2fx (-u 1 -history 1 -samples 1); goal <= 1.1x: %s\n",
+		printf "One at a time (noisy; the rounds below decide): CPU per minute, dovik / floor: %.2fx (defaults), %.2fx (-u 1 -history 1 -samples 1); goal <= 1.1x: %s\n",
 			dovik / floor, minimal / floor, verdict(dovik / floor <= 1.1)
 		printf "  for scale: sleep + one non-blocking recv / floor: %.2fx; bare Xlib XPending loop / floor: %.2fx; dovik / bare XPending loop: %.2fx\n",
 			look / floor, xpending / floor, dovik / xpending
