@@ -31,18 +31,21 @@ static int32_t clock_distance(time_t now, time_t then)
 	return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
 }
 
-int64_t seconds_until_due(time_t now)
+int64_t seconds_to_due(time_t now, time_t last, int64_t interval)
 {
-	if (!updated_once)
-		return 0;
-	const int32_t distance = clock_distance(now, last_update_time);
+	const int32_t distance = clock_distance(now, last);
 	// As a magnitude, so that -2^31 is 2^31 and a clock set back counts too.
 	const uint32_t magnitude = distance < 0 ? 0u - static_cast<uint32_t>(distance) : static_cast<uint32_t>(distance);
-	if (static_cast<int64_t>(magnitude) >= settings.update_interval)
+	if (static_cast<int64_t>(magnitude) >= interval)
 		return 0;
 	// The clock runs forward, so the distance grows until it reaches the
 	// interval; from a clock set back it has that much further to go.
-	return settings.update_interval - distance;
+	return interval - distance;
+}
+
+int64_t seconds_until_due(time_t now)
+{
+	return updated_once ? seconds_to_due(now, last_update_time, settings.update_interval) : 0;
 }
 
 void tick()

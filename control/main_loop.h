@@ -10,8 +10,12 @@ extern time_t last_update_time;
 // or events that sending those requests may have read into xcb's buffer.
 extern bool drain_needed;
 
-// Whole seconds of a normally running clock from now until an update is due
-// by the clock rule; 0 when one is due now.
+// The clock rule: whole seconds of a normally running clock from now until
+// the low 32 bits of the clock are interval (>= 1) or more away from those of
+// last, either way; 0 when they are already.
+int64_t seconds_to_due(time_t now, time_t last, int64_t interval);
+
+// seconds_to_due from the last update at update_interval; 0 before the first update.
 int64_t seconds_until_due(time_t now);
 
 // Runs an update when update_interval seconds have passed, then drains the

@@ -68,23 +68,6 @@ int64_t read_second_lag_ns()
 	return 10 * NS_PER_MS;  // a timer interrupt of 100 Hz or faster
 }
 
-// When to wake for an update due in seconds from now (the value of time()),
-// as a wall-clock time; never earlier than a short step from the fine clock.
-timespec aim_wake_up(time_t now, int64_t seconds, const timespec &wall)
-{
-	timespec aim = {};
-	aim.tv_sec = now + (seconds < LONGEST_AIM_S ? seconds : LONGEST_AIM_S);
-	aim.tv_nsec = wait_state.second_lag_ns;
-	if (to_ns(aim) <= to_ns(wall)) {
-		// The fine clock is past the aim but time() has not moved on yet: look again shortly.
-		const int64_t step = wait_state.second_lag_ns > NS_PER_MS ? wait_state.second_lag_ns : NS_PER_MS;
-		const int64_t later = to_ns(wall) + step;
-		aim.tv_sec = later / NS_PER_S;
-		aim.tv_nsec = later % NS_PER_S;
-	}
-	return aim;
-}
-
 // Arms the clock timer for aim; returns the poll timeout: none when the timer
 // wakes the wait, else the milliseconds to the aim within the bound.
 int arm_wake_up(const timespec &aim, const timespec &wall)
@@ -159,6 +142,21 @@ bool input_cut_sleep(int ms)
 
 }  // namespace
 
+timespec aim_wake_up(time_t now, int64_t seconds, const timespec &wall, int64_t second_lag_ns)
+{
+	timespec aim = {};
+	aim.tv_sec = now + (seconds < LONGEST_AIM_S ? seconds : LONGEST_AIM_S);
+	aim.tv_nsec = second_lag_ns;
+	if (to_ns(aim) <= to_ns(wall)) {
+		// The fine clock is past the aim but time() has not moved on yet: look again shortly.
+		const int64_t step = second_lag_ns > NS_PER_MS ? second_lag_ns : NS_PER_MS;
+		const int64_t later = to_ns(wall) + step;
+		aim.tv_sec = later / NS_PER_S;
+		aim.tv_nsec = later % NS_PER_S;
+	}
+	return aim;
+}
+
 void prepare_waiting()
 {
 	wait_state.fds[0].fd = ConnectionNumber(dock.display);
@@ -221,7 +219,7 @@ void wait_for_next_tick()
 		return;  // the second changed while the tick ran
 	const timespec wall = clock_now(CLOCK_REALTIME);
 	const int64_t offset_before = to_ns(wall) - to_ns(clock_now(CLOCK_MONOTONIC));
-	const timespec aim = aim_wake_up(now, seconds, wall);
+	const timespec aim = aim_wake_up(now, seconds, wall, wait_state.second_lag_ns);
 	const int timeout_ms = arm_wake_up(aim, wall);
 	const int64_t started = to_ns(clock_now(CLOCK_MONOTONIC));
 	const int ready = poll(wait_state.fds, wait_state.fd_count, timeout_ms);

@@ -1,3 +1,5 @@
 # Program control: the settings record and the command line.
 dovik_unit_test(command_line_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/control/command_line_test.cpp
                 LINK dovik_control)
+# The clock rule's next due second and the wake-up -wait aims at it.
+dovik_unit_test(clock_rule_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/control/clock_rule_test.cpp LINK dovik_control)
