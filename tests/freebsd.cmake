@@ -1,4 +1,4 @@
-# The FreeBSD branches compiled for a FreeBSD target with clang, against declarations of ours (tests/freebsd/).
+# The FreeBSD branches compiled for a FreeBSD target with clang, against declarations of ours (tests/freebsd/), and the build configured for FreeBSD.
 find_program(DOVIK_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
 if(CMAKE_SYSTEM_NAME STREQUAL "FreeBSD")
   # There the build itself is the check.
@@ -24,4 +24,13 @@ else()
                    ${CMAKE_CXX_COMPILER} ${CMAKE_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated
                    "${dovik_x11_dirs}" ${dovik_freebsd_sources})
   set_tests_properties(build_freebsd_compile_check PROPERTIES LABELS packaging TIMEOUT 300)
+
+  # Configuring for FreeBSD, with the tests, needs GoogleTest's package
+  # folder to stand in for FreeBSD's.
+  if(GTest_DIR)
+    add_test(NAME build_freebsd_configure_check
+             COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/freebsd/configure_check.sh ${CMAKE_SOURCE_DIR}
+                     ${DOVIK_CLANGXX} ${GTest_DIR} X11_X11_LIB=${X11_X11_LIB} X11_Xpm_LIB=${X11_Xpm_LIB})
+    set_tests_properties(build_freebsd_configure_check PROPERTIES LABELS packaging TIMEOUT 300)
+  endif()
 endif()
