@@ -7,9 +7,9 @@ dovik_faults_test(e2e_features_test TIMEOUT 120 LABEL features
 
 # The tooltip's figures from the bar's records.
 dovik_unit_test(tooltip_text_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/tooltip_text_test.cpp ${CMAKE_SOURCE_DIR}/display/tooltip_text.cpp
-  LINK dovik_fake_display dovik_stats)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/tooltip_text_test.cpp
+  LINK dovik_fake_display dovik_display)
 
 # The -cores view's share of the columns.
 dovik_unit_test(cores_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/stats/cores_layout_test.cpp
-                ${CMAKE_SOURCE_DIR}/stats/cores_layout.cpp)
+                LINK dovik_stats)
