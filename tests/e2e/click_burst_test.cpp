@@ -98,9 +98,12 @@ TEST_F(DockTest, TwoHundredClicksASecondKeepTheUpdatesOnTimeAndLeaveNothingBehin
 	std::string error;
 	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT), &error)) << error;
 	ASSERT_TRUE(launch_with_environment(this, {"-u", "1", "-exe", "sleep 0.5; echo x >> " + marks}, {}));
-	Pixels seen;
-	ASSERT_TRUE(wait_for_column(&session, main_window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW,
-	                            stack_runs(BOOT_HEIGHTS, DEFAULT_COLOURS), SLOW_READY_MS, &seen, &error))
+	// The first update's column is the newest only until the clock's next
+	// second, which may come a few milliseconds later: wherever it has scrolled to.
+	int found = 0;
+	ASSERT_TRUE(wait_for_column_among(&session, main_window, FIRST_HISTORY_COLUMN, NEWEST_COLUMN, FIRST_ROW,
+	                                  LAST_ROW, stack_runs(BOOT_HEIGHTS, DEFAULT_COLOURS), SLOW_READY_MS, &found,
+	                                  &error))
 	    << error;
 	const pid_t pid = session.applet.pid;
 	const int descriptors_before = open_descriptor_count(pid);

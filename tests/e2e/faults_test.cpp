@@ -341,9 +341,12 @@ TEST_P(ClickBurst, RunsEveryCommandAndLeavesNothingBehind)
 	ASSERT_TRUE(launch_with_environment(this, {"-u", "1", "-samples", "1", "-idle", colour_text(OWN_IDLE), "-exe",
 	                                           command},
 	                                    {}));
-	Pixels seen;
-	ASSERT_TRUE(wait_for_column(&session, main_window, NEWEST_COLUMN, FIRST_ROW, LAST_ROW,
-	                            stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &seen));
+	// The first update's column is the newest only until the clock's next
+	// second, which may come a few milliseconds later: it is looked for
+	// wherever it has scrolled to.
+	int found = 0;
+	ASSERT_TRUE(wait_for_column_among(&session, main_window, FIRST_HISTORY_COLUMN, NEWEST_COLUMN, FIRST_ROW,
+	                                  LAST_ROW, stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &found));
 	const pid_t pid = session.applet.pid;
 	const int descriptors_before = open_descriptor_count(pid);
 	ASSERT_GT(descriptors_before, 0);
@@ -367,11 +370,13 @@ TEST_P(ClickBurst, RunsEveryCommandAndLeavesNothingBehind)
 	printf("[ figures  ] open descriptors before the clicks %d, after %d\n", descriptors_before,
 	       open_descriptor_count(pid));
 
-	// And it goes on updating: counters moved on show in the bar (-samples 1: the interval alone).
+	// And it goes on updating: counters moved on show in the history, in the
+	// column of the update that read them (the bar shows them for one second).
 	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(AFTER_INTERVAL)));
-	ASSERT_TRUE(wait_for_column(&session, main_window, 2, FIRST_ROW, LAST_ROW,
-	                            stack_runs(INTERVAL_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &seen))
-	    << "the bar after the burst";
+	ASSERT_TRUE(wait_for_column_among(&session, main_window, FIRST_HISTORY_COLUMN, NEWEST_COLUMN, FIRST_ROW,
+	                                  LAST_ROW, stack_runs(INTERVAL_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS,
+	                                  &found))
+	    << "the history after the burst";
 
 	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
 	EXPECT_TRUE(exited_with(session.applet, 0)) << describe_end(session.applet);

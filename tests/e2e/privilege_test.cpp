@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/support/tile_geometry.h"
 
 namespace {
 
@@ -226,8 +227,11 @@ struct PrivilegeDrop : public ::testing::Test {
 			return done;
 		if (!(done = wait_for_main_window(session.server.display, &session.applet, WAIT_MS, main_window)))
 			return done;
-		Pixels seen;
-		if (!(done = wait_for_column(&session, *main_window, 52, 1, 52, "1-52 #167f79", WAIT_MS, &seen)))
+		// Wherever it has scrolled to: with -u 1 the first column is the
+		// newest only until the clock's next second, maybe milliseconds later.
+		int found = 0;
+		if (!(done = wait_for_column_among(&session, *main_window, FIRST_HISTORY_COLUMN, NEWEST_COLUMN, FIRST_ROW,
+		                                   LAST_ROW, "1-52 #167f79", WAIT_MS, &found)))
 			return done << " (the set-group-ID copy did not draw its first column)";
 		return ::testing::AssertionSuccess();
 	}
