@@ -2,12 +2,13 @@
 # Every option the program accepts is documented in the manual page, with a
 # value exactly when it takes one, and the page documents no option that the
 # program does not accept; the README's option table lists every one too. The options come from the program itself: its
-# option table, the help requests it recognises and its usage text, all in
-# control/command_line.cpp.
+# option table (control/options.cpp), the help requests it recognises and its
+# usage text (control/command_line.cpp).
 # usage: documented_options.sh SOURCE_DIR
 set -eu
 source_dir=${1:?usage: $0 SOURCE_DIR}
 source="$source_dir/control/command_line.cpp"
+table_source="$source_dir/control/options.cpp"
 page="$source_dir/docs/dovik.1.in"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,7 +19,7 @@ fail() { echo "FAIL: $*"; status=1; }
 
 # Table entries look like {"-cpu", OPT_CPU, true}: name and whether a value follows.
 sed -n 's/^[[:space:]]*{"\(-[^"]*\)",[[:space:]]*OPT_[A-Z_]*,[[:space:]]*\(true\|false\)}.*/\1 \2/p' \
-	"$source" >"$work/table"
+	"$table_source" >"$work/table"
 # Help requests: strcmp(argument, "-h") == 0 || ...
 grep -o 'strcmp(argument, "-[^"]*")' "$source" | sed 's/.*"\(-[^"]*\)")/\1 false/' >"$work/help"
 # Usage lines: puts("-samples <num>  the number ..."): the option column ends
@@ -26,7 +27,7 @@ grep -o 'strcmp(argument, "-[^"]*")' "$source" | sed 's/.*"\(-[^"]*\)")/\1 false
 sed -n 's/^[[:space:]]*puts("\(-[^"]*\)");.*/\1/p' "$source" |
 	sed 's/\\t/  /g; s/  .*//' | tr ' ' '\n' | grep '^-' | sort -u >"$work/usage"
 
-[ "$(wc -l <"$work/table")" -ge 10 ] || { echo "FAIL: could not read the option table of $source"; exit 1; }
+[ "$(wc -l <"$work/table")" -ge 10 ] || { echo "FAIL: could not read the option table of $table_source"; exit 1; }
 [ -s "$work/help" ] || { echo "FAIL: could not read the help requests of $source"; exit 1; }
 [ -s "$work/usage" ] || { echo "FAIL: could not read the usage text of $source"; exit 1; }
 
