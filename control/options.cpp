@@ -105,23 +105,46 @@ void store_command(char *field, const char *what, const char *value)
 	copy_bounded(field, value, COMMAND_WIDTH);
 }
 
-} // namespace
-
-void apply_option(OptionId id, const char *value)
+// The flags: true when id is one.
+bool apply_flag(OptionId id)
 {
 	switch (id) {
 	case OPT_WITHDRAWN:
 		settings.withdrawn = 1;
-		break;
+		return true;
 	case OPT_ICONIC:
 		settings.iconic = 1;
-		break;
+		return true;
 	case OPT_STANDOUT:
 		settings.pushed_in = 0;
-		break;
+		return true;
 	case OPT_NONICE:
 		settings.nonice = 1;
-		break;
+		return true;
+	case OPT_WAIT:
+		settings.wait_for_events = 1;
+		return true;
+	case OPT_CORES:
+		settings.cores = 1;
+		return true;
+	case OPT_TOOLTIP:
+		settings.tooltip = 1;
+		return true;
+	case OPT_NOWHEEL:
+		settings.nowheel = 1;
+		return true;
+	case OPT_VERSION:
+		// Handled by the parser before it gets here.
+		return true;
+	default:
+		return false;
+	}
+}
+
+// The numbers, each clamped to its range: true when id is one.
+bool apply_number(OptionId id, const char *value)
+{
+	switch (id) {
 	case OPT_CPU: {
 		int32_t cpu = read_number(value);
 		if (cpu >= MAX_CPUS) {
@@ -132,21 +155,72 @@ void apply_option(OptionId id, const char *value)
 			cpu = -1;
 		}
 		settings.cpu = cpu;
-		break;
+		return true;
 	}
 	case OPT_SAMPLES: {
 		int32_t samples = read_number(value);
 		settings.samples = samples <= 0 ? DEFAULT_SAMPLES : samples;
-		break;
+		return true;
 	}
-	case OPT_EXE:
-		store_command(settings.exe_command, "-exe command", value);
-		break;
 	case OPT_HISTORY: {
 		int32_t history = read_number(value);
 		settings.history = history < 2 ? 1 : history;
-		break;
+		return true;
 	}
+	case OPT_UPDATE: {
+		int32_t interval = read_number(value);
+		settings.update_interval = interval < 2 ? 1 : interval;
+		return true;
+	}
+	case OPT_SCALE: {
+		int32_t scale = read_number(value);
+		settings.scale = scale < 1 ? 1 : scale > MAX_SCALE ? MAX_SCALE : scale;
+		return true;
+	}
+	default:
+		return false;
+	}
+}
+
+// The colours: true when id is one. The *_given flags tell a chosen segment
+// colour from one derived from the foreground.
+bool apply_colour(OptionId id, const char *value)
+{
+	switch (id) {
+	case OPT_BG:
+		copy_bounded(settings.bg_color, value, COLOR_WIDTH);
+		return true;
+	case OPT_FG:
+		copy_bounded(settings.fg_color, value, COLOR_WIDTH);
+		return true;
+	case OPT_SYS:
+		copy_bounded(settings.sys_color, value, COLOR_WIDTH);
+		settings.sys_color_given = 1;
+		return true;
+	case OPT_NICE:
+		copy_bounded(settings.nice_color, value, COLOR_WIDTH);
+		settings.nice_color_given = 1;
+		return true;
+	case OPT_USER:
+		copy_bounded(settings.user_color, value, COLOR_WIDTH);
+		settings.user_color_given = 1;
+		return true;
+	case OPT_IDLE:
+		copy_bounded(settings.idle_color, value, COLOR_WIDTH);
+		settings.idle_color_given = 1;
+		return true;
+	default:
+		return false;
+	}
+}
+
+// The other texts: names, paths and commands.
+void apply_text(OptionId id, const char *value)
+{
+	switch (id) {
+	case OPT_EXE:
+		store_command(settings.exe_command, "-exe command", value);
+		break;
 	case OPT_POSITION:
 		copy_bounded(settings.position, value, TEXT_WIDTH);
 		break;
@@ -167,49 +241,6 @@ void apply_option(OptionId id, const char *value)
 		}
 		copy_bounded(settings.stat_device, value, DEVICE_WIDTH);
 		break;
-	case OPT_BG:
-		copy_bounded(settings.bg_color, value, COLOR_WIDTH);
-		break;
-	case OPT_FG:
-		copy_bounded(settings.fg_color, value, COLOR_WIDTH);
-		break;
-	case OPT_SYS:
-		copy_bounded(settings.sys_color, value, COLOR_WIDTH);
-		settings.sys_color_given = 1;
-		break;
-	case OPT_NICE:
-		copy_bounded(settings.nice_color, value, COLOR_WIDTH);
-		settings.nice_color_given = 1;
-		break;
-	case OPT_USER:
-		copy_bounded(settings.user_color, value, COLOR_WIDTH);
-		settings.user_color_given = 1;
-		break;
-	case OPT_IDLE:
-		copy_bounded(settings.idle_color, value, COLOR_WIDTH);
-		settings.idle_color_given = 1;
-		break;
-	case OPT_UPDATE: {
-		int32_t interval = read_number(value);
-		settings.update_interval = interval < 2 ? 1 : interval;
-		break;
-	}
-	case OPT_VERSION:
-		break;
-	case OPT_WAIT:
-		settings.wait_for_events = 1;
-		break;
-	case OPT_SCALE: {
-		int32_t scale = read_number(value);
-		settings.scale = scale < 1 ? 1 : scale > MAX_SCALE ? MAX_SCALE : scale;
-		break;
-	}
-	case OPT_CORES:
-		settings.cores = 1;
-		break;
-	case OPT_TOOLTIP:
-		settings.tooltip = 1;
-		break;
 	case OPT_NAME:
 		copy_bounded(settings.instance_name, value, TEXT_WIDTH);
 		break;
@@ -228,8 +259,15 @@ void apply_option(OptionId id, const char *value)
 		store_command(settings.right_command, "-right command", value);
 		settings.right_given = 1;
 		break;
-	case OPT_NOWHEEL:
-		settings.nowheel = 1;
+	default:
 		break;
 	}
+}
+
+} // namespace
+
+void apply_option(OptionId id, const char *value)
+{
+	if (!apply_flag(id) && !apply_number(id, value) && !apply_colour(id, value))
+		apply_text(id, value);
 }

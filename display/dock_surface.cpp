@@ -101,33 +101,35 @@ static void set_utf8_names(const Window windows[2])
 	XChangeProperty(display, dock.main_window, net_wm_icon_name, utf8_string, 8, PropModeReplace, title, length);
 }
 
-void setup_display(int argc, char **argv)
+namespace {
+
+[[noreturn]] void fail_display()
+{
+	printf("dovik : grrrr... can't open display %s. Sorry ...\n", XDisplayName(settings.display_name));
+	exit(1);
+}
+
+// The connection, its screen and the root window; ends the process when there is none.
+void open_display()
 {
 	dock.display = XOpenDisplay(settings.display_name);
-	if (dock.display == nullptr) {
-		printf("dovik : grrrr... can't open display %s. Sorry ...\n", XDisplayName(settings.display_name));
-		exit(1);
-	}
-	Display *display = dock.display;
-	dock.screen = DefaultScreen(display);
+	if (dock.display == nullptr)
+		fail_display();
+	dock.screen = DefaultScreen(dock.display);
 	// Xlib takes any number after the dot, negative ones included, and every
 	// lookup below would index its screen table with it.
-	if (dock.screen < 0 || dock.screen >= ScreenCount(display)) {
-		XCloseDisplay(display);
+	if (dock.screen < 0 || dock.screen >= ScreenCount(dock.display)) {
+		XCloseDisplay(dock.display);
 		dock.display = nullptr;
-		printf("dovik : grrrr... can't open display %s. Sorry ...\n", XDisplayName(settings.display_name));
-		exit(1);
+		fail_display();
 	}
-	dock.root_window = RootWindow(display, dock.screen);
-	// Resources live on the server, so they can only come now; nothing so far
-	// has read a setting they may give.
-	apply_x_resources(display, dock.screen);
+	dock.root_window = RootWindow(dock.display, dock.screen);
+}
 
-	palette.bg_pixel = alloc_named_color(settings.bg_color, display, dock.root_window);
-	palette.fg_pixel = alloc_named_color(settings.fg_color, display, dock.root_window);
-	create_frame_pixmap(display, dock.root_window);
-
-	XSizeHints size_hints = compute_size_hints();
+// The main and the icon window, with their names, class, size hints and events.
+void create_windows(XSizeHints &size_hints)
+{
+	Display *display = dock.display;
 	Window windows[2];
 	for (Window &window : windows)
 		window = XCreateSimpleWindow(display, dock.root_window, size_hints.x, size_hints.y, dock.surface_width,
@@ -155,7 +157,11 @@ void setup_display(int argc, char **argv)
 	for (Window window : windows)
 		XSelectInput(display, window,
 		             ButtonPressMask | ExposureMask | crossings | (follows_dock_moves() ? StructureNotifyMask : 0));
+}
 
+// The one graphics context, made for the main window.
+void create_gc()
+{
 	dock.gc_values.foreground = palette.fg_pixel;
 	dock.gc_values.background = palette.bg_pixel;
 	dock.gc_values.line_width = 1;
@@ -165,16 +171,55 @@ void setup_display(int argc, char **argv)
 	// event could only ever be NoExpose: with exposures on, each update would
 	// bring three of them that the server sends and Xlib reads and allocates.
 	dock.gc_values.graphics_exposures = False;
-	dock.gc = XCreateGC(display, dock.main_window,
+	dock.gc = XCreateGC(dock.display, dock.main_window,
 	                    GCForeground | GCBackground | GCLineWidth | GCLineStyle | GCFillStyle | GCGraphicsExposures,
 	                    &dock.gc_values);
+}
+
+// The first event after mapping only says the window is there: it is
+// dropped, the frame shown, and the connection left ready for the ticks.
+void await_first_event()
+{
+	XEvent first_event;
+	XNextEvent(dock.display, &first_event);
+	refresh_windows();
+	// Xlib polls for a further reply to the last round trip (a colour lookup
+	// above) until some later response arrives, which costs every tick a second
+	// read of the connection; with graphics exposures off nothing else would
+	// ever arrive. This event to ourselves is that response; the event drain
+	// passes over it.
+	XEvent marker = {};
+	marker.xclient.type = ClientMessage;
+	marker.xclient.window = dock.main_window;
+	marker.xclient.format = 32;
+	XSendEvent(dock.display, dock.main_window, False, NoEventMask, &marker);
+	XFlush(dock.display);
+}
+
+} // namespace
+
+void setup_display(int argc, char **argv)
+{
+	open_display();
+	Display *display = dock.display;
+	// Resources live on the server, so they can only come now; nothing so far
+	// has read a setting they may give.
+	apply_x_resources(display, dock.screen);
+
+	palette.bg_pixel = alloc_named_color(settings.bg_color, display, dock.root_window);
+	palette.fg_pixel = alloc_named_color(settings.fg_color, display, dock.root_window);
+	create_frame_pixmap(display, dock.root_window);
+
+	XSizeHints size_hints = compute_size_hints();
+	create_windows(size_hints);
+	create_gc();
 
 	XSetCommand(display, dock.main_window, argv, argc);
 	set_owner_hints(display, dock.main_window);
 	dock.wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
 	dock.wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-	for (Window window : windows)
-		XSetWMProtocols(display, window, &dock.wm_delete_window, 1);
+	XSetWMProtocols(display, dock.main_window, &dock.wm_delete_window, 1);
+	XSetWMProtocols(display, dock.icon_window, &dock.wm_delete_window, 1);
 
 	XWMHints wm_hints = compute_wm_hints(size_hints);
 	XSetWMHints(display, dock.main_window, &wm_hints);
@@ -186,20 +231,5 @@ void setup_display(int argc, char **argv)
 	allocate_average_ring();
 	bind_counter_sources();
 	read_cpu_counters();
-
-	// The first event after mapping only says the window is there.
-	XEvent first_event;
-	XNextEvent(display, &first_event);
-	refresh_windows();
-	// Xlib polls for a further reply to the last round trip (a colour lookup
-	// above) until some later response arrives, which costs every tick a second
-	// read of the connection; with graphics exposures off nothing else would
-	// ever arrive. This event to ourselves is that response; the event drain
-	// passes over it.
-	XEvent marker = {};
-	marker.xclient.type = ClientMessage;
-	marker.xclient.window = dock.main_window;
-	marker.xclient.format = 32;
-	XSendEvent(display, dock.main_window, False, NoEventMask, &marker);
-	XFlush(display);
+	await_first_event();
 }
