@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Wrappers that count allocations, X round trips and X requests, in a program or as a preload.
 //
 // Built into a benchmark, they count while call_counting is 1. Built as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Counts of the calls that cost a user something: allocations, round trips, requests sent.
 #pragma once
 #include <cstdint>

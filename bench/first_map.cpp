@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Starts a program and prints its PID and the milliseconds until it maps its first window.
 //
 //   dovik_first_map TIMEOUT_MS OUTPUT_FILE COMMAND [ARGUMENTS...]

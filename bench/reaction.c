@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /* How soon dovik acts: a click to the start of its command, and the moments its tile changes.
  *
  *   reaction clicks N FILE   N clicks by XTest, 50 to 250 ms apart, on a dovik started with

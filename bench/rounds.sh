@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Runs programs side by side in rounds and prints their cost as ratios to a bare 10 ms sleep of the same round.
 #
 # Usage: bench/rounds.sh ROUNDS SECONDS WORK_DIR [RUN_AS...] :: NAME=COMMAND...

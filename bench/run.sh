@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Measures what dovik costs a user, in both loop modes, side by side with xload, xosview, conky and a bare 10 ms sleep loop.
 #
 # Usage: bench/run.sh [--quick]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /* The floors of a 10 ms polling loop: the sleep alone, or the sleep and one non-blocking read. */
 #include <string.h>
 #include <sys/socket.h>

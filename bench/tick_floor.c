@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /* Ways a 10 ms loop over Xlib can sleep and still see X input, each as bare as it can be.
  *
  *   tick_floor poll       poll() on the connection with the 10 ms timeout; drains only when it is readable

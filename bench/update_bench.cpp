@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Per-update and per-idle-tick cost of dovik: its own tick, driven against a private X server.
 //
 // Modes (the X server comes from DISPLAY; bench/with_xvfb.sh starts one):

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Runs a command with DISPLAY set to a private Xvfb of its own (started with -displayfd), then stops it.
 # Usage: bench/with_xvfb.sh COMMAND [ARGUMENTS...]; the command's status is the script's.
 set -eu

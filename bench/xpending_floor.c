@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 /* The floor of a 10 ms polling loop over Xlib: one mapped window, XPending and the sleep. */
 #include <X11/Xlib.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # The compiler and linker settings every program and library of the project shares: dovik_build_flags.
 #
 # Each target links this interface target (the rooms do so publicly, so their

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Installation and the Debian package.
 #
 #   cmake -B build -DCMAKE_INSTALL_PREFIX=/usr/local

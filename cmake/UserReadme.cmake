@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # The installed README: the user's sections of the source tree's README, which stays their one home.
 #
 # The source README opens with the contributor's commands and ends with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Sanitizer runtime options compiled into every program of the sanitizer build.
 #include <unistd.h>
 

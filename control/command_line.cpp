@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The command line: arguments matched against the option table, the usage text and the version line.
 #include "control/command_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The command line: options matched by prefix, the usage text and the version line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The window side of a tick: the event drain and the click command.
 #pragma once
 

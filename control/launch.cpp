@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Starting a shell command that lives on its own: a double fork, with nothing left to reap or wait for.
 #include "control/launch.h"
 

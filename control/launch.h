@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Starting a shell command that lives on its own, apart from the applet.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // dovik: an X11 dock applet that shows how the processor spends its time.
 //
 // Once per update interval it reads the kernel's cumulative CPU-state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The update cycle: the tick with its clock rule, and the program's one orderly end.
 #include "control/main_loop.h"
 

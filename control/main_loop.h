@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The update cycle: the tick with its clock rule.
 #pragma once
 #include <cstdint>

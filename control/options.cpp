@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The option table: every option's name, whether a value follows, and what it does to the settings.
 #include "control/options.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // X resources: the server's and the screen's resource strings and every -xrm line, under the instance name.
 #include "control/resources.h"
 

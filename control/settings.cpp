@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The settings record, its defaults, and the bounded copies through which every text enters it.
 #include "control/settings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The one record of everything the user can choose, and the only way text enters it.
 #pragma once
 #include <cstdint>

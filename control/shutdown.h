@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The program's one orderly end, for every room that can meet a fatal condition.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Between two ticks: the 10 ms sleep, or with -wait a sleep until the X server or the clock has work.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Colour texts to pixels, and the darker and brighter shades of the frame.
 #include "display/colour.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The dock's presence on the X server: connection, pixmap, the two windows and their hints.
 #include "display/dock_surface.h"
 

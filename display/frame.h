@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The bevelled frame pixmap and the palette of the tile.
 #pragma once
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The hints that name the machine and the process behind a window, for pagers and `wmctrl -l -p`.
 #include "display/owner_hints.h"
 

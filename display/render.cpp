@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Drawing the bar and the history into the pixmap, and copying it to the windows.
 #include "display/render.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The tile's layout in tile pixels: the frame, its two wells, and the height every split fills.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The -tooltip popup: the bar's split in figures beside the tile while the pointer is over it.
 #pragma once
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The tooltip's text: the bar's split, and with -cores the busiest CPU, as percentages with one decimal.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A withdrawn -scale tile: its main window kept out of sight once a dock holds the icon window.
 #include "display/withdrawn_window.h"
 

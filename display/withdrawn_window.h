@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A withdrawn -scale tile: its main window kept out of sight once a dock holds the icon window.
 #pragma once
 #include <X11/Xlib.h>

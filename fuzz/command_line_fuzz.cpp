@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Fuzz target: any argument vector through the command line parser, checked against a model of the options.
 //
 // The input is split at NUL bytes into arguments after "dovik". A small model

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Fuzz target: any bytes as the Linux counter file, handed to its parser whole and in cut reads.
 //
 // Every input must give a reading or a clean failure. A line-by-line model

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The binding state of the counter sources, written once at start-up; open to tests.
 #pragma once
 #include "sampling/kernel_interface.h"

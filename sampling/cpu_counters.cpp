@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Binds the kernel's CPU-state counter sources once and reads them at each update.
 #include "sampling/cpu_counters.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The kernel's cumulative CPU-state counters, folded into user, nice, system and idle.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The whole per-CPU counter table (kern.cp_times) for -cores: one read an update, and the one before.
 #include "sampling/cpu_table.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The kernel calls the counter code makes: FreeBSD's own, or our Linux stand-ins.
 #pragma once
 #include <cstddef>

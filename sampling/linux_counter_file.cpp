@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Linux stand-ins for sysctl and libkvm: the counter file settings.stat_device, opened and read afresh each time.
 #include "sampling/linux_counter_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The read loop behind the Linux kernel stand-ins, open to tests; the stand-ins themselves are in kernel_interface.h.
 #pragma once
 #include <cstddef>

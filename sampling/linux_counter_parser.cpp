@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The counter file's parser: whole lines of /proc/stat's format into a CPU-state table.
 #include "sampling/linux_counter_parser.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The parser of the Linux counter file (/proc/stat's format): text in, CPU-state table out.
 #pragma once
 #include <cstddef>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Puts a changing load on CPU 0 (user, nice, system, idle in turn) so that a
 # screenshot taken with -cpu 0 shows every segment; runs until killed.
 set -eu

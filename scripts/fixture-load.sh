@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Writes a counter file in /proc/stat's format for a machine of CPUS CPUs
 # under a changing load, anew every second, so that dovik -dev FILE -cores has
 # something to show without such a machine; runs until killed.

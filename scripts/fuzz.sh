@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Builds the libFuzzer targets with clang and runs each for a bounded time, printing executions and coverage.
 # usage: scripts/fuzz.sh [SECONDS]   (per target, default 60; the targets run side by side)
 # A crash, a leak or a failed check stops a target: its report and input are

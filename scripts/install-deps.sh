@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Installs the Debian packages that building (with "package": the .deb too; with "test": testing) dovik needs; only what is missing.
 set -eu
 

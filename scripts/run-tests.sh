@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Installs what the tests need, builds with warnings as errors and runs every
 # test; then each fuzz target for 15 seconds, and last the suite again under
 # the sanitizers, so the output ends with CTest's summary of that run.

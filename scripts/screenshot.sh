@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Runs dovik for a few seconds on a private Xvfb and saves the tile as a PNG.
 # usage: scripts/screenshot.sh OUTPUT.png [SECONDS [SCALE [dovik options...]]]
 # The binary is build/dovik, or $DOVIK when set. With DOVIK_DEMO_LOAD=1 a

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Builds dovik and starts it on $DISPLAY; with no display, runs it on a private
 # Xvfb for a few seconds and saves a screenshot of the tile instead.
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The bar: the split of the last interval, or of the moving average over samples intervals.
 #include "stats/bar.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The -cores view: the split of the last interval for each CPU, side by side across the history's 47 columns.
 #include "stats/cores.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // How the -cores view shares the history's columns among the CPUs.
 #include "stats/cores_layout.h"
 

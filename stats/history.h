@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The history graph: one column of CPU time per `history` updates.
 #pragma once
 #include <cstdint>

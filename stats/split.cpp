@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The four-way split of CPU time into whole pixel heights.
 #include "stats/split.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # The bench's exact counts, smoke-run on a private Xvfb: an update or an idle tick that
 # allocates, waits for the X server, or an idle tick that sends a request, fails it.
 if(TARGET dovik_update_bench)

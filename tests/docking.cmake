@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Docking under real window managers, and a set-group-ID copy that gives its group up at the first click.
 # These files may be read before e2e.cmake: the harness target is only named here, so the order does not matter.
 foreach(area docking privilege)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # End-to-end tests: the built dovik binary on private Xvfb servers.
 # Each test starts its own server, so they run side by side under ctest -j.
 

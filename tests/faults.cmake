@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Fault tests of the built dovik: a moved wall clock, a dying X server, broken counter files, click bursts,
 # a long run and a memcheck run. Label "faults"; the long run has the label "long" instead, to run it alone (ctest -L "^long$").
 find_file(DOVIK_LIBFAKETIME libfaketime.so.1

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # End-to-end tests of the tile's optional views (-scale, -tooltip, -cores). They run on the fault
 # tests' clock (tests/faults.cmake, read before this file), so that every update
 # follows from a clock move the test makes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # The FreeBSD branches compiled for a FreeBSD target with clang, against declarations of ours (tests/freebsd/), and the build configured for FreeBSD.
 find_program(DOVIK_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14)
 if(CMAKE_SYSTEM_NAME STREQUAL "FreeBSD")

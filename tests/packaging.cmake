@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Packaging: the manual page, the installation, the from-source steps and the Debian package,
 # checked by the shell scripts in tests/packaging/.
 set(DOVIK_PACKAGING_TESTS ${CMAKE_SOURCE_DIR}/tests/packaging)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Reliability: the long run of the statistics (a month of updates in the sanitizer build, a day otherwise).
 add_executable(longrun_stats_test ${CMAKE_CURRENT_LIST_DIR}/stats/longrun_stats_test.cpp)
 target_link_libraries(longrun_stats_test PRIVATE dovik_fake_display dovik_stats GTest::gtest)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # The load statistics: the height split, the bar with its average ring, and the history.
 dovik_unit_test(stats_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/stats/split_test.cpp ${CMAKE_CURRENT_LIST_DIR}/stats/bar_test.cpp

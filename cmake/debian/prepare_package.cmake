@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Run by cpack on the staged tree before it makes the .deb: Debian's layout of the documents, a bare binary.
 #
 # CPack hands every CPACK_* variable of the project to this script; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // When an update is next due by the clock rule, and when -wait aims its wake-up for it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Settings defaults, the bounded copy, and the command line run in a child process.
 #include <gtest/gtest.h>
 

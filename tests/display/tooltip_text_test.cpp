@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The tooltip's figures: the bar's split in per cent with one decimal, worked out by hand.
 #include <gtest/gtest.h>
 

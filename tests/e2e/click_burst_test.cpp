@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // 200 clicks a second for ten seconds: the updates keep their rhythm, and nothing is left behind.
 #include <poll.h>
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The click command as the user wrote it: started detached whatever its shape, what it inherits, a command per button.
 #include <signal.h>
 #include <sys/prctl.h>

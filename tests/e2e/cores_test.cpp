@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // -cores: each CPU's last interval side by side in the history well, read back from counter files of 1 to 256 CPUs.
 #include <algorithm>
 #include <set>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Shared ground of the end-to-end tests: the counter fixtures, the colours and the tile's layout, the usual starts and ends.
 #pragma once
 #include <gtest/gtest.h>

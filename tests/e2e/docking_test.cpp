@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Docking under real window managers: each one swallows the withdrawn applet's icon window, frames a plain start, and docks the applet again after its own restart.
 #include "tests/e2e/dock_test.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // How dovik answers X events: the delete request ends it, other client messages don't, each button press runs the command.
 #include "tests/e2e/dock_test.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // How dovik fails, seen from outside: no display, colours it can't parse.
 #include "tests/e2e/dock_test.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Shared ground of the fault tests: a wall clock the test moves, counting opens of a file, the applet's X resources.
 #pragma once
 #include <gtest/gtest.h>

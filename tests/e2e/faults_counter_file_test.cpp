@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Counter files that never end or are no counter file at all: at start, and swapped in under the running applet.
 #include <signal.h>
 #include <sys/stat.h>

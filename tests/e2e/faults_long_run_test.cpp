@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A long run of the real applet on a fast clock: memory, descriptors and X resources after thousands of updates as after 100, in both loop modes.
 #include <cstdio>
 #include <ctime>

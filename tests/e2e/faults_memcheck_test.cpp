@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A short run of the real applet under valgrind's memcheck: no error, no leak, through to the orderly end.
 #include <cstdio>
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Start-up faults of the real binary: closed or dead standard streams, and screen numbers the server lacks.
 #include <fcntl.h>
 #include <sys/wait.h>

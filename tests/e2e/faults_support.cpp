@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Shared ground of the fault tests: the clock file, the open counter, the drawn columns, the X-Resource query.
 #include "tests/e2e/faults.h"
 

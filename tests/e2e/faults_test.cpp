@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Faults under the running applet: a wall clock moved, the X server gone, the counter file broken, a burst of clicks.
 #include <signal.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The end-to-end harness in one include: each part has a header of its own under tests/e2e/harness/.
 #pragma once
 #include "tests/e2e/harness/applet.h"         // the binary under test and how it is started

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What the tile shows, read back from the main window: the bevelled frame, the palette, the bar and the history.
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A set-group-ID copy of dovik run by an unprivileged user: raised group until the first click, gone for good after.
 #include <gtest/gtest.h>
 

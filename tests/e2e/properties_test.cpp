@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What a window manager reads from dovik's two windows: names, class, command, size and start hints, protocols.
 #include "tests/e2e/dock_test.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // X resources on a private server (loaded with xrdb), -xrm over them, the command line over both, and -name.
 #include "tests/e2e/dock_test.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // -scale: the tile N times larger is the normal tile enlarged, pixel for pixel, through frame, bar and history.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // -tooltip: the figures beside the tile while the pointer is over it, brought up to date at each update.
 #include "tests/e2e/faults.h"
 

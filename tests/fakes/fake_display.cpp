@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Stand-ins for the records and drawing calls around the statistics, recording what they were given.
 #include "tests/fakes/fake_display.h"
 

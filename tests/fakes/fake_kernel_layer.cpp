@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Scripted sysctl and libkvm calls that behave as FreeBSD documents them.
 #include "fakes/fake_kernel_layer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A scripted stand-in for the kernel calls, so the counter code runs without a kernel.
 #pragma once
 #include "sampling/kernel_interface.h"

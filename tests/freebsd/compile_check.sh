@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Compiles every source of the FreeBSD build for a FreeBSD target, syntax
 # only, with warnings as errors: the FreeBSD branches must agree with the
 # FreeBSD calls as their manual pages declare them (tests/freebsd/include).

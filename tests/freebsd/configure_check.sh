@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # The build and its tests configure for FreeBSD: CMake is told that the
 # system is FreeBSD and the compiler clang for a FreeBSD target (nothing is
 # linked, so this machine's X11 and GoogleTest stand in for FreeBSD's). An

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # The Debian package: cpack builds it with the right control fields and the
 # dependencies of the libraries the program links, lintian finds nothing to
 # say about it (no error, warning, informational or pedantic tag); it

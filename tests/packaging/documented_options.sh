@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # Every option the program accepts is documented in the manual page, with a
 # value exactly when it takes one, and the page documents no option that the
 # program does not accept; the README's option table lists every one too. The options come from the program itself: its

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # The README's from-source steps work on a machine with only the build
 # packages: GoogleTest and Google Benchmark are hidden under empty tmpfs
 # mounts in a private mount namespace, the README's cmake commands configure

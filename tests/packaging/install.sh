@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # cmake --install into a DESTDIR under a chosen prefix puts the program, its
 # manual page and its documents under that prefix and nowhere else, with no
 # set-ID bit.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # The manual page renders without a warning from groff or man, has the
 # sections a reader looks for, a NAME line that mandb/apropos can index, and
 # names the version of the project.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause
 # With X11's headers in a folder of their own, as under /usr/local on
 # FreeBSD, the program still builds with warnings as errors: the imported
 # X11 targets make that folder a system one. A copy of the headers outside

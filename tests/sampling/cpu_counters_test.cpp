@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The counter code against a scripted kernel: sources, their order, folding and fatal ends.
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The Linux counter layer against small counter files written by each test.
 #include <dirent.h>
 #include <fcntl.h>

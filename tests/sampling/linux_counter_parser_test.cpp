@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The counter file's parser alone: texts handed to it piece by piece, as reads would.
 #include <climits>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The bar: clamped deltas, the average ring and its allocation, against hand-computed values.
 #include <gtest/gtest.h>
 

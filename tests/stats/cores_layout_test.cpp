@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // How the -cores view shares the 47 history columns among the CPUs, worked out by hand.
 #include <gtest/gtest.h>
 

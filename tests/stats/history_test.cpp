@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The history columns: their schedule, their reference reading and their heights.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Long run of the statistics: a month of one-second updates under bursty load, with the averages' drift measured.
 //
 // usage: longrun_stats_test [--updates=N] [gtest flags]   (N defaults to 30 days, 2,592,000)

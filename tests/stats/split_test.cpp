@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The four-way height split in both of its forms, against values worked out by hand.
 #include <gtest/gtest.h>
 

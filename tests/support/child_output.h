@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A child process with its standard output on a pipe: for code that ends the process or writes messages.
 #pragma once
 #include <gtest/gtest.h>

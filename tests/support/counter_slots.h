@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The five slots of a CPU-state record as the tests write them by hand, and their check.
 #pragma once
 #include <gtest/gtest.h>

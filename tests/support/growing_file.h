@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A counter file that grows far faster than anything can read it, for the tests of endless files.
 #pragma once
 #include <fcntl.h>

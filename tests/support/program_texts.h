@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What dovik writes for -V, for help or a bad argument, and for a CPU past its limit, written out by hand.
 // The command line test and the command line fuzz target both check the parser against these.
 #pragma once

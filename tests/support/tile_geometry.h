@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The tile as the tests see it, written out by hand: the product's own constants are what they check.
 #pragma once
 

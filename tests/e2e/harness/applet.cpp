@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The dovik binary under test and its command line.
 #include "tests/e2e/harness/applet.h"
 

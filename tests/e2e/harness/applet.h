@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The dovik binary under test, and the one path by which the tests start it.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Children of the test runner: fork and exec with captured output, reaping, and reports of how they ended.
 #include "tests/e2e/harness/child_process.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Children of the test runner: started with their output in files, reaped, and reported on.
 #pragma once
 #include <sys/types.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Lines of a statistics file, written field by field.
 #include "tests/e2e/harness/counters.h"
 

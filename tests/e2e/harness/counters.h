@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Lines of a statistics file in the form /proc/stat gives them.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The test's own files: the scratch directory, reads, atomic replacements, line counts.
 #include "tests/e2e/harness/files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The test's own files: a scratch directory, whole-file reads, and replacements a reader never sees half done.
 #pragma once
 #include <string>

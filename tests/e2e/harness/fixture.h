@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The fixture every end-to-end test starts from: a session of its own, ended after the test.
 #pragma once
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Client messages and button presses, real (XTest) where the build has it.
 #include "tests/e2e/harness/input.h"
 

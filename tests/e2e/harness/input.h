@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What a user or a window manager sends the applet: client messages and button presses.
 #pragma once
 // gtest first (for the files that include this one before it): X11's None and Bool macros would break its templates.

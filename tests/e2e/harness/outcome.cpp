@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The harness's one way to fail, told to the callers that gather the reasons themselves.
 #include "tests/e2e/harness/outcome.h"
 

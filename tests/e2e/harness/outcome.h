@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The harness's one way to fail: a ::testing::AssertionResult that carries the reason.
 #pragma once
 #include <gtest/gtest.h>

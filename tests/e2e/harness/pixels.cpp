@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Images from the server as 0xRRGGBB values, and the texts the tests compare them by.
 #include "tests/e2e/harness/pixels.h"
 

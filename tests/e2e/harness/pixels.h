@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What windows show: images read from the server, single pixels, colours as text, columns as runs of one colour.
 #pragma once
 // gtest first: X11's None and Bool macros would break its templates.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What /proc shows of a running process, read entry by entry.
 #include "tests/e2e/harness/process_state.h"
 

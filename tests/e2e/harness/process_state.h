@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What /proc shows of a running process: its children, its open descriptors, its resident memory.
 #pragma once
 #include <sys/types.h>

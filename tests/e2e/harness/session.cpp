@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // One test's world, begun and ended, and the waits on the applet's drawing.
 #include "tests/e2e/harness/session.h"
 

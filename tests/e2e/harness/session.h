@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // One test's world: a scratch directory, a private X server and the applet, and the waits on what the applet draws.
 #pragma once
 #include <string>

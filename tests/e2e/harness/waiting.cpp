@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Deadlines on the monotonic clock, polled every 10 ms.
 #include "tests/e2e/harness/waiting.h"
 

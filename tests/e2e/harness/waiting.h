@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Deadlines for the polling loops of the end-to-end tests.
 #pragma once
 #include <ctime>

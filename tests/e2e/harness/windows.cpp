@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Questions about windows: the class search through the tree, properties, places, and the notice of a window's end.
 #include "tests/e2e/harness/windows.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Questions about windows on the test's server: which is the applet's, its properties, its place, its end.
 #pragma once
 // gtest first: X11's None and Bool macros would break its templates.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A private Xvfb: started with -displayfd, connected to, and stopped or killed on purpose.
 #include "tests/e2e/harness/x_server.h"
 

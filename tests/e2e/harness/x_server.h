@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A private Xvfb for one test, on a display number it chose itself, and the test's connection to it.
 #pragma once
 // gtest first: X11's None and Bool macros would break its templates.

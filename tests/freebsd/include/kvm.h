@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // FreeBSD's libkvm calls, as kvm_open(3), kvm_nlist(3) and kvm_read(3) give them, for the FreeBSD compile check only.
 #pragma once
 #include <sys/types.h>

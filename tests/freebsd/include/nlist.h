@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // FreeBSD's name list entry, with the fields nlist(3) gives it, for the FreeBSD compile check only.
 #pragma once
 

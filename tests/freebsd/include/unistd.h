@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The C library's unistd.h plus what FreeBSD's declares by default and this one only with _GNU_SOURCE, for the FreeBSD compile check only.
 #pragma once
 #include_next <unistd.h>

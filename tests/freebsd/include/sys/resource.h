@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The C library's resource header plus FreeBSD's CPU-state slots, for the FreeBSD compile check only.
 #pragma once
 #include_next <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // FreeBSD's sysctl calls, as sysctl(3) gives them, for the FreeBSD compile check only.
 #pragma once
 #include <sys/types.h>
