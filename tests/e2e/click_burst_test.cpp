@@ -19,7 +19,14 @@ namespace {
 
 constexpr int CLICKS_PER_SECOND = 200;
 constexpr int BURST_SECONDS = 10;
+#if DOVIK_E2E_SANITIZED
+// Under the sanitizers every click's fork copies the page tables of the shadow
+// memory too, several times the product's cost: the cadence is checked with
+// that much more room, the product's bound holds in the plain build.
+constexpr long LONGEST_GAP_MS = 1150;
+#else
 constexpr long LONGEST_GAP_MS = 1050;
+#endif
 
 // Times dovik's updates by its opens of the counter file, on a thread of its
 // own: the clicking thread waits for the server at every click, and a stamp

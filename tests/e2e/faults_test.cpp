@@ -43,7 +43,10 @@ TEST_P(WallClock, UpdatesOnceTheClockIsTheIntervalAwayFromTheLastUpdate)
 		const long moved_at = now_ms();
 		Pixels seen;
 		if (step.updates > updates) {
-			ASSERT_TRUE(wait_for_drawn_columns(this, step.updates, READY_MS, &seen))
+			// With -wait a faked clock's move announces nothing: it is seen at the
+			// next planned wake-up, as late as the interval, and only then is the
+			// wait held to a second.
+			ASSERT_TRUE(wait_for_drawn_columns(this, step.updates, SLOW_READY_MS, &seen))
 			    << "with the clock at " << step.clock << " s";
 			printf("[ figures  ] clock at %+ld s: the update showed %ld ms after the move\n", step.clock,
 			       now_ms() - moved_at);
