@@ -32,6 +32,7 @@
 #include "control/command_line.h"
 #include "control/main_loop.h"
 #include "control/settings.h"
+#include "control/startup.h"
 #include "display/dock_surface.h"
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"
@@ -197,7 +198,7 @@ void configure(int index)
 	argv[argc] = nullptr;
 	set_defaults();
 	parse_command_line(argc, argv);
-	setup_display(argc, argv);
+	start_up(argc, argv);
 	fixture_turn = 0;
 	current_case = index;
 }

@@ -11,7 +11,7 @@
 //
 // One thread, one set of process-wide records, no signal handlers, nothing
 // allocated after start-up but what start-up made. Start reading here, then
-// control/main_loop.cpp for the tick, display/dock_surface.cpp for set-up.
+// control/startup.cpp for set-up, control/main_loop.cpp for the tick.
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -20,8 +20,8 @@
 #include "control/command_line.h"
 #include "control/main_loop.h"
 #include "control/settings.h"
+#include "control/startup.h"
 #include "control/tick_wait.h"
-#include "display/dock_surface.h"
 
 // A descriptor 0, 1 or 2 that is closed would be the next one opened, the X
 // connection's: a message written to it would reach the server as a request
@@ -48,7 +48,7 @@ int main(int argc, char **argv)
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 	set_defaults();
 	parse_command_line(argc, argv);
-	setup_display(argc, argv);
+	start_up(argc, argv);
 	prepare_waiting();
 	for (;;) {
 		tick();

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The update cycle: the tick with its clock rule, and the program's one orderly end.
+// The update cycle: the tick with its clock rule.
 #include "control/main_loop.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "control/events.h"
 #include "control/settings.h"
-#include "control/shutdown.h"
 #include "display/dock_surface.h"
 #include "display/render.h"
 #include "display/tooltip.h"
@@ -78,13 +76,4 @@ void tick()
 	// a drain finds them.
 	if (NextRequest(dock.display) != requests_before)
 		drain_needed = true;
-}
-
-void shutdown(int exit_status)
-{
-	if (dock.display != nullptr)
-		XCloseDisplay(dock.display);
-	if (average_ring.entries != nullptr)
-		free(average_ring.entries);
-	exit(exit_status);
 }

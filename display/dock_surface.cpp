@@ -7,16 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/resources.h"
 #include "control/settings.h"
 #include "display/colour.h"
 #include "display/frame.h"
 #include "display/owner_hints.h"
 #include "display/render.h"
-#include "display/tooltip.h"
 #include "display/withdrawn_window.h"
-#include "sampling/cpu_counters.h"
-#include "stats/bar.h"
 
 DockSurface dock;
 
@@ -102,15 +98,12 @@ static void set_utf8_names(const Window windows[2])
 	XChangeProperty(display, dock.main_window, net_wm_icon_name, utf8_string, 8, PropModeReplace, title, length);
 }
 
-namespace {
-
-[[noreturn]] void fail_display()
+[[noreturn]] static void fail_display()
 {
 	printf("dovik : grrrr... can't open display %s. Sorry ...\n", XDisplayName(settings.display_name));
 	exit(1);
 }
 
-// The connection, its screen and the root window; ends the process when there is none.
 void open_display()
 {
 	dock.display = XOpenDisplay(settings.display_name);
@@ -128,7 +121,7 @@ void open_display()
 }
 
 // The main and the icon window, with their names, class, size hints and events.
-void create_windows(XSizeHints &size_hints)
+static void create_windows(XSizeHints &size_hints)
 {
 	Display *display = dock.display;
 	Window windows[2];
@@ -161,7 +154,7 @@ void create_windows(XSizeHints &size_hints)
 }
 
 // The one graphics context, made for the main window.
-void create_gc()
+static void create_gc()
 {
 	dock.gc_values.foreground = palette.fg_pixel;
 	dock.gc_values.background = palette.bg_pixel;
@@ -177,8 +170,6 @@ void create_gc()
 	                    &dock.gc_values);
 }
 
-// The first event after mapping only says the window is there: it is
-// dropped, the frame shown, and the connection left ready for the ticks.
 void await_first_event()
 {
 	XEvent first_event;
@@ -197,20 +188,9 @@ void await_first_event()
 	XFlush(dock.display);
 }
 
-} // namespace
-
-void setup_display(int argc, char **argv)
+void create_dock_windows(int argc, char **argv)
 {
-	open_display();
 	Display *display = dock.display;
-	// Resources live on the server, so they can only come now; nothing so far
-	// has read a setting they may give.
-	apply_x_resources(display, dock.screen);
-
-	palette.bg_pixel = alloc_named_color(settings.bg_color, display, dock.root_window);
-	palette.fg_pixel = alloc_named_color(settings.fg_color, display, dock.root_window);
-	create_frame_pixmap(display, dock.root_window);
-
 	XSizeHints size_hints = compute_size_hints();
 	create_windows(size_hints);
 	create_gc();
@@ -224,13 +204,4 @@ void setup_display(int argc, char **argv)
 
 	XWMHints wm_hints = compute_wm_hints(size_hints);
 	XSetWMHints(display, dock.main_window, &wm_hints);
-	if (settings.tooltip)
-		setup_tooltip();
-	XMapWindow(display, dock.main_window);
-
-	alloc_segment_pixels(display, dock.root_window);
-	allocate_average_ring();
-	bind_counter_sources();
-	read_cpu_counters();
-	await_first_event();
 }

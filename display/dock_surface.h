@@ -22,7 +22,16 @@ struct DockSurface {
 
 extern DockSurface dock;
 
-// Opens the display and builds everything the main loop needs, in a fixed
-// order: palette, frame, windows and hints, ring, counters, first refresh.
-// Ends the process on failure.
-void setup_display(int argc, char **argv);
+// Opens the connection named by display_name and takes its default screen
+// and root window; ends the process with status 1 when there is none.
+void open_display();
+
+// Makes the main and the icon window at the place -position gives, with
+// their names, class, size hints, command, protocols, start-mode hints and
+// the graphics context; the frame pixmap and the palette's background and
+// foreground pixels must exist. Maps nothing.
+void create_dock_windows(int argc, char **argv);
+
+// Drops the first event after mapping, which only says the window is there,
+// shows the frame in both windows and leaves the connection ready for the ticks.
+void await_first_event();

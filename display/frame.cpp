@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "control/settings.h"
-#include "control/shutdown.h"
 #include "display/colour.h"
 #include "display/dock_surface.h"
 #include "display/tile_geometry.h"
@@ -53,7 +52,7 @@ static void build_frame_template(int scale)
 // Lives as long as the program: the library may keep pointers into it.
 static XpmAttributes frame_attributes;
 
-void create_frame_pixmap(Display *display, Window root_window)
+bool create_frame_pixmap(Display *display, Window root_window)
 {
 	const char *background = settings.bg_color;
 	// Each shade is copied out before the next, since they share one buffer.
@@ -77,10 +76,11 @@ void create_frame_pixmap(Display *display, Window root_window)
 	                                     &dock.pixmap, &dock.shape_mask, &frame_attributes);
 	if (status != XpmSuccess) {
 		printf("dovik : (%d) not enough free color cells for background.\n", status);
-		shutdown(1);
+		return false;
 	}
 	dock.surface_width = frame_attributes.width;
 	dock.surface_height = frame_attributes.height;
+	return true;
 }
 
 void alloc_segment_pixels(Display *display, Window root_window)

@@ -15,9 +15,9 @@ struct Palette {
 extern Palette palette;
 
 // Builds the frame pixmap in the sunken or raised style into the dock
-// surface (pixmap, shape_mask, surface_width, surface_height); on failure
-// prints the status and shuts down with 1.
-void create_frame_pixmap(Display *display, Window root_window);
+// surface (pixmap, shape_mask, surface_width, surface_height). On failure it
+// prints the image library's status and returns false.
+bool create_frame_pixmap(Display *display, Window root_window);
 
 // Allocates the idle, system, nice and user pixels; a failed colour is pixel 0.
 void alloc_segment_pixels(Display *display, Window root_window);

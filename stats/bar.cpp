@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "control/settings.h"
-#include "control/shutdown.h"
 #include "display/render.h"
 #include "display/tile_geometry.h"
 
@@ -63,7 +62,7 @@ SegmentHeights split_averages(const float averages[4], uint32_t usable_height)
 	return split_heights(averages, averages_total(averages), usable_height);
 }
 
-void allocate_average_ring()
+bool allocate_average_ring()
 {
 	// Keep the size computation defined for any samples: a size beyond 64
 	// bits is reported as the largest one and not attempted.
@@ -80,9 +79,10 @@ void allocate_average_ring()
 		entries = static_cast<AverageEntry *>(malloc(static_cast<size_t>(bytes)));
 	if (entries == nullptr) {
 		printf("dovik: failed to malloc average list (%ld bytes)\n", static_cast<long>(bytes));
-		shutdown(1);
+		return false;
 	}
 	average_ring.entries = entries;
+	return true;
 }
 
 // Replaces the oldest interval by bar_deltas in the running means.

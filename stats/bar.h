@@ -47,8 +47,9 @@ uint64_t averages_total(const float averages[4]);
 // Splits averages in the averages form: the floats as they are, averages_total as total.
 SegmentHeights split_averages(const float averages[4], uint32_t usable_height);
 
-// Allocates the ring for samples entries; on failure prints a message and shuts down with 1.
-void allocate_average_ring();
+// Allocates the ring for samples entries. On failure it prints the size it
+// asked for and returns false.
+bool allocate_average_ring();
 
 // The bar's split in per cent of its time, user, nice, system, idle: the
 // shares of the amounts the bar was last split from (deltas, or averages with

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "control/settings.h"
-#include "control/shutdown.h"
 #include "display/dock_surface.h"
 #include "display/render.h"
 #include "sampling/cpu_counters.h"
@@ -55,11 +54,4 @@ void draw_history_column(const SegmentHeights &heights)
 	draw_log.column_calls++;
 	draw_log.last_column = heights;
 	dock.redraw_pending++;
-}
-
-void shutdown(int exit_status)
-{
-	free(average_ring.entries);
-	average_ring.entries = nullptr;
-	exit(exit_status);
 }

@@ -247,8 +247,9 @@ TEST_F(BarTest, RingTakesFortyBytesPerSample)
 	}
 }
 
-// Runs allocate_average_ring in a child with stdout to a pipe. A child whose
-// allocation succeeds exits 99.
+// Runs allocate_average_ring in a child with stdout to a pipe. The child
+// exits 1 when the allocation is refused, as start-up then does, and 99 when
+// it succeeds.
 ChildEnd allocate_in_child(int64_t samples, bool force_failure)
 {
 	int read_end = 0;
@@ -256,9 +257,9 @@ ChildEnd allocate_in_child(int64_t samples, bool force_failure)
 	if (pid == 0) {
 		settings.samples = samples;
 		fail_next_malloc = force_failure;
-		allocate_average_ring();
+		const bool allocated = allocate_average_ring();
 		fflush(stdout);
-		_exit(99);
+		_exit(allocated ? 99 : 1);
 	}
 	return finish_child(pid, read_end);
 }

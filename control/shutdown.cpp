@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The program's one orderly end: the display connection closed and the average ring freed.
+#include "control/shutdown.h"
+
+#include <cstdlib>
+
+#include "display/dock_surface.h"
+#include "stats/bar.h"
+
+void shutdown(int exit_status)
+{
+	if (dock.display != nullptr)
+		XCloseDisplay(dock.display);
+	if (average_ring.entries != nullptr)
+		free(average_ring.entries);
+	exit(exit_status);
+}

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// Start-up after the command line: the display, the statistics and the counters, made ready in a fixed order.
+#include "control/startup.h"
+
+#include "control/resources.h"
+#include "control/settings.h"
+#include "control/shutdown.h"
+#include "display/colour.h"
+#include "display/dock_surface.h"
+#include "display/frame.h"
+#include "display/tooltip.h"
+#include "sampling/cpu_counters.h"
+#include "stats/bar.h"
+
+void start_up(int argc, char **argv)
+{
+	open_display();
+	Display *display = dock.display;
+	// Resources live on the server, so they can only come now; nothing so far
+	// has read a setting they may give.
+	apply_x_resources(display, dock.screen);
+
+	palette.bg_pixel = alloc_named_color(settings.bg_color, display, dock.root_window);
+	palette.fg_pixel = alloc_named_color(settings.fg_color, display, dock.root_window);
+	if (!create_frame_pixmap(display, dock.root_window))
+		shutdown(1);
+
+	create_dock_windows(argc, argv);
+	if (settings.tooltip)
+		setup_tooltip();
+	XMapWindow(display, dock.main_window);
+
+	alloc_segment_pixels(display, dock.root_window);
+	if (!allocate_average_ring())
+		shutdown(1);
+	bind_counter_sources();
+	read_cpu_counters();
+	await_first_event();
+}
