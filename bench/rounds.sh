@@ -12,8 +12,14 @@
 # move with whatever else the machine does. The first NAME is the floor. A
 # COMMAND that begins with "-" has no window and gets no Xvfb. Prints one row
 # per program: the median over the rounds of CPU ms per minute, wake-ups per
-# second and the ratio to the floor, then each round's ratios; the medians
+# second, the CPU ms per minute of its own Xvfb (what the client makes the X
+# server do) and the ratio to the floor, then each round's ratios; the medians
 # also go to WORK_DIR/rounds_summary.tsv.
+#
+# ROUNDS_RATIOS, if set, names further ratios to print, one a line, as
+# "cpu|NUMERATOR NAME|DENOMINATOR NAME" (the programs' own CPU) or
+# "xserver|NUMERATOR NAME|DENOMINATOR NAME" (their X servers' CPU): each
+# round's ratio of the two, taken in that round, and their median.
 set -euo pipefail
 rounds=$1 seconds=$2 work=$3
 shift 3
@@ -23,7 +29,7 @@ shift
 names=() commands=()
 for entry in "$@"; do names+=("${entry%%=*}"); commands+=("${entry#*=}"); done
 
-pids=() xvfbs=()
+pids=() xvfbs=() xvfb_of=()
 stop_all() {
 	local pid
 	for pid in "${pids[@]}" "${xvfbs[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -31,18 +37,19 @@ stop_all() {
 		for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 		kill -9 "$pid" 2>/dev/null || true
 	done
-	pids=() xvfbs=()
+	pids=() xvfbs=() xvfb_of=()
 }
 trap stop_all EXIT
 
-# Starts a private Xvfb; prints its display number.
+# Starts a private Xvfb; sets number to its display and xvfb_pid to its process.
 start_xvfb() {
 	local fifo=$work/displayfd.$1
 	rm -f "$fifo"
 	mkfifo "$fifo"
 	Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 640x480x24 3>"$fifo" >"$work/xvfb.$1.log" 2>&1 &
 	xvfbs+=($!)
-	timeout 30 head -n 1 "$fifo"
+	xvfb_pid=$!
+	number=$(timeout 30 head -n 1 "$fifo")
 }
 
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
@@ -58,44 +65,69 @@ for round in $(seq "$rounds"); do
 		command=${commands[$i]}
 		if [ "${command:0:1}" = "-" ]; then
 			"${run_as[@]}" ${command:1} >/dev/null 2>&1 &
+			xvfb_of[$i]=""
 		else
-			number=$(start_xvfb "$i")
+			start_xvfb "$i"
+			xvfb_of[$i]=$xvfb_pid
 			DISPLAY=":$number" "${run_as[@]}" $command >/dev/null 2>&1 &
 		fi
 		pids+=($!)
 	done
 	sleep 5
-	declare -a c0 w0
-	for i in "${!names[@]}"; do c0[$i]=$(cpu_ns "${pids[$i]}"); w0[$i]=$(switches "${pids[$i]}"); done
+	declare -a c0 w0 x0
+	for i in "${!names[@]}"; do
+		c0[$i]=$(cpu_ns "${pids[$i]}"); w0[$i]=$(switches "${pids[$i]}")
+		x0[$i]=0
+		[ -z "${xvfb_of[$i]}" ] || x0[$i]=$(cpu_ns "${xvfb_of[$i]}")
+	done
 	t0=$(date +%s.%N)
 	sleep "$seconds"
 	t1=$(date +%s.%N)
 	for i in "${!names[@]}"; do
 		c=$(( $(cpu_ns "${pids[$i]}") - c0[i] )); w=$(( $(switches "${pids[$i]}") - w0[i] ))
-		printf '%d\t%s\t%s\t%s\t%s\t%s\n' "$round" "$i" "${names[$i]}" "$c" "$w" "$(echo "$t1 - $t0" | bc)" >>"$samples"
+		x=0
+		[ -z "${xvfb_of[$i]}" ] || x=$(( $(cpu_ns "${xvfb_of[$i]}") - x0[i] ))
+		printf '%d\t%s\t%s\t%s\t%s\t%s\t%s\n' "$round" "$i" "${names[$i]}" "$c" "$w" "$(echo "$t1 - $t0" | bc)" "$x" >>"$samples"
 	done
 	stop_all
 	echo "  round $round of $rounds done" >&2
 done
 
-awk -F'\t' -v rounds="$rounds" -v summary="$work/rounds_summary.tsv" '
+awk -F'\t' -v rounds="$rounds" -v summary="$work/rounds_summary.tsv" -v wanted="${ROUNDS_RATIOS:-}" '
 	function median(list, n,    i, j, t, a) {
-		split(list, a, " ")
+		n = split(list, a, " ")
 		for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
 		return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
 	}
 	{
-		ms = $4 / 1e6 / $6 * 60; wake = $5 / $6
+		ms = $4 / 1e6 / $6 * 60; wake = $5 / $6; xms = $7 / 1e6 / $6 * 60
 		if ($2 == 0) floor[$1] = ms
-		cpu[$2] = cpu[$2] " " ms; wakes[$2] = wakes[$2] " " wake; name[$2] = $3; row[$1, $2] = ms
+		cpu[$2] = cpu[$2] " " ms; wakes[$2] = wakes[$2] " " wake; xcpu[$2] = xcpu[$2] " " xms
+		name[$2] = $3; index_of[$3] = $2; row[$1, $2] = ms; xrow[$1, $2] = xms
 		if ($2 + 1 > n) n = $2 + 1
 	}
 	END {
-		printf "%-36s %10s %10s %9s  %s\n", "program", "CPU ms/min", "wakeups/s", "÷ floor", "÷ floor, round by round"
+		printf "%-36s %10s %10s %11s %9s  %s\n", "program", "CPU ms/min", "wakeups/s", "Xvfb ms/min", "÷ floor", "÷ floor, round by round"
 		for (i = 0; i < n; i++) {
 			ratios = ""; each = ""
 			for (r = 1; r <= rounds; r++) { ratios = ratios " " row[r, i] / floor[r]; each = each sprintf(" %.2f", row[r, i] / floor[r]) }
-			printf "%-36s %10.1f %10.2f %8.2fx %s\n", name[i], median(cpu[i], rounds), median(wakes[i], rounds), median(ratios, rounds), each
-			printf "%s\t%.1f\t%.2f\t%.3f\n", name[i], median(cpu[i], rounds), median(wakes[i], rounds), median(ratios, rounds) >summary
+			printf "%-36s %10.1f %10.2f %11.1f %8.2fx %s\n", name[i], median(cpu[i]), median(wakes[i]), median(xcpu[i]), median(ratios), each
+			printf "%s\t%.1f\t%.2f\t%.3f\t%.1f\n", name[i], median(cpu[i]), median(wakes[i]), median(ratios), median(xcpu[i]) >summary
+		}
+		lines = split(wanted, asked, "\n")
+		for (k = 1; k <= lines; k++) {
+			if (split(asked[k], part, "|") != 3) continue
+			if (!(part[2] in index_of) || !(part[3] in index_of)) { printf "(no such programs: %s)\n", asked[k]; continue }
+			a = index_of[part[2]]; b = index_of[part[3]]; ratios = ""; each = ""
+			for (r = 1; r <= rounds; r++) {
+				top = part[1] == "xserver" ? xrow[r, a] : row[r, a]
+				bottom = part[1] == "xserver" ? xrow[r, b] : row[r, b]
+				q = bottom > 0 ? top / bottom : 0
+				ratios = ratios " " q; each = each sprintf(" %.2f", q)
+			}
+			if (k == 1 || !printed) { printf "\n%-70s %8s  %s\n", "ratio, taken in each round", "median", "round by round"; printed = 1 }
+			label = (part[1] == "xserver" ? "X server CPU for " : "CPU of ") part[2] " ÷ " (part[1] == "xserver" ? "for " : "") part[3]
+			printf "%-70s %7.2fx %s\n", label, median(ratios), each
+			printf "ratio\t%s\t%.3f\t%s\n", label, median(ratios), each >summary
 		}
 	}' "$samples"

@@ -1,6 +1,6 @@
 #!/bin/bash
 # SPDX-License-Identifier: BSD-2-Clause
-# Measures what dovik costs a user, in both loop modes, side by side with xload, xosview, conky and a bare 10 ms sleep loop.
+# Measures what dovik costs a user, in both loop modes, side by side with xload, xosview, conky, a bare 10 ms sleep loop and a bare 1 Hz counter read.
 #
 # Usage: bench/run.sh [--quick]
 #
@@ -9,7 +9,9 @@
 #   0. the rounds: every program at once, each on a private Xvfb of its own,
 #      in 3 rounds of 60 s; CPU time and wake-ups as ratios to the 10 ms sleep
 #      floor of the same round (bench/rounds.sh), with the ways of sleeping a
-#      10 ms tick can take measured bare beside the program;
+#      10 ms tick can take measured bare beside the program, and -wait and
+#      the X servers' work as ratios to xload and to the read floor (a
+#      timerfd that wakes once a second and a fresh read of /proc/stat);
 # and, one program at a time and each on a private Xvfb of its own:
 #   1. the side-by-side run: CPU time, wake-ups, system calls, RSS and PSS,
 #      the X server's CPU time and the time to the first map;
@@ -64,6 +66,7 @@ install_missing g++ gcc cmake make pkg-config libx11-dev libxpm-dev libxtst-dev 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDOVIK_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target dovik dovik_update_bench dovik_count dovik_first_map >/dev/null
 cc -O2 -Wall -o "$build/bench/sleep_floor" "$root/bench/sleep_floor.c"
+cc -O2 -Wall -o "$build/bench/read_floor" "$root/bench/read_floor.c"
 cc -O2 -Wall -o "$build/bench/xpending_floor" "$root/bench/xpending_floor.c" -lX11
 cc -O2 -Wall -o "$build/bench/tick_floor" "$root/bench/tick_floor.c" -lX11
 cc -O2 -Wall -o "$build/bench/reaction" "$root/bench/reaction.c" -lX11 -lXtst
@@ -78,7 +81,7 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 mkdir "$work/bin"
 cp "$build/dovik" "$build/bench/dovik_first_map" "$build/bench/dovik_update_bench" \
-	"$build/bench/libdovik_count.so" "$build/bench/sleep_floor" "$build/bench/xpending_floor" \
+	"$build/bench/libdovik_count.so" "$build/bench/sleep_floor" "$build/bench/read_floor" "$build/bench/xpending_floor" \
 	"$build/bench/tick_floor" "$build/bench/reaction" "$work/bin/"
 chmod 755 "$work/bin" "$work/bin"/*
 dovik=$work/bin/dovik
@@ -86,6 +89,7 @@ first_map=$work/bin/dovik_first_map
 update_bench=$work/bin/dovik_update_bench
 preload=$work/bin/libdovik_count.so
 floor=$work/bin/sleep_floor
+read_floor=$work/bin/read_floor
 xpending_floor=$work/bin/xpending_floor
 tick_floor=$work/bin/tick_floor
 reaction=$work/bin/reaction
@@ -180,8 +184,14 @@ strace_rates() {
 xosview_command="xosview +cpu -cpus -load -mem -swap -battery -gfx -wireless -net -page -disk -int -irqrate -lmstemp -coretemp -acpitemp -xrm xosview*cpuPriority:10"
 echo "The rounds: $rounds of ${round_window} s, every program at once, each on its own Xvfb."
 echo "Load on the machine before the rounds: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min), $(nproc) CPUs"
+ROUNDS_RATIOS="cpu|dovik (defaults)|floor: usleep(10000) loop
+cpu|dovik -wait -u 1|xload -update 1
+cpu|dovik -wait -u 1|read floor: 1/s timerfd + /proc/stat
+xserver|dovik -wait -u 1|xload -update 1
+xserver|dovik (defaults)|xload -update 1" \
 "$root/bench/rounds.sh" "$rounds" "$round_window" "$work" "${run_as[@]}" :: \
 	"floor: usleep(10000) loop=-$floor" \
+	"read floor: 1/s timerfd + /proc/stat=-$read_floor" \
 	"floor + 1 non-blocking recv=-$floor look" \
 	"the old tick: usleep + XPending=$xpending_floor" \
 	"sleep candidate: poll() 10 ms=$tick_floor poll" \
