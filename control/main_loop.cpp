@@ -42,6 +42,16 @@ int64_t seconds_to_due(time_t now, time_t last, int64_t interval)
 	return interval - distance;
 }
 
+// The tooltip's figures of this update: the bar's split and, with -cores, the busiest CPU.
+static TooltipFigures tooltip_figures()
+{
+	TooltipFigures figures;
+	bar_percentages(figures.percentages);
+	figures.busiest_cpu = settings.cores ? cores_view.busiest_cpu : -1;
+	figures.busy_percentage = settings.cores ? cores_view.busiest_percentage : 0.0f;
+	return figures;
+}
+
 int64_t seconds_until_due(time_t now)
 {
 	return updated_once ? seconds_to_due(now, last_update_time, settings.update_interval) : 0;
@@ -61,7 +71,8 @@ void tick()
 		else
 			update_history();
 		update_bar();
-		update_tooltip();
+		if (settings.tooltip)
+			update_tooltip(tooltip_figures());
 	}
 	// With nothing arrived and nothing sent since the last drain, the drain
 	// would only find the connection empty, at the cost of a system call.

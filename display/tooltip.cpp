@@ -9,8 +9,6 @@
 #include "control/settings.h"
 #include "display/dock_surface.h"
 #include "display/frame.h"
-#include "stats/bar.h"
-#include "stats/cores.h"
 
 Tooltip tooltip;
 
@@ -46,6 +44,8 @@ void setup_tooltip()
 		return;
 	}
 	measure_tooltip();
+	// What the bar shows before its first update: no time counted, all idle.
+	tooltip.figures = TooltipFigures{{0.0f, 0.0f, 0.0f, 100.0f}, -1, 0.0f};
 	XSetWindowAttributes attributes = {};
 	attributes.override_redirect = True;
 	attributes.background_pixel = palette.bg_pixel;
@@ -78,12 +78,8 @@ static void name_tooltip()
 
 static void take_figures()
 {
-	float percentages[4];
-	bar_percentages(percentages);
-	if (settings.cores)
-		format_tooltip_text(&tooltip.text, percentages, cores_view.busiest_cpu, cores_view.busiest_percentage);
-	else
-		format_tooltip_text(&tooltip.text, percentages, -1, 0.0f);
+	const TooltipFigures &figures = tooltip.figures;
+	format_tooltip_text(&tooltip.text, figures.percentages, figures.busiest_cpu, figures.busy_percentage);
 	name_tooltip();
 }
 
@@ -138,8 +134,9 @@ void hide_tooltip()
 	tooltip.shown = 0;
 }
 
-void update_tooltip()
+void update_tooltip(const TooltipFigures &figures)
 {
+	tooltip.figures = figures;
 	if (!tooltip.shown)
 		return;
 	take_figures();

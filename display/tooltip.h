@@ -12,6 +12,7 @@ struct Tooltip {
 	unsigned int width;   // fixed at set-up for the widest text
 	unsigned int height;
 	int shown;            // 1 while the pointer is over the tile
+	TooltipFigures figures;  // the latest update's, shown when the popup next appears
 	TooltipText text;
 };
 
@@ -28,8 +29,8 @@ void show_tooltip(const XCrossingEvent &entered);
 // Takes the popup off the screen.
 void hide_tooltip();
 
-// Brings the figures up to date after an update, while the popup is shown.
-void update_tooltip();
+// Keeps the figures of an update and, while the popup is shown, redraws it with them.
+void update_tooltip(const TooltipFigures &figures);
 
 // Draws the text into the popup (after an exposure).
 void draw_tooltip();

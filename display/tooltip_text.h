@@ -5,6 +5,15 @@
 constexpr int TOOLTIP_MAX_LINES = 5;
 constexpr int TOOLTIP_LINE_WIDTH = 32;
 
+// What the tooltip shows, handed over at each update: the bar's split in per
+// cent (user, nice, system, idle) and, with -cores, the busiest CPU with its
+// busy share. busiest_cpu is -1 when there is no CPU to name.
+struct TooltipFigures {
+	float percentages[4];
+	int busiest_cpu;
+	float busy_percentage;
+};
+
 struct TooltipText {
 	char lines[TOOLTIP_MAX_LINES][TOOLTIP_LINE_WIDTH];
 	int line_count;
