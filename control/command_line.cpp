@@ -99,12 +99,19 @@ void apply_resource_option(int index, const char *value)
 	apply_option(OPTIONS[index].id, value);
 }
 
-const char *command_line_xrm(int n)
+const char *next_command_line_xrm(int *cursor)
 {
-	for (int index = 1; index < parsed_argc; ++index) {
-		const OptionEntry *option = find_option(parsed_argv[index]);
-		if (option != nullptr && option->takes_value && ++index < parsed_argc && option->id == OPT_XRM && n-- == 0)
-			return parsed_argv[index];
+	// One pass over the arguments for all the -xrm lines together: the
+	// cursor stays on an option, never on a value that might look like one.
+	while (*cursor < parsed_argc) {
+		const OptionEntry *option = find_option(parsed_argv[*cursor]);
+		++*cursor;
+		if (option == nullptr || !option->takes_value || *cursor >= parsed_argc)
+			continue;
+		const char *value = parsed_argv[*cursor];
+		++*cursor;
+		if (option->id == OPT_XRM)
+			return value;
 	}
 	return nullptr;
 }

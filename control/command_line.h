@@ -26,5 +26,7 @@ const char *option_resource_name(int index, bool *takes_value);
 // and refused exactly as on the command line.
 void apply_resource_option(int index, const char *value);
 
-// The n-th -xrm value of the command line, counting from 0; nullptr past the last.
-const char *command_line_xrm(int n);
+// The next -xrm value of the command line at or after argument *cursor, in
+// the order given, and moves *cursor past it; nullptr when none is left.
+// Start with *cursor at 1: reading them all takes one pass over argv.
+const char *next_command_line_xrm(int *cursor);

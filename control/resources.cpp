@@ -31,7 +31,8 @@ XrmDatabase gather_resources(Display *display, int screen)
 	char *screen_text = XScreenResourceString(ScreenOfDisplay(display, screen));
 	merge_string(&database, screen_text);
 	XFree(screen_text);
-	for (int n = 0; const char *line = command_line_xrm(n); ++n)
+	int cursor = 1;
+	while (const char *line = next_command_line_xrm(&cursor))
 		XrmPutLineResource(&database, line);
 	return database;
 }

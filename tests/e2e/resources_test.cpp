@@ -93,6 +93,20 @@ TEST_P(ResourceOrder, TheTitleComesFromTheLastSourceThatGivesIt)
 
 const char *const SIXTY = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ01234567";
 
+// Ten thousand -xrm lines, each a title of its own, between other options:
+// the last one must win, and reading them must not take the start-up past
+// the usual wait (once it took 9 s).
+std::vector<std::string> many_xrm_lines()
+{
+	std::vector<std::string> args;
+	for (int line = 1; line <= 10000; ++line) {
+		args.insert(args.end(), {"-xrm", "dovik.title: line " + std::to_string(line)});
+		if (line % 1000 == 0)
+			args.insert(args.end(), {"-samples", "5"});
+	}
+	return args;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sources, ResourceOrder,
     ::testing::Values(
@@ -106,6 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"-xrm", "dovik.title: from -xrm"}, "dovik", "from -xrm"},
         OrderCase{"laterXrm", "", "", {"-xrm", "dovik.title: first", "-xrm", "dovik.title: second"}, "dovik",
                   "second"},
+        OrderCase{"manyXrm", "", "", many_xrm_lines(), "dovik", "line 10000"},
+        // A value that reads like -xrm is a value: the line is the argument after the real option.
+        OrderCase{"xrmAsAValue", "", "", {"-exe", "-xrm", "-xrm", "dovik.title: the real line"}, "dovik",
+                  "the real line"},
         // The command line over everything, wherever it stands.
         OrderCase{"commandLine", "dovik.title: from the server\n", "dovik.title: from the screen\n",
                   {"-title", "from the command line", "-xrm", "dovik.title: from -xrm"}, "dovik",
