@@ -29,6 +29,43 @@ static int place_along(int offset, bool from_far_edge, int screen_extent, unsign
 	return screen_extent - static_cast<int>(tile + 2 * WINDOW_BORDER) + offset;
 }
 
+// Window coordinates travel as signed 16-bit numbers: a larger one would
+// wrap to the other side of the screen. The tile's near edge stays at
+// -32768 or beyond, its far edge (place + extent) at 32767 or before.
+static int clamp_to_x_range(long place, unsigned int tile)
+{
+	const long far_limit = 32767L - static_cast<long>(tile + 2 * WINDOW_BORDER);
+	return static_cast<int>(place < -32768L ? -32768L : place > far_limit ? far_limit : place);
+}
+
+// A copy of a geometry text whose numbers XParseGeometry can read without
+// overflowing its int: leading zeros go, and a number of more than six digits
+// becomes 999999, which is past every coordinate and is clamped the same way.
+static void saturate_geometry_numbers(const char *text, char *copy, size_t width)
+{
+	size_t out = 0;
+	while (*text != '\0' && out + 7 < width) {
+		if (*text < '0' || *text > '9') {
+			copy[out++] = *text++;
+			continue;
+		}
+		while (text[0] == '0' && text[1] >= '0' && text[1] <= '9')
+			++text;
+		size_t digits = 0;
+		while (text[digits] >= '0' && text[digits] <= '9')
+			++digits;
+		if (digits > 6) {
+			memcpy(copy + out, "999999", 6);
+			out += 6;
+		} else {
+			memcpy(copy + out, text, digits);
+			out += digits;
+		}
+		text += digits;
+	}
+	copy[out] = '\0';
+}
+
 // Where both windows go, from -position; the windows are always the pixmap's
 // size, whatever size the text names.
 static XSizeHints compute_size_hints()
@@ -38,13 +75,19 @@ static XSizeHints compute_size_hints()
 	if (settings.position[0] != '\0') {
 		int x = 0, y = 0;
 		unsigned int width, height;
-		const int mask = XParseGeometry(settings.position, &x, &y, &width, &height);
+		// Every character may stay, and a number of more than six digits becomes six.
+		char position[2 * TEXT_WIDTH];
+		saturate_geometry_numbers(settings.position, position, sizeof position);
+		const int mask = XParseGeometry(position, &x, &y, &width, &height);
 		negative = mask & (XNegative | YNegative);
 		if (mask & XValue)
-			hints.x = place_along(x, mask & XNegative, DisplayWidth(dock.display, dock.screen), dock.surface_width);
+			hints.x = clamp_to_x_range(
+			    place_along(x, mask & XNegative, DisplayWidth(dock.display, dock.screen), dock.surface_width),
+			    dock.surface_width);
 		if (mask & YValue)
-			hints.y = place_along(y, mask & YNegative, DisplayHeight(dock.display, dock.screen),
-			                      dock.surface_height);
+			hints.y = clamp_to_x_range(
+			    place_along(y, mask & YNegative, DisplayHeight(dock.display, dock.screen), dock.surface_height),
+			    dock.surface_height);
 	}
 	hints.flags = USPosition | USSize;
 	hints.width = hints.min_width = hints.max_width = static_cast<int>(dock.surface_width);

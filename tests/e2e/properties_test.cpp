@@ -160,15 +160,10 @@ struct PositionCase {
 
 using Positions = DockTestWith<PositionCase>;
 
-TEST_P(Positions, SizeIsFixedAndPositionAndGravityFollowTheGeometry)
+// The size hints carry the place and the gravity, and with no window manager
+// the server puts both windows at that place.
+void expect_placed(Display *display, Window main_window, const PositionCase &c)
 {
-	const PositionCase &c = GetParam();
-	std::vector<std::string> args = c.position_args;
-	args.insert(args.end(), {"-u", "1000"});
-	Pixels seen;
-	ASSERT_TRUE(start_and_wait_for_first_column(this, all_cpus_file(BOOT), args, default_first_column(), &seen));
-	Display *display = session.server.display;
-
 	// flags, x, y, width, height, min w/h, max w/h, increments, aspects, base w/h, gravity.
 	Property hints = read_property(display, main_window, "WM_NORMAL_HINTS");
 	ASSERT_TRUE(hints.exists);
@@ -181,7 +176,6 @@ TEST_P(Positions, SizeIsFixedAndPositionAndGravityFollowTheGeometry)
 		EXPECT_EQ(signed_item(hints, size_field), 54) << "size field " << size_field;
 	EXPECT_EQ(signed_item(hints, 17), c.gravity);
 
-	// With no window manager the server puts both windows where the hints say.
 	Window icon = icon_window_of(display, main_window);
 	for (Window window : {main_window, icon}) {
 		WindowPlace place;
@@ -189,6 +183,16 @@ TEST_P(Positions, SizeIsFixedAndPositionAndGravityFollowTheGeometry)
 		EXPECT_EQ(place.x, c.x) << "window " << window;
 		EXPECT_EQ(place.y, c.y) << "window " << window;
 	}
+}
+
+TEST_P(Positions, SizeIsFixedAndPositionAndGravityFollowTheGeometry)
+{
+	const PositionCase &c = GetParam();
+	std::vector<std::string> args = c.position_args;
+	args.insert(args.end(), {"-u", "1000"});
+	Pixels seen;
+	ASSERT_TRUE(start_and_wait_for_first_column(this, all_cpus_file(BOOT), args, default_first_column(), &seen));
+	expect_placed(session.server.display, main_window, c);
 }
 
 // On the 1280x1024 screen a negative offset is counted from the far edge to
@@ -208,6 +212,38 @@ const PositionCase GEOMETRIES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Geometries, Positions, ::testing::ValuesIn(GEOMETRIES), case_label<PositionCase>);
+
+// Off the screen the tile can't be read back, so these wait for the map alone.
+using FarPositions = Positions;
+
+TEST_P(FarPositions, OffsetsAreClampedToWhatXCoordinatesHold)
+{
+	const PositionCase &c = GetParam();
+	std::vector<std::string> args = c.position_args;
+	args.insert(args.end(), {"-dev", counter_path(session), "-u", "1000"});
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT)));
+	ASSERT_TRUE(launch_applet(&session, args, &main_window));
+	Display *display = session.server.display;
+	Wait wait = begin_wait(READY_MS);
+	WindowPlace place = {};
+	while (!window_place(display, main_window, &place) || place.map_state != IsViewable)
+		ASSERT_TRUE(process_running(&session.applet) && keep_waiting(&wait)) << process_report(session.applet);
+	expect_placed(display, main_window, c);
+}
+
+// X carries coordinates as signed 16-bit numbers: the tile's far edge stops
+// at 32767, so its corner at 32767-54 = 32713, and its near edge at -32768
+// (1280-54-99999 = -98773 and 1024-54-99999 = -98029 are beyond it). Offsets
+// past what an int holds, and leading zeros, are read the same way.
+const PositionCase FAR_GEOMETRIES[] = {
+	{"beyond16Bits", {"-position", "+99999+99999"}, 32713, 32713, NorthWestGravity},
+	{"int32Max", {"-position", "+2147483647+0"}, 32713, 0, NorthWestGravity},
+	{"beyondInt32", {"-position", "+99999999999+40000"}, 32713, 32713, NorthWestGravity},
+	{"farNegative", {"-position", "-99999-99999"}, -32768, -32768, SouthEastGravity},
+	{"leadingZeros", {"-position", "+000000000010+0000000000000020"}, 10, 20, NorthWestGravity},
+};
+
+INSTANTIATE_TEST_SUITE_P(Geometries, FarPositions, ::testing::ValuesIn(FAR_GEOMETRIES), case_label<PositionCase>);
 
 // The same table under a window manager that keeps to the hints: Openbox
 // honours USPosition and the window gravity, so the corner of its frame that
