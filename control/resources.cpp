@@ -37,16 +37,20 @@ XrmDatabase gather_resources(Display *display, int screen)
 	return database;
 }
 
-// The value of NAME.option or DOVIK.option, or nullptr.
+// The value of NAME.option or DOVIK.option, or nullptr. The instance name is
+// looked up as one part of the resource name, whatever it holds, as X toolkit
+// programs do: a name with a dot, or an empty one, then matches no resource
+// line of its own (the dots of a line part its names), but the class and the
+// loose resources still apply. Spelt out as a text, such a name would split
+// into a different number of parts than the class and match nothing at all.
 const char *resource_value(XrmDatabase database, const char *option)
 {
-	// 49 characters of name, a dot, the longest option name and the NUL fit.
-	char name[80], class_name[80];
-	snprintf(name, sizeof name, "%s.%s", settings.instance_name, option);
-	snprintf(class_name, sizeof class_name, "DOVIK.%s", option);
-	char *type = nullptr;
+	const XrmQuark option_quark = XrmStringToQuark(option);
+	XrmQuark names[] = {XrmStringToQuark(settings.instance_name), option_quark, NULLQUARK};
+	XrmQuark classes[] = {XrmStringToQuark("DOVIK"), option_quark, NULLQUARK};
+	XrmRepresentation type = NULLQUARK;
 	XrmValue value = {};
-	if (!XrmGetResource(database, name, class_name, &type, &value) || value.addr == nullptr)
+	if (!XrmQGetResource(database, names, classes, &type, &value) || value.addr == nullptr)
 		return nullptr;
 	return value.addr;
 }

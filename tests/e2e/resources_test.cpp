@@ -134,6 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
         // -name chooses the set; the name itself is no resource.
         OrderCase{"otherName", "dovik.title: dovik's\ncpu0.title: cpu0's\n", "", {"-name", "cpu0"}, "cpu0",
                   "cpu0's"},
+        // A name with a dot, or none, can't be a part of a resource line: the
+        // class still applies, and a line spelt with the name's parts does not.
+        OrderCase{"dottedName", "DOVIK.title: by class\ncpu.0.title: by the name's parts\n", "",
+                  {"-name", "cpu.0"}, "cpu.0", "by class"},
+        OrderCase{"emptyName", "DOVIK.title: by class\n", "", {"-name", ""}, "", "by class"},
         OrderCase{"nameUnchangedByResources", "dovik.name: other\nother.title: other's\n", "", {}, "dovik",
                   "dovik"},
         OrderCase{"nameViaXrmIgnored", "", "", {"-xrm", "dovik.name: other"}, "dovik", "dovik"},
