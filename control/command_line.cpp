@@ -146,10 +146,12 @@ void print_usage(int exit_status)
 	puts("-tooltip        show the figures while the pointer is on the tile");
 	puts("-name <name>    the instance name, for WM_CLASS and X resources");
 	puts("-xrm <resource> an X resource line, as in ~/.Xresources");
-	puts("-left <command>\texecute command on a left click instead");
-	puts("-middle <command>\texecute command on a middle click instead");
-	puts("-right <command>\texecute command on a right click instead");
+	puts("-left <cmd>     execute command on a left click instead");
+	puts("-middle <cmd>   execute command on a middle click instead");
+	puts("-right <cmd>    execute command on a right click instead");
 	puts("-nowheel        the mouse wheel executes no command");
+	puts("--version       print version and exit, as -V does");
+	puts("--help          print this message, as -h does");
 	putchar('\n');
 	end_after_text(exit_status);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "control/command_line.h"
+#include "control/options.h"
 #include "control/settings.h"
 #include "tests/support/child_output.h"
 #include "tests/support/program_texts.h"
@@ -613,6 +614,54 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		EXPECT_EQ(run.status, c.status);
 		EXPECT_EQ(run.output, c.output);
 	}
+}
+
+// The help text's lines, with tabs expanded to the next multiple of 8 as a terminal shows them.
+std::vector<std::string> shown_lines(const std::string &text)
+{
+	std::vector<std::string> lines(1);
+	for (char c : text) {
+		if (c == '\n')
+			lines.emplace_back();
+		else if (c == '\t')
+			lines.back().append(8 - lines.back().size() % 8, ' ');
+		else
+			lines.back().push_back(c);
+	}
+	return lines;
+}
+
+// The first 22 option lines keep their old layout, tabs and all (the USAGE
+// cases check them byte for byte). Every line after "-idle" shows its text at
+// column 16, where the padded ones among the first put it, and together the
+// lines name every option the program takes, under each spelling.
+TEST(CommandLineTest, HelpLinesAfterTheFirstOnesShowTheirTextAtColumn16AndNameEveryOption)
+{
+	const ParseRun run = run_parser({"-h"});
+	const std::vector<std::string> lines = shown_lines(run.output);
+	size_t first_new = 0;
+	while (first_new < lines.size() && lines[first_new].rfind("-idle ", 0) != 0)
+		++first_new;
+	ASSERT_LT(first_new, lines.size()) << run.output;
+	std::string named;
+	for (size_t i = 0; i < lines.size(); ++i) {
+		const std::string &line = lines[i];
+		if (line.empty() || line[0] != '-')
+			continue;
+		named += " " + line.substr(0, line.find("  ")) + " ";
+		if (i <= first_new)
+			continue;
+		SCOPED_TRACE(line);
+		ASSERT_GT(line.size(), 16u);
+		EXPECT_EQ(line[15], ' ');
+		EXPECT_NE(line[16], ' ');
+		EXPECT_EQ(line.find('\t'), std::string::npos);
+	}
+	std::vector<std::string> spellings = {"--version", "-h", "-H", "-help", "--help"};
+	for (const OptionEntry &option : OPTIONS)
+		spellings.push_back(option.name);
+	for (const std::string &spelling : spellings)
+		EXPECT_NE(named.find(" " + spelling + " "), std::string::npos) << spelling << " is not listed";
 }
 
 TEST(CommandLineTest, HelpOrVersionThatCannotBeWrittenEndsWithStatusOne)

@@ -35,10 +35,12 @@ inline constexpr char USAGE_TEXT[] =
 	"-tooltip        show the figures while the pointer is on the tile\n"
 	"-name <name>    the instance name, for WM_CLASS and X resources\n"
 	"-xrm <resource> an X resource line, as in ~/.Xresources\n"
-	"-left <command>\texecute command on a left click instead\n"
-	"-middle <command>\texecute command on a middle click instead\n"
-	"-right <command>\texecute command on a right click instead\n"
+	"-left <cmd>     execute command on a left click instead\n"
+	"-middle <cmd>   execute command on a middle click instead\n"
+	"-right <cmd>    execute command on a right click instead\n"
 	"-nowheel        the mouse wheel executes no command\n"
+	"--version       print version and exit, as -V does\n"
+	"--help          print this message, as -h does\n"
 	"\n";
 inline constexpr char CPU_LIMIT_TEXT[] =
 	"dovik: The maximum number of CPUs supported was restricted to 16 at compilation\n";
