@@ -183,8 +183,15 @@ bool apply_number(OptionId id, const char *value)
 	}
 }
 
-// The colours: true when id is one. The *_given flags tell a chosen segment
-// colour from one derived from the foreground.
+// A state's own colour, marked as given so that it is not derived.
+void store_state_colour(CpuState state, const char *value)
+{
+	copy_bounded(settings.state_colors[state], value, COLOR_WIDTH);
+	settings.state_color_given[state] = 1;
+}
+
+// The colours: true when id is one. The state_color_given flags tell a chosen
+// state colour from one derived from the background or the foreground.
 bool apply_colour(OptionId id, const char *value)
 {
 	switch (id) {
@@ -194,21 +201,17 @@ bool apply_colour(OptionId id, const char *value)
 	case OPT_FG:
 		copy_bounded(settings.fg_color, value, COLOR_WIDTH);
 		return true;
-	case OPT_SYS:
-		copy_bounded(settings.sys_color, value, COLOR_WIDTH);
-		settings.sys_color_given = 1;
+	case OPT_USER:
+		store_state_colour(STATE_USER, value);
 		return true;
 	case OPT_NICE:
-		copy_bounded(settings.nice_color, value, COLOR_WIDTH);
-		settings.nice_color_given = 1;
+		store_state_colour(STATE_NICE, value);
 		return true;
-	case OPT_USER:
-		copy_bounded(settings.user_color, value, COLOR_WIDTH);
-		settings.user_color_given = 1;
+	case OPT_SYS:
+		store_state_colour(STATE_SYSTEM, value);
 		return true;
 	case OPT_IDLE:
-		copy_bounded(settings.idle_color, value, COLOR_WIDTH);
-		settings.idle_color_given = 1;
+		store_state_colour(STATE_IDLE, value);
 		return true;
 	default:
 		return false;

@@ -21,10 +21,8 @@ void set_defaults()
 	copy_bounded(settings.title, "dovik", TEXT_WIDTH);
 	copy_bounded(settings.display_name, "", DISPLAY_WIDTH);
 	copy_bounded(settings.position, "", TEXT_WIDTH);
-	copy_bounded(settings.sys_color, "", COLOR_WIDTH);
-	copy_bounded(settings.nice_color, "", COLOR_WIDTH);
-	copy_bounded(settings.user_color, "", COLOR_WIDTH);
-	copy_bounded(settings.idle_color, "", COLOR_WIDTH);
+	for (char *color : settings.state_colors)
+		copy_bounded(color, "", COLOR_WIDTH);
 	settings.pushed_in = 1;
 	settings.wait_for_events = 0;
 	settings.scale = 1;

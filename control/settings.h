@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "sampling/cpu_states.h"
+
 // Widths of the text fields, counting the terminating NUL.
 enum : uint32_t {
 	COLOR_WIDTH = 50,       // every colour
@@ -30,17 +32,11 @@ struct Settings {
 	int32_t withdrawn;               // 1: start withdrawn, for docking
 	int32_t iconic;                  // 1: start iconic
 	char exe_command[DEVICE_WIDTH];  // the click command as given; empty runs nothing
-	int32_t sys_color_given;         // 1: sys_color came from the command line
-	int32_t nice_color_given;        // 1: nice_color came from the command line
-	int32_t user_color_given;        // 1: user_color came from the command line
-	int32_t idle_color_given;        // 1: idle_color came from the command line
+	int32_t state_color_given[STATE_COUNT];  // 1: that state's colour came from the command line
 	char title[TEXT_WIDTH];          // window name and icon name
 	char display_name[DISPLAY_WIDTH]; // empty: Xlib's default display
 	char position[TEXT_WIDTH];       // X geometry text, empty for none
-	char sys_color[COLOR_WIDTH];
-	char nice_color[COLOR_WIDTH];
-	char user_color[COLOR_WIDTH];
-	char idle_color[COLOR_WIDTH];
+	char state_colors[STATE_COUNT][COLOR_WIDTH];  // each state's colour (-user, -nice, -sys, -idle), in the order of CpuState
 	int32_t pushed_in;               // 1: sunken frame, 0: raised (-standout)
 	int32_t wait_for_events;         // 1: between ticks, sleep until an X event or the next update (-wait)
 	int32_t scale;                   // each tile pixel drawn as a scale x scale block, 1..4

@@ -83,16 +83,37 @@ bool create_frame_pixmap(Display *display, Window root_window)
 	return true;
 }
 
+// The colour a state gets when the command line gives it none: the background
+// or the foreground colour, as it is (darker_by 0) or darkened by darker_by.
+struct DefaultColour {
+	bool from_background;
+	float darker_by;
+};
+
+// In the order of CpuState.
+static constexpr DefaultColour DEFAULT_COLOURS[] = {
+	{false, 1.4f},  // user: a darker shade of the foreground
+	{false, 1.2f},  // nice: a shade less dark than user's
+	{false, 0.0f},  // system: the foreground itself
+	{true, 0.0f},   // idle: the background, so idle time shows as empty well
+};
+static_assert(sizeof DEFAULT_COLOURS / sizeof DEFAULT_COLOURS[0] == STATE_COUNT, "a default colour for each state");
+
+static unsigned long state_pixel(CpuState state, Display *display, Window root_window)
+{
+	if (settings.state_color_given[state])
+		return alloc_named_color(settings.state_colors[state], display, root_window);
+	const DefaultColour &colour = DEFAULT_COLOURS[state];
+	const char *base = colour.from_background ? settings.bg_color : settings.fg_color;
+	if (colour.darker_by == 0.0f)
+		return alloc_named_color(base, display, root_window);
+	return darker_color_pixel(base, display, root_window, colour.darker_by);
+}
+
 void alloc_segment_pixels(Display *display, Window root_window)
 {
-	palette.idle_pixel = alloc_named_color(settings.idle_color_given ? settings.idle_color : settings.bg_color,
-	                                       display, root_window);
-	palette.sys_pixel = alloc_named_color(settings.sys_color_given ? settings.sys_color : settings.fg_color,
-	                                      display, root_window);
-	palette.nice_pixel = settings.nice_color_given
-	                         ? alloc_named_color(settings.nice_color, display, root_window)
-	                         : darker_color_pixel(settings.fg_color, display, root_window, 1.2f);
-	palette.user_pixel = settings.user_color_given
-	                         ? alloc_named_color(settings.user_color, display, root_window)
-	                         : darker_color_pixel(settings.fg_color, display, root_window, 1.4f);
+	for (int place = 0; place < STATE_COUNT; place++) {
+		const CpuState state = stacked_state(place);
+		palette.state_pixels[state] = state_pixel(state, display, root_window);
+	}
 }

@@ -3,13 +3,12 @@
 #pragma once
 #include <X11/Xlib.h>
 
+#include "sampling/cpu_states.h"
+
 struct Palette {
 	unsigned long bg_pixel;    // window background, graphics context background
 	unsigned long fg_pixel;    // window border, graphics context foreground
-	unsigned long idle_pixel;
-	unsigned long sys_pixel;
-	unsigned long nice_pixel;
-	unsigned long user_pixel;
+	unsigned long state_pixels[STATE_COUNT];  // each state's segments, in the order of CpuState
 };
 
 extern Palette palette;
@@ -19,5 +18,6 @@ extern Palette palette;
 // prints the image library's status and returns false.
 bool create_frame_pixmap(Display *display, Window root_window);
 
-// Allocates the idle, system, nice and user pixels; a failed colour is pixel 0.
+// Allocates the pixel of each state, from idle at the top of the stack to
+// user at its bottom; a failed colour is pixel 0.
 void alloc_segment_pixels(Display *display, Window root_window);

@@ -26,27 +26,20 @@ enum StackPainter { PAINT_BAR, PAINT_HISTORY_COLUMN };
 // Idle from the top, then system, nice, and user at the bottom.
 static void paint_stack(const SegmentHeights &heights, StackPainter painter)
 {
-	const struct {
-		unsigned long pixel;
-		int height;
-	} segments[4] = {
-		{palette.idle_pixel, heights.idle},
-		{palette.sys_pixel, heights.system},
-		{palette.nice_pixel, heights.nice},
-		{palette.user_pixel, heights.user},
-	};
 	int top = WELL_TOP;
-	for (const auto &segment : segments) {
-		set_foreground(segment.pixel);
+	for (int place = 0; place < STATE_COUNT; place++) {
+		const CpuState state = stacked_state(place);
+		const int height = heights.rows[state];
+		set_foreground(palette.state_pixels[state]);
 		if (painter == PAINT_BAR)
-			fill_tile_rectangle(BAR_X, top, BAR_WIDTH, segment.height);
+			fill_tile_rectangle(BAR_X, top, BAR_WIDTH, height);
 		else if (settings.scale == 1)
 			// Butt caps leave the end point to the next segment.
 			XDrawLine(dock.display, dock.pixmap, dock.gc, NEWEST_HISTORY_X, top, NEWEST_HISTORY_X,
-			          top + segment.height);
+			          top + height);
 		else
-			fill_tile_rectangle(NEWEST_HISTORY_X, top, 1, segment.height);
-		top += segment.height;
+			fill_tile_rectangle(NEWEST_HISTORY_X, top, 1, height);
+		top += height;
 	}
 }
 
@@ -79,27 +72,29 @@ static XRectangle scaled_rectangle(int x, int y, int width, int height)
 	return rectangle;
 }
 
-// The segments of every group, gathered by colour: four requests for the whole well.
-static XRectangle core_segments[4][HISTORY_COLUMNS];
+// The segments of every group, gathered by colour: one request for each state for the whole well.
+static XRectangle core_segments[STATE_COUNT][HISTORY_COLUMNS];
 
 void draw_cores(const SegmentHeights *heights, uint32_t groups, uint32_t column_width)
 {
 	const int width = static_cast<int>(column_width);
-	int counts[4] = {0, 0, 0, 0};
+	int counts[STATE_COUNT] = {};
 	for (uint32_t group = 0; group < groups && group < HISTORY_COLUMNS; group++) {
 		const int x = HISTORY_X + static_cast<int>(group) * width;
-		const int stack[4] = {heights[group].idle, heights[group].system, heights[group].nice, heights[group].user};
 		int top = WELL_TOP;
-		for (int segment = 0; segment < 4; segment++) {
-			if (stack[segment] > 0)
-				core_segments[segment][counts[segment]++] = scaled_rectangle(x, top, width, stack[segment]);
-			top += stack[segment];
+		for (int place = 0; place < STATE_COUNT; place++) {
+			const CpuState state = stacked_state(place);
+			const int height = heights[group].rows[state];
+			if (height > 0)
+				core_segments[state][counts[state]++] = scaled_rectangle(x, top, width, height);
+			top += height;
 		}
 	}
-	const unsigned long pixels[4] = {palette.idle_pixel, palette.sys_pixel, palette.nice_pixel, palette.user_pixel};
-	for (int segment = 0; segment < 4; segment++) {
-		set_foreground(pixels[segment]);
-		XFillRectangles(dock.display, dock.pixmap, dock.gc, core_segments[segment], counts[segment]);
+	// Painted in the order of the stack, as a single column is.
+	for (int place = 0; place < STATE_COUNT; place++) {
+		const CpuState state = stacked_state(place);
+		set_foreground(palette.state_pixels[state]);
+		XFillRectangles(dock.display, dock.pixmap, dock.gc, core_segments[state], counts[state]);
 	}
 	const int used = static_cast<int>(groups) * width;
 	if (used < HISTORY_COLUMNS) {

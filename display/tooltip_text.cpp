@@ -4,24 +4,25 @@
 
 #include <cstdio>
 
-static const char *const STATE_NAMES[4] = {"user", "nice", "system", "idle"};
-
-void format_tooltip_text(TooltipText *text, const float percentages[4], int busiest_cpu, float busy_percentage)
+void format_tooltip_text(TooltipText *text, const float percentages[STATE_COUNT], int busiest_cpu,
+                         float busy_percentage)
 {
-	for (int k = 0; k < 4; k++)
-		snprintf(text->lines[k], TOOLTIP_LINE_WIDTH, "%-7s%5.1f%%", STATE_NAMES[k],
-		         static_cast<double>(percentages[k]));
-	text->line_count = 4;
+	for (int state = 0; state < STATE_COUNT; state++)
+		snprintf(text->lines[state], TOOLTIP_LINE_WIDTH, "%-7s%5.1f%%", STATE_NAMES[state],
+		         static_cast<double>(percentages[state]));
+	text->line_count = STATE_COUNT;
 	if (busiest_cpu >= 0) {
-		snprintf(text->lines[4], TOOLTIP_LINE_WIDTH, "busiest CPU %d: %.1f%%", busiest_cpu,
+		snprintf(text->lines[STATE_COUNT], TOOLTIP_LINE_WIDTH, "busiest CPU %d: %.1f%%", busiest_cpu,
 		         static_cast<double>(busy_percentage));
-		text->line_count = 5;
+		text->line_count = STATE_COUNT + 1;
 	}
 }
 
 void widest_tooltip_text(TooltipText *text, int with_busiest_cpu)
 {
-	const float full[4] = {100.0f, 100.0f, 100.0f, 100.0f};
+	float full[STATE_COUNT];
+	for (float &percentage : full)
+		percentage = 100.0f;
 	// The Linux layer numbers CPUs below 65536.
 	format_tooltip_text(text, full, with_busiest_cpu ? 65535 : -1, 100.0f);
 }

@@ -2,14 +2,18 @@
 // The tooltip's text: the bar's split, and with -cores the busiest CPU, as percentages with one decimal.
 #pragma once
 
-constexpr int TOOLTIP_MAX_LINES = 5;
+#include "sampling/cpu_states.h"
+
+// A line for each state, and one for the busiest CPU.
+constexpr int TOOLTIP_MAX_LINES = STATE_COUNT + 1;
 constexpr int TOOLTIP_LINE_WIDTH = 32;
 
 // What the tooltip shows, handed over at each update: the bar's split in per
-// cent (user, nice, system, idle) and, with -cores, the busiest CPU with its
-// busy share. busiest_cpu is -1 when there is no CPU to name.
+// cent (one share for each state, in the order of CpuState) and, with
+// -cores, the busiest CPU with its busy share. busiest_cpu is -1 when there is
+// no CPU to name.
 struct TooltipFigures {
-	float percentages[4];
+	float percentages[STATE_COUNT];
 	int busiest_cpu;
 	float busy_percentage;
 };
@@ -19,10 +23,11 @@ struct TooltipText {
 	int line_count;
 };
 
-// Writes "user", "nice", "system" and "idle" lines from percentages (in that
-// order), and a "busiest" line for busiest_cpu with its busy percentage when
-// busiest_cpu is 0 or more.
-void format_tooltip_text(TooltipText *text, const float percentages[4], int busiest_cpu, float busy_percentage);
+// Writes a line for each state ("user", "nice", "system", "idle") from its
+// percentage (in the order of CpuState), and a "busiest" line for busiest_cpu
+// with its busy percentage when busiest_cpu is 0 or more.
+void format_tooltip_text(TooltipText *text, const float percentages[STATE_COUNT], int busiest_cpu,
+                         float busy_percentage);
 
 // The widest text format_tooltip_text can write, for sizing the popup once.
 void widest_tooltip_text(TooltipText *text, int with_busiest_cpu);

@@ -220,17 +220,17 @@ NOT_GUIDING bool model_apply(int option, const char *value, Prediction *p)
 	} else if (name == "-fg") {
 		model_text(s.fg_color, sizeof s.fg_color, value);
 	} else if (name == "-sys") {
-		model_text(s.sys_color, sizeof s.sys_color, value);
-		s.sys_color_given = 1;
+		model_text(s.state_colors[STATE_SYSTEM], sizeof s.state_colors[STATE_SYSTEM], value);
+		s.state_color_given[STATE_SYSTEM] = 1;
 	} else if (name == "-nice") {
-		model_text(s.nice_color, sizeof s.nice_color, value);
-		s.nice_color_given = 1;
+		model_text(s.state_colors[STATE_NICE], sizeof s.state_colors[STATE_NICE], value);
+		s.state_color_given[STATE_NICE] = 1;
 	} else if (name == "-user") {
-		model_text(s.user_color, sizeof s.user_color, value);
-		s.user_color_given = 1;
+		model_text(s.state_colors[STATE_USER], sizeof s.state_colors[STATE_USER], value);
+		s.state_color_given[STATE_USER] = 1;
 	} else if (name == "-idle") {
-		model_text(s.idle_color, sizeof s.idle_color, value);
-		s.idle_color_given = 1;
+		model_text(s.state_colors[STATE_IDLE], sizeof s.state_colors[STATE_IDLE], value);
+		s.state_color_given[STATE_IDLE] = 1;
 	} else if (name == "-u") {
 		const int32_t n = model_number(value);
 		s.update_interval = n < 2 ? 1 : n;
@@ -367,10 +367,10 @@ NOT_GUIDING void check_record(const Settings &s, const Settings &m)
 		{"title", s.title, m.title, sizeof s.title},
 		{"display_name", s.display_name, m.display_name, sizeof s.display_name},
 		{"position", s.position, m.position, sizeof s.position},
-		{"sys_color", s.sys_color, m.sys_color, sizeof s.sys_color},
-		{"nice_color", s.nice_color, m.nice_color, sizeof s.nice_color},
-		{"user_color", s.user_color, m.user_color, sizeof s.user_color},
-		{"idle_color", s.idle_color, m.idle_color, sizeof s.idle_color},
+		{"sys_color", s.state_colors[STATE_SYSTEM], m.state_colors[STATE_SYSTEM], sizeof s.state_colors[STATE_SYSTEM]},
+		{"nice_color", s.state_colors[STATE_NICE], m.state_colors[STATE_NICE], sizeof s.state_colors[STATE_NICE]},
+		{"user_color", s.state_colors[STATE_USER], m.state_colors[STATE_USER], sizeof s.state_colors[STATE_USER]},
+		{"idle_color", s.state_colors[STATE_IDLE], m.state_colors[STATE_IDLE], sizeof s.state_colors[STATE_IDLE]},
 	};
 	for (const auto &t : texts) {
 		if (!text_ok(t.field, t.width, t.expected))
@@ -387,10 +387,10 @@ NOT_GUIDING void check_record(const Settings &s, const Settings &m)
 		{"cpu", s.cpu, m.cpu},
 		{"withdrawn", s.withdrawn, m.withdrawn},
 		{"iconic", s.iconic, m.iconic},
-		{"sys_color_given", s.sys_color_given, m.sys_color_given},
-		{"nice_color_given", s.nice_color_given, m.nice_color_given},
-		{"user_color_given", s.user_color_given, m.user_color_given},
-		{"idle_color_given", s.idle_color_given, m.idle_color_given},
+		{"sys_color_given", s.state_color_given[STATE_SYSTEM], m.state_color_given[STATE_SYSTEM]},
+		{"nice_color_given", s.state_color_given[STATE_NICE], m.state_color_given[STATE_NICE]},
+		{"user_color_given", s.state_color_given[STATE_USER], m.state_color_given[STATE_USER]},
+		{"idle_color_given", s.state_color_given[STATE_IDLE], m.state_color_given[STATE_IDLE]},
 		{"pushed_in", s.pushed_in, m.pushed_in},
 		{"wait_for_events", s.wait_for_events, m.wait_for_events},
 		{"scale", s.scale, m.scale},

@@ -51,20 +51,20 @@ size_t per_cpu_room = sizeof static_records;
 // sysctl's records count interrupt time as system time.
 void take_sysctl_record(const long *slots)
 {
-	current_counters.user = static_cast<uint64_t>(slots[CP_USER]);
-	current_counters.nice = static_cast<uint64_t>(slots[CP_NICE]);
-	current_counters.system =
+	current_counters.ticks[STATE_USER] = static_cast<uint64_t>(slots[CP_USER]);
+	current_counters.ticks[STATE_NICE] = static_cast<uint64_t>(slots[CP_NICE]);
+	current_counters.ticks[STATE_SYSTEM] =
 	    static_cast<uint64_t>(slots[CP_SYS]) + static_cast<uint64_t>(slots[CP_INTR]);
-	current_counters.idle = static_cast<uint64_t>(slots[CP_IDLE]);
+	current_counters.ticks[STATE_IDLE] = static_cast<uint64_t>(slots[CP_IDLE]);
 }
 
 // The kernel variable's interrupt time is not shown at all.
 void take_kvm_record(const long *slots)
 {
-	current_counters.user = static_cast<uint64_t>(slots[CP_USER]);
-	current_counters.nice = static_cast<uint64_t>(slots[CP_NICE]);
-	current_counters.system = static_cast<uint64_t>(slots[CP_SYS]);
-	current_counters.idle = static_cast<uint64_t>(slots[CP_IDLE]);
+	current_counters.ticks[STATE_USER] = static_cast<uint64_t>(slots[CP_USER]);
+	current_counters.ticks[STATE_NICE] = static_cast<uint64_t>(slots[CP_NICE]);
+	current_counters.ticks[STATE_SYSTEM] = static_cast<uint64_t>(slots[CP_SYS]);
+	current_counters.ticks[STATE_IDLE] = static_cast<uint64_t>(slots[CP_IDLE]);
 }
 
 // Sizes the per-CPU buffer from the table size the kernel reports, so that a
@@ -158,7 +158,7 @@ void read_cpu_counters()
 	}
 
 	if (settings.nonice) {
-		current_counters.idle += current_counters.nice;
-		current_counters.nice = 0;
+		current_counters.ticks[STATE_IDLE] += current_counters.ticks[STATE_NICE];
+		current_counters.ticks[STATE_NICE] = 0;
 	}
 }

@@ -3,15 +3,14 @@
 #pragma once
 #include <cstdint>
 
+#include "sampling/cpu_states.h"
+
 // CPUs the -cpu option can choose.
 constexpr int MAX_CPUS = 16;
 
 // Statistics-clock ticks since boot, summed over the CPUs the source covers.
 struct CpuCounters {
-	uint64_t user;
-	uint64_t nice;
-	uint64_t system;
-	uint64_t idle;
+	uint64_t ticks[STATE_COUNT];  // one counter for each shown state, in the order of CpuState
 };
 
 extern CpuCounters current_counters;

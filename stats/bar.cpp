@@ -9,13 +9,15 @@
 #include "display/render.h"
 #include "display/tile_geometry.h"
 
-CpuDeltas bar_deltas = {0, 0, 0, 0};
-SegmentHeights bar_heights = {0, 0, 0, 0};
-AverageRing average_ring = {nullptr, 0, 0, {0.0f, 0.0f, 0.0f, 0.0f}};
+CpuDeltas bar_deltas = {};
+SegmentHeights bar_heights = {};
+AverageRing average_ring = {nullptr, 0, 0, {}};
 
-// Bytes of one ring entry: four deltas and the padding word.
-static constexpr int64_t ENTRY_BYTES = 40;
-static_assert(sizeof(AverageEntry) == ENTRY_BYTES, "ring entries are five 64-bit words");
+// Bytes of one ring entry, as the failure message counts them: a 64-bit delta
+// for each state and the 64-bit padding word, 40 bytes with four states.
+static constexpr int64_t ENTRY_BYTES = (STATE_COUNT + 1) * sizeof(uint64_t);
+static_assert(sizeof(AverageEntry) == ENTRY_BYTES,
+              "a ring entry is one 64-bit word for each state's delta and one padding word, with no gap");
 
 uint64_t clamped_delta(uint64_t later, uint64_t earlier)
 {
@@ -27,27 +29,37 @@ uint64_t clamped_delta(uint64_t later, uint64_t earlier)
 CpuDeltas counter_deltas(const CpuCounters &later, const CpuCounters &earlier)
 {
 	CpuDeltas deltas;
-	deltas.user = clamped_delta(later.user, earlier.user);
-	deltas.nice = clamped_delta(later.nice, earlier.nice);
-	deltas.system = clamped_delta(later.system, earlier.system);
-	deltas.idle = clamped_delta(later.idle, earlier.idle);
+	for (int state = 0; state < STATE_COUNT; state++)
+		deltas.ticks[state] = clamped_delta(later.ticks[state], earlier.ticks[state]);
 	return deltas;
 }
 
 SegmentHeights split_deltas(const CpuDeltas &deltas, uint32_t usable_height)
 {
-	float amounts[4] = {static_cast<float>(deltas.user), static_cast<float>(deltas.nice),
-	                    static_cast<float>(deltas.system), static_cast<float>(deltas.idle)};
-	uint64_t total = deltas.user + deltas.nice + deltas.system + deltas.idle;
+	float amounts[STATE_COUNT];
+	uint64_t total = 0;
+	for (int state = 0; state < STATE_COUNT; state++) {
+		amounts[state] = static_cast<float>(deltas.ticks[state]);
+		total += deltas.ticks[state];
+	}
 	return split_heights(amounts, total, usable_height);
 }
 
 // Float sums at or beyond this don't fit the 64-bit total.
 static constexpr float TOTAL_LIMIT = 18446744073709551616.0f;  // 2^64
 
-uint64_t averages_total(const float averages[4])
+// The amounts added in single precision, first to last.
+static float sum_in_order(const float amounts[STATE_COUNT])
 {
-	float sum = ((averages[0] + averages[1]) + averages[2]) + averages[3];
+	float sum = amounts[0];
+	for (int state = 1; state < STATE_COUNT; state++)
+		sum += amounts[state];
+	return sum;
+}
+
+uint64_t averages_total(const float averages[STATE_COUNT])
+{
+	float sum = sum_in_order(averages);
 	// A sum drifted below zero has no share to split; converting it (or NaN,
 	// or one beyond 64 bits) to an unsigned total would be undefined.
 	if (!(sum >= 1.0f))
@@ -57,7 +69,7 @@ uint64_t averages_total(const float averages[4])
 	return static_cast<uint64_t>(sum);
 }
 
-SegmentHeights split_averages(const float averages[4], uint32_t usable_height)
+SegmentHeights split_averages(const float averages[STATE_COUNT], uint32_t usable_height)
 {
 	return split_heights(averages, averages_total(averages), usable_height);
 }
@@ -95,23 +107,20 @@ static void update_average_ring()
 		const AverageEntry &oldest = ring.entries[ring.next_index];
 		float count = static_cast<float>(ring.count);
 		float remaining = static_cast<float>(ring.count - 1);
-		for (int k = 0; k < 4; k++) {
-			float old = static_cast<float>(oldest.deltas[k]);
-			ring.averages[k] = ((ring.averages[k] * count) - old) / remaining;
+		for (int state = 0; state < STATE_COUNT; state++) {
+			float old = static_cast<float>(oldest.deltas[state]);
+			ring.averages[state] = ((ring.averages[state] * count) - old) / remaining;
 		}
 		ring.count = ring.count - 1;
 	}
 
 	AverageEntry &entry = ring.entries[ring.next_index];
-	entry.deltas[0] = bar_deltas.user;
-	entry.deltas[1] = bar_deltas.nice;
-	entry.deltas[2] = bar_deltas.system;
-	entry.deltas[3] = bar_deltas.idle;
 	float count = static_cast<float>(ring.count);
 	float grown = static_cast<float>(ring.count + 1);
-	for (int k = 0; k < 4; k++) {
-		float added = static_cast<float>(entry.deltas[k]);
-		ring.averages[k] = (count * ring.averages[k] + added) / grown;
+	for (int state = 0; state < STATE_COUNT; state++) {
+		entry.deltas[state] = bar_deltas.ticks[state];
+		float added = static_cast<float>(entry.deltas[state]);
+		ring.averages[state] = (count * ring.averages[state] + added) / grown;
 	}
 	ring.count = ring.count + 1;
 
@@ -132,22 +141,16 @@ void update_bar()
 	draw_bar(bar_heights);
 }
 
-void bar_percentages(float percentages[4])
+void bar_percentages(float percentages[STATE_COUNT])
 {
-	float amounts[4];
-	if (settings.samples < 2) {
-		amounts[0] = static_cast<float>(bar_deltas.user);
-		amounts[1] = static_cast<float>(bar_deltas.nice);
-		amounts[2] = static_cast<float>(bar_deltas.system);
-		amounts[3] = static_cast<float>(bar_deltas.idle);
-	} else {
-		for (int k = 0; k < 4; k++)
-			amounts[k] = average_ring.averages[k];
-	}
-	float sum = ((amounts[0] + amounts[1]) + amounts[2]) + amounts[3];
-	for (int k = 0; k < 4; k++) {
-		float share = sum > 0.0f ? amounts[k] / sum * 100.0f : (k == 3 ? 100.0f : 0.0f);
+	float amounts[STATE_COUNT];
+	for (int state = 0; state < STATE_COUNT; state++)
+		amounts[state] = settings.samples < 2 ? static_cast<float>(bar_deltas.ticks[state])
+		                                      : average_ring.averages[state];
+	float sum = sum_in_order(amounts);
+	for (int state = 0; state < STATE_COUNT; state++) {
+		float share = sum > 0.0f ? amounts[state] / sum * 100.0f : (state == STATE_IDLE ? 100.0f : 0.0f);
 		// An average drifted just below zero is no time at all.
-		percentages[k] = share > 0.0f ? share : 0.0f;
+		percentages[state] = share > 0.0f ? share : 0.0f;
 	}
 }

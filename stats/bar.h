@@ -7,15 +7,12 @@
 
 // Growth of each counter between two readings, clamped at zero.
 struct CpuDeltas {
-	uint64_t user;
-	uint64_t nice;
-	uint64_t system;
-	uint64_t idle;
+	uint64_t ticks[STATE_COUNT];  // one delta for each shown state, in the order of CpuState
 };
 
-// One interval in the ring; the fifth word is padding nothing reads.
+// One interval in the ring: its deltas, then a padding word nothing reads.
 struct AverageEntry {
-	uint64_t deltas[4];
+	uint64_t deltas[STATE_COUNT];
 	uint64_t unused;
 };
 
@@ -23,7 +20,7 @@ struct AverageRing {
 	AverageEntry *entries;  // samples entries, allocated once at start-up
 	uint64_t count;         // entries in the average, 0..samples
 	uint64_t next_index;    // entry the next interval goes to
-	float averages[4];      // running means of user, nice, system, idle
+	float averages[STATE_COUNT];  // running means of the deltas, in the order of CpuState
 };
 
 extern CpuDeltas bar_deltas;
@@ -33,28 +30,29 @@ extern AverageRing average_ring;
 // later - earlier, or 0 when the counter stood still or went backwards.
 uint64_t clamped_delta(uint64_t later, uint64_t earlier);
 
-// The four clamped deltas of two readings.
+// The clamped deltas of two readings, one for each state.
 CpuDeltas counter_deltas(const CpuCounters &later, const CpuCounters &earlier);
 
 // Splits deltas in the counts form: each as a float, their integer sum as total.
 SegmentHeights split_deltas(const CpuDeltas &deltas, uint32_t usable_height);
 
-// The total of the averages form: ((user + nice) + system) + idle in single
-// precision, truncated toward zero; 0 when that sum is below 1 (or negative),
-// the largest total when it is beyond 64 bits.
-uint64_t averages_total(const float averages[4]);
+// The total of the averages form: the averages added in single precision in
+// the order of CpuState (((user + nice) + system) + idle), truncated toward
+// zero; 0 when that sum is below 1 (or negative), the largest total when it is
+// beyond 64 bits.
+uint64_t averages_total(const float averages[STATE_COUNT]);
 
 // Splits averages in the averages form: the floats as they are, averages_total as total.
-SegmentHeights split_averages(const float averages[4], uint32_t usable_height);
+SegmentHeights split_averages(const float averages[STATE_COUNT], uint32_t usable_height);
 
 // Allocates the ring for samples entries. On failure it prints the size it
 // asked for and returns false.
 bool allocate_average_ring();
 
-// The bar's split in per cent of its time, user, nice, system, idle: the
+// The bar's split in per cent of its time, one share for each state: the
 // shares of the amounts the bar was last split from (deltas, or averages with
 // samples of 2 or more). All idle when no time was counted.
-void bar_percentages(float percentages[4]);
+void bar_percentages(float percentages[STATE_COUNT]);
 
 // Forms the deltas of the latest reading, updates the ring, splits and draws the bar.
 void update_bar();

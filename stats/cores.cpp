@@ -19,13 +19,13 @@ static_assert(sizeof cores_view.heights / sizeof cores_view.heights[0] == HISTOR
 static CpuCounters record_counters(const long *record)
 {
 	CpuCounters counters;
-	counters.user = static_cast<uint64_t>(record[CP_USER]);
-	counters.nice = static_cast<uint64_t>(record[CP_NICE]);
-	counters.system = static_cast<uint64_t>(record[CP_SYS]) + static_cast<uint64_t>(record[CP_INTR]);
-	counters.idle = static_cast<uint64_t>(record[CP_IDLE]);
+	counters.ticks[STATE_USER] = static_cast<uint64_t>(record[CP_USER]);
+	counters.ticks[STATE_NICE] = static_cast<uint64_t>(record[CP_NICE]);
+	counters.ticks[STATE_SYSTEM] = static_cast<uint64_t>(record[CP_SYS]) + static_cast<uint64_t>(record[CP_INTR]);
+	counters.ticks[STATE_IDLE] = static_cast<uint64_t>(record[CP_IDLE]);
 	if (settings.nonice) {
-		counters.idle += counters.nice;
-		counters.nice = 0;
+		counters.ticks[STATE_IDLE] += counters.ticks[STATE_NICE];
+		counters.ticks[STATE_NICE] = 0;
 	}
 	return counters;
 }
@@ -50,20 +50,23 @@ static bool is_offline(const long *record)
 static CpuDeltas cpu_deltas(size_t cpu)
 {
 	if (cpu >= cpu_table.cpu_count || cpu >= cpu_table.previous_cpu_count)
-		return CpuDeltas{0, 0, 0, 0};
+		return CpuDeltas{};
 	const long *latest = cpu_table.latest + cpu * CPUSTATES;
 	const long *previous = cpu_table.previous + cpu * CPUSTATES;
 	if (is_offline(latest) || is_offline(previous))
-		return CpuDeltas{0, 0, 0, 0};
+		return CpuDeltas{};
 	return counter_deltas(record_counters(latest), record_counters(previous));
 }
 
 // Keeps the CPU whose interval was busiest; the first of equals stays.
 static void note_busy_share(size_t cpu, const CpuDeltas &deltas)
 {
-	const float busy = static_cast<float>(deltas.user) + static_cast<float>(deltas.nice) +
-	                   static_cast<float>(deltas.system);
-	const float total = busy + static_cast<float>(deltas.idle);
+	// Every state but idle is busy time, added in single precision, first to last.
+	float busy = 0.0f;
+	for (int state = 0; state < STATE_COUNT; state++)
+		if (state != STATE_IDLE)
+			busy += static_cast<float>(deltas.ticks[state]);
+	const float total = busy + static_cast<float>(deltas.ticks[STATE_IDLE]);
 	const float percentage = total > 0.0f ? busy / total * 100.0f : 0.0f;
 	if (cores_view.busiest_cpu < 0 || percentage > cores_view.busiest_percentage) {
 		cores_view.busiest_cpu = static_cast<int>(cpu);
@@ -79,15 +82,13 @@ void update_cores()
 	cores_view.busiest_percentage = 0.0f;
 	const CoresLayout &layout = cores_view.layout;
 	for (uint32_t group = 0; group < layout.groups; group++) {
-		CpuDeltas sum = {0, 0, 0, 0};
+		CpuDeltas sum = {};
 		const size_t first = static_cast<size_t>(group) * layout.group_size;
 		for (size_t cpu = first; cpu < first + layout.group_size && cpu < cpu_count; cpu++) {
 			const CpuDeltas deltas = cpu_deltas(cpu);
 			note_busy_share(cpu, deltas);
-			sum.user = saturated_sum(sum.user, deltas.user);
-			sum.nice = saturated_sum(sum.nice, deltas.nice);
-			sum.system = saturated_sum(sum.system, deltas.system);
-			sum.idle = saturated_sum(sum.idle, deltas.idle);
+			for (int state = 0; state < STATE_COUNT; state++)
+				sum.ticks[state] = saturated_sum(sum.ticks[state], deltas.ticks[state]);
 		}
 		cores_view.heights[group] = split_deltas(sum, USABLE_HEIGHT);
 	}

@@ -9,8 +9,8 @@
 
 uint64_t history_ticks = 0;
 // Zero until the first column, so that column shows everything since the counters began.
-CpuCounters history_reference = {0, 0, 0, 0};
-SegmentHeights history_heights = {0, 0, 0, 0};
+CpuCounters history_reference = {};
+SegmentHeights history_heights = {};
 
 void update_history()
 {

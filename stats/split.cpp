@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The four-way split of CPU time into whole pixel heights.
+// The split of CPU time among the shown states into whole pixel heights.
 #include "stats/split.h"
 
 #include <cmath>
@@ -26,34 +26,33 @@ static uint16_t capped_height(uint32_t height)
 	return height > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(height);
 }
 
-SegmentHeights split_heights(const float amounts[4], uint64_t total, uint32_t usable_height)
+SegmentHeights split_heights(const float amounts[STATE_COUNT], uint64_t total, uint32_t usable_height)
 {
-	SegmentHeights heights = {0, 0, 0, 0};
+	SegmentHeights heights = {};
 	if (total == 0) {
-		heights.idle = capped_height(usable_height);
+		heights.rows[STATE_IDLE] = capped_height(usable_height);
 		return heights;
 	}
 
 	float scale = static_cast<float>(usable_height) / static_cast<float>(total);
-	heights.user = share_pixels(amounts[0] * scale);
-	heights.nice = share_pixels(amounts[1] * scale);
-	heights.system = share_pixels(amounts[2] * scale);
-	heights.idle = share_pixels(amounts[3] * scale);
+	uint32_t sum = 0;
+	for (int state = 0; state < STATE_COUNT; state++) {
+		heights.rows[state] = share_pixels(amounts[state] * scale);
+		sum += heights.rows[state];
+	}
 
-	uint32_t sum = static_cast<uint32_t>(heights.user) + heights.nice + heights.system + heights.idle;
 	if (sum > usable_height) {
-		// Take the surplus from user first, then nice, system and idle.
+		// Take the surplus from the first state first, then from each next one.
 		uint32_t surplus = sum - usable_height;
-		uint16_t *order[4] = {&heights.user, &heights.nice, &heights.system, &heights.idle};
-		for (uint16_t *height : order) {
-			uint32_t taken = *height < surplus ? *height : surplus;
-			*height = static_cast<uint16_t>(*height - taken);
+		for (uint16_t &height : heights.rows) {
+			uint32_t taken = height < surplus ? height : surplus;
+			height = static_cast<uint16_t>(height - taken);
 			surplus -= taken;
 		}
 	} else if (sum < usable_height) {
 		// Only idle ever grows.
-		uint32_t others = static_cast<uint32_t>(heights.user) + heights.nice + heights.system;
-		heights.idle = capped_height(usable_height - others);
+		uint32_t others = sum - heights.rows[STATE_IDLE];
+		heights.rows[STATE_IDLE] = capped_height(usable_height - others);
 	}
 	return heights;
 }

@@ -121,17 +121,17 @@ std::string field_value(const Settings &s, Field field)
 	case WITHDRAWN: return std::to_string(s.withdrawn);
 	case ICONIC: return std::to_string(s.iconic);
 	case EXE_COMMAND: return bounded_text(s.exe_command, sizeof s.exe_command);
-	case SYS_GIVEN: return std::to_string(s.sys_color_given);
-	case NICE_GIVEN: return std::to_string(s.nice_color_given);
-	case USER_GIVEN: return std::to_string(s.user_color_given);
-	case IDLE_GIVEN: return std::to_string(s.idle_color_given);
+	case SYS_GIVEN: return std::to_string(s.state_color_given[STATE_SYSTEM]);
+	case NICE_GIVEN: return std::to_string(s.state_color_given[STATE_NICE]);
+	case USER_GIVEN: return std::to_string(s.state_color_given[STATE_USER]);
+	case IDLE_GIVEN: return std::to_string(s.state_color_given[STATE_IDLE]);
 	case TITLE: return bounded_text(s.title, sizeof s.title);
 	case DISPLAY_NAME: return bounded_text(s.display_name, sizeof s.display_name);
 	case POSITION: return bounded_text(s.position, sizeof s.position);
-	case SYS_COLOR: return bounded_text(s.sys_color, sizeof s.sys_color);
-	case NICE_COLOR: return bounded_text(s.nice_color, sizeof s.nice_color);
-	case USER_COLOR: return bounded_text(s.user_color, sizeof s.user_color);
-	case IDLE_COLOR: return bounded_text(s.idle_color, sizeof s.idle_color);
+	case SYS_COLOR: return bounded_text(s.state_colors[STATE_SYSTEM], sizeof s.state_colors[STATE_SYSTEM]);
+	case NICE_COLOR: return bounded_text(s.state_colors[STATE_NICE], sizeof s.state_colors[STATE_NICE]);
+	case USER_COLOR: return bounded_text(s.state_colors[STATE_USER], sizeof s.state_colors[STATE_USER]);
+	case IDLE_COLOR: return bounded_text(s.state_colors[STATE_IDLE], sizeof s.state_colors[STATE_IDLE]);
 	case PUSHED_IN: return std::to_string(s.pushed_in);
 	case WAIT: return std::to_string(s.wait_for_events);
 	case SCALE: return std::to_string(s.scale);
@@ -172,9 +172,11 @@ void expect_invariants(const Settings &s, const std::string &label)
 		{s.stat_device, sizeof s.stat_device}, {s.bg_color, sizeof s.bg_color},
 		{s.fg_color, sizeof s.fg_color}, {s.exe_command, sizeof s.exe_command},
 		{s.title, sizeof s.title}, {s.display_name, sizeof s.display_name},
-		{s.position, sizeof s.position}, {s.sys_color, sizeof s.sys_color},
-		{s.nice_color, sizeof s.nice_color}, {s.user_color, sizeof s.user_color},
-		{s.idle_color, sizeof s.idle_color}, {s.left_command, sizeof s.left_command},
+		{s.position, sizeof s.position},
+		{s.state_colors[STATE_SYSTEM], sizeof s.state_colors[STATE_SYSTEM]},
+		{s.state_colors[STATE_NICE], sizeof s.state_colors[STATE_NICE]},
+		{s.state_colors[STATE_USER], sizeof s.state_colors[STATE_USER]},
+		{s.state_colors[STATE_IDLE], sizeof s.state_colors[STATE_IDLE]}, {s.left_command, sizeof s.left_command},
 		{s.middle_command, sizeof s.middle_command}, {s.right_command, sizeof s.right_command},
 		{s.instance_name, sizeof s.instance_name},
 	};
@@ -184,8 +186,9 @@ void expect_invariants(const Settings &s, const std::string &label)
 	for (const char *command : {s.exe_command, s.left_command, s.middle_command, s.right_command}) {
 		EXPECT_LE(strnlen(command, sizeof s.exe_command), 251u);
 	}
-	const int32_t flags[] = {s.nonice, s.withdrawn, s.iconic, s.sys_color_given,
-				 s.nice_color_given, s.user_color_given, s.idle_color_given,
+	const int32_t flags[] = {s.nonice, s.withdrawn, s.iconic, s.state_color_given[STATE_SYSTEM],
+				 s.state_color_given[STATE_NICE], s.state_color_given[STATE_USER],
+				 s.state_color_given[STATE_IDLE],
 				 s.pushed_in, s.wait_for_events, s.cores, s.tooltip, s.left_given, s.middle_given, s.right_given,
 				 s.nowheel};
 	for (int32_t flag : flags) {

@@ -21,8 +21,8 @@ static DockSurface make_dock()
 
 DockSurface dock = make_dock();
 Settings settings = {};
-CpuCounters current_counters = {0, 0, 0, 0};
-CpuCounters previous_counters = {0, 0, 0, 0};
+CpuCounters current_counters = {};
+CpuCounters previous_counters = {};
 DrawLog draw_log = {};
 
 void reset_fakes()

@@ -20,13 +20,18 @@ extern DrawLog draw_log;
 // freeing any ring.
 void reset_fakes();
 
-// Heights compare and print field by field in test expectations.
+// Heights compare and print state by state in test expectations.
 inline bool operator==(const SegmentHeights &a, const SegmentHeights &b)
 {
-	return a.user == b.user && a.nice == b.nice && a.system == b.system && a.idle == b.idle;
+	for (int state = 0; state < STATE_COUNT; state++)
+		if (a.rows[state] != b.rows[state])
+			return false;
+	return true;
 }
 
 inline void PrintTo(const SegmentHeights &h, std::ostream *out)
 {
-	*out << "(" << h.user << ", " << h.nice << ", " << h.system << ", " << h.idle << ")";
+	for (int state = 0; state < STATE_COUNT; state++)
+		*out << (state == 0 ? "(" : ", ") << h.rows[state];
+	*out << ")";
 }

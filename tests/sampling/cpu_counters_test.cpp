@@ -85,10 +85,10 @@ void bind_scripted(int cpus, int cp_times_resolves, int cp_time_resolves, int cp
 void expect_counters(const CpuCounters &c, uint64_t user, uint64_t nice, uint64_t system,
                      uint64_t idle)
 {
-	EXPECT_EQ(c.user, user);
-	EXPECT_EQ(c.nice, nice);
-	EXPECT_EQ(c.system, system);
-	EXPECT_EQ(c.idle, idle);
+	EXPECT_EQ(c.ticks[STATE_USER], user);
+	EXPECT_EQ(c.ticks[STATE_NICE], nice);
+	EXPECT_EQ(c.ticks[STATE_SYSTEM], system);
+	EXPECT_EQ(c.ticks[STATE_IDLE], idle);
 }
 
 // ---------------------------------------------------------------------------
@@ -151,9 +151,9 @@ TEST(CounterSources, InterruptTickCountsAsSystemOnSysctlOnly)
 		fake_kernel.cp_time[CP_INTR] += 1;
 		fake_kernel.kvm_cp_time[CP_INTR] += 1;
 		read_cpu_counters();
-		EXPECT_EQ(current_counters.system - previous_counters.system, c.system_growth);
-		EXPECT_EQ(current_counters.user, previous_counters.user);
-		EXPECT_EQ(current_counters.idle, previous_counters.idle);
+		EXPECT_EQ(current_counters.ticks[STATE_SYSTEM] - previous_counters.ticks[STATE_SYSTEM], c.system_growth);
+		EXPECT_EQ(current_counters.ticks[STATE_USER], previous_counters.ticks[STATE_USER]);
+		EXPECT_EQ(current_counters.ticks[STATE_IDLE], previous_counters.ticks[STATE_IDLE]);
 	}
 }
 

@@ -326,10 +326,10 @@ TEST_F(CounterFile, ChosenCpuFiveOfFortyComesFromItsOwnLine)
 	cp_times_mib[0] = cp_time_mib[0] = 0;
 	bind_counter_sources();
 	read_cpu_counters();
-	EXPECT_EQ(current_counters.user, 105u);
-	EXPECT_EQ(current_counters.nice, 5u);
-	EXPECT_EQ(current_counters.system, 205u + 1 + 2 + 3);
-	EXPECT_EQ(current_counters.idle, 1005u + 4);
+	EXPECT_EQ(current_counters.ticks[STATE_USER], 105u);
+	EXPECT_EQ(current_counters.ticks[STATE_NICE], 5u);
+	EXPECT_EQ(current_counters.ticks[STATE_SYSTEM], 205u + 1 + 2 + 3);
+	EXPECT_EQ(current_counters.ticks[STATE_IDLE], 1005u + 4);
 }
 
 TEST_F(CounterFile, EachReadTakesTheFileAfreshByItsPath)

@@ -45,10 +45,10 @@ protected:
 void update_with_growth(const CpuDeltas &growth)
 {
 	previous_counters = current_counters;
-	current_counters.user += growth.user;
-	current_counters.nice += growth.nice;
-	current_counters.system += growth.system;
-	current_counters.idle += growth.idle;
+	current_counters.ticks[STATE_USER] += growth.ticks[STATE_USER];
+	current_counters.ticks[STATE_NICE] += growth.ticks[STATE_NICE];
+	current_counters.ticks[STATE_SYSTEM] += growth.ticks[STATE_SYSTEM];
+	current_counters.ticks[STATE_IDLE] += growth.ticks[STATE_IDLE];
 	update_bar();
 }
 
@@ -97,10 +97,10 @@ TEST_F(BarTest, SingleSampleSplitsTheLastInterval)
 		current_counters = c.current;
 		int calls_before = draw_log.bar_calls;
 		update_bar();
-		EXPECT_EQ(bar_deltas.user, c.deltas.user);
-		EXPECT_EQ(bar_deltas.nice, c.deltas.nice);
-		EXPECT_EQ(bar_deltas.system, c.deltas.system);
-		EXPECT_EQ(bar_deltas.idle, c.deltas.idle);
+		EXPECT_EQ(bar_deltas.ticks[STATE_USER], c.deltas.ticks[STATE_USER]);
+		EXPECT_EQ(bar_deltas.ticks[STATE_NICE], c.deltas.ticks[STATE_NICE]);
+		EXPECT_EQ(bar_deltas.ticks[STATE_SYSTEM], c.deltas.ticks[STATE_SYSTEM]);
+		EXPECT_EQ(bar_deltas.ticks[STATE_IDLE], c.deltas.ticks[STATE_IDLE]);
 		EXPECT_EQ(bar_heights, c.expected);
 		EXPECT_EQ(draw_log.bar_calls, calls_before + 1);
 		EXPECT_EQ(draw_log.last_bar, c.expected);

@@ -66,10 +66,10 @@ TEST_F(HistoryTest, EveryThirdUpdateMakesAColumn)
 		EXPECT_EQ(dock.redraw_pending, pending_before + (makes_column ? 1 : 0));
 		EXPECT_EQ(draw_log.bar_calls, 0);
 	}
-	EXPECT_EQ(history_reference.user, 130u);
-	EXPECT_EQ(history_reference.nice, 3u);
-	EXPECT_EQ(history_reference.system, 65u);
-	EXPECT_EQ(history_reference.idle, 1102u);
+	EXPECT_EQ(history_reference.ticks[STATE_USER], 130u);
+	EXPECT_EQ(history_reference.ticks[STATE_NICE], 3u);
+	EXPECT_EQ(history_reference.ticks[STATE_SYSTEM], 65u);
+	EXPECT_EQ(history_reference.ticks[STATE_IDLE], 1102u);
 }
 
 TEST_F(HistoryTest, ColumnsClampAndEmptyPeriodsAreIdle)

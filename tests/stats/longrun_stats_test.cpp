@@ -81,13 +81,13 @@ CpuDeltas load_growth(Load *load, uint64_t seconds)
 		uint64_t busy = 0;
 		switch (load->phase) {
 		case ALL_BUSY_USER:
-			growth.user += ticks;
+			growth.ticks[STATE_USER] += ticks;
 			continue;
 		case ALL_BUSY_SYSTEM:
-			growth.system += ticks;
+			growth.ticks[STATE_SYSTEM] += ticks;
 			continue;
 		case ALL_IDLE:
-			growth.idle += ticks;
+			growth.ticks[STATE_IDLE] += ticks;
 			continue;
 		case STEADY:
 			busy = ticks * load->busy_share / 1000;
@@ -100,10 +100,10 @@ CpuDeltas load_growth(Load *load, uint64_t seconds)
 		}
 		const uint64_t user = random_below(&load->random, busy + 1);
 		const uint64_t nice = random_below(&load->random, busy - user + 1);
-		growth.user += user;
-		growth.nice += nice;
-		growth.system += busy - user - nice;
-		growth.idle += ticks - busy;
+		growth.ticks[STATE_USER] += user;
+		growth.ticks[STATE_NICE] += nice;
+		growth.ticks[STATE_SYSTEM] += busy - user - nice;
+		growth.ticks[STATE_IDLE] += ticks - busy;
 	}
 	return growth;
 }
@@ -118,7 +118,7 @@ struct ExactWindow {
 
 void window_add(ExactWindow *w, uint64_t samples, const CpuDeltas &d)
 {
-	const uint64_t fields[4] = {d.user, d.nice, d.system, d.idle};
+	const uint64_t fields[4] = {d.ticks[STATE_USER], d.ticks[STATE_NICE], d.ticks[STATE_SYSTEM], d.ticks[STATE_IDLE]};
 	uint64_t *slot = &w->deltas[w->next * 4];
 	for (int k = 0; k < 4; ++k) {
 		if (w->count == samples)
@@ -152,7 +152,7 @@ struct RunCase {
 
 void expect_fills_tile(const SegmentHeights &h, const char *what, uint64_t update)
 {
-	const unsigned heights[4] = {h.user, h.nice, h.system, h.idle};
+	const unsigned heights[4] = {h.rows[STATE_USER], h.rows[STATE_NICE], h.rows[STATE_SYSTEM], h.rows[STATE_IDLE]};
 	unsigned sum = 0;
 	for (unsigned height : heights) {
 		ASSERT_LE(height, USABLE) << what << " at update " << update;
@@ -166,14 +166,14 @@ void expect_fills_tile(const SegmentHeights &h, const char *what, uint64_t updat
 // surplus out of user first, then nice and system; a shortfall into idle).
 void expect_near_shares(const SegmentHeights &h, const CpuDeltas &d, uint64_t update)
 {
-	const long double total = static_cast<long double>(d.user) + d.nice + d.system + d.idle;
+	const long double total = static_cast<long double>(d.ticks[STATE_USER]) + d.ticks[STATE_NICE] + d.ticks[STATE_SYSTEM] + d.ticks[STATE_IDLE];
 	if (total == 0) {
-		ASSERT_EQ(h.idle, USABLE) << "empty column at update " << update;
+		ASSERT_EQ(h.rows[STATE_IDLE], USABLE) << "empty column at update " << update;
 		return;
 	}
-	const long double amounts[4] = {static_cast<long double>(d.user), static_cast<long double>(d.nice),
-	                                static_cast<long double>(d.system), static_cast<long double>(d.idle)};
-	const unsigned heights[4] = {h.user, h.nice, h.system, h.idle};
+	const long double amounts[4] = {static_cast<long double>(d.ticks[STATE_USER]), static_cast<long double>(d.ticks[STATE_NICE]),
+	                                static_cast<long double>(d.ticks[STATE_SYSTEM]), static_cast<long double>(d.ticks[STATE_IDLE])};
+	const unsigned heights[4] = {h.rows[STATE_USER], h.rows[STATE_NICE], h.rows[STATE_SYSTEM], h.rows[STATE_IDLE]};
 	for (int k = 0; k < 4; ++k) {
 		const long double share = amounts[k] * USABLE / total;
 		ASSERT_LE(fabsl(heights[k] - share), 2.5L + 1e-3L)
@@ -209,27 +209,27 @@ TEST_P(LongRun, EveryUpdateFillsTheTileAndTheAveragesStayNearTheMeans)
 	// The start-up reading: everything since boot.
 	const CpuDeltas since_boot = load_growth(&load, 1000);
 	const uint64_t scale = UPTIME_AT_START / 1000;
-	current_counters = {since_boot.user * scale, since_boot.nice * scale,
-	                    since_boot.system * scale, since_boot.idle * scale};
+	current_counters = {since_boot.ticks[STATE_USER] * scale, since_boot.ticks[STATE_NICE] * scale,
+	                    since_boot.ticks[STATE_SYSTEM] * scale, since_boot.ticks[STATE_IDLE] * scale};
 	CpuCounters column_start = {0, 0, 0, 0};  // the first column covers the time since boot
 
 	for (uint64_t update = 1; update <= update_count; ++update) {
 		const CpuDeltas growth = load_growth(&load, update == 1 ? FIRST_INTERVAL_SECONDS : 1);
 		previous_counters = current_counters;
-		current_counters.user += growth.user;
-		current_counters.nice += growth.nice;
-		current_counters.system += growth.system;
-		current_counters.idle += growth.idle;
+		current_counters.ticks[STATE_USER] += growth.ticks[STATE_USER];
+		current_counters.ticks[STATE_NICE] += growth.ticks[STATE_NICE];
+		current_counters.ticks[STATE_SYSTEM] += growth.ticks[STATE_SYSTEM];
+		current_counters.ticks[STATE_IDLE] += growth.ticks[STATE_IDLE];
 
 		const int columns_before = draw_log.column_calls;
 		update_history();
 		if (update % static_cast<uint64_t>(c.history) == 0) {
 			ASSERT_EQ(draw_log.column_calls, columns_before + 1) << "update " << update;
 			expect_fills_tile(history_heights, "column", update);
-			const CpuDeltas column = {current_counters.user - column_start.user,
-			                          current_counters.nice - column_start.nice,
-			                          current_counters.system - column_start.system,
-			                          current_counters.idle - column_start.idle};
+			const CpuDeltas column = {current_counters.ticks[STATE_USER] - column_start.ticks[STATE_USER],
+			                          current_counters.ticks[STATE_NICE] - column_start.ticks[STATE_NICE],
+			                          current_counters.ticks[STATE_SYSTEM] - column_start.ticks[STATE_SYSTEM],
+			                          current_counters.ticks[STATE_IDLE] - column_start.ticks[STATE_IDLE]};
 			expect_near_shares(history_heights, column, update);
 			column_start = current_counters;
 		} else {
@@ -270,10 +270,10 @@ TEST_P(LongRun, EveryUpdateFillsTheTileAndTheAveragesStayNearTheMeans)
 		                        static_cast<float>(means[2]), static_cast<float>(means[3])};
 		const SegmentHeights ideal = split_averages(exact, USABLE);
 		const unsigned differences[4] = {
-		    static_cast<unsigned>(abs(ideal.user - bar_heights.user)),
-		    static_cast<unsigned>(abs(ideal.nice - bar_heights.nice)),
-		    static_cast<unsigned>(abs(ideal.system - bar_heights.system)),
-		    static_cast<unsigned>(abs(ideal.idle - bar_heights.idle))};
+		    static_cast<unsigned>(abs(ideal.rows[STATE_USER] - bar_heights.rows[STATE_USER])),
+		    static_cast<unsigned>(abs(ideal.rows[STATE_NICE] - bar_heights.rows[STATE_NICE])),
+		    static_cast<unsigned>(abs(ideal.rows[STATE_SYSTEM] - bar_heights.rows[STATE_SYSTEM])),
+		    static_cast<unsigned>(abs(ideal.rows[STATE_IDLE] - bar_heights.rows[STATE_IDLE]))};
 		unsigned most = 0;
 		for (unsigned difference : differences)
 			most = difference > most ? difference : most;
