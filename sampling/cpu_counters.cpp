@@ -10,6 +10,7 @@
 #include "control/settings.h"
 #include "sampling/counter_sources.h"
 #include "sampling/cpu_table.h"
+#include "sampling/kernel_record.h"
 
 CpuCounters current_counters;
 CpuCounters previous_counters;
@@ -46,25 +47,6 @@ size_t per_cpu_room = sizeof static_records;
 {
 	puts(message);
 	exit(1);
-}
-
-// sysctl's records count interrupt time as system time.
-void take_sysctl_record(const long *slots)
-{
-	current_counters.ticks[STATE_USER] = static_cast<uint64_t>(slots[CP_USER]);
-	current_counters.ticks[STATE_NICE] = static_cast<uint64_t>(slots[CP_NICE]);
-	current_counters.ticks[STATE_SYSTEM] =
-	    static_cast<uint64_t>(slots[CP_SYS]) + static_cast<uint64_t>(slots[CP_INTR]);
-	current_counters.ticks[STATE_IDLE] = static_cast<uint64_t>(slots[CP_IDLE]);
-}
-
-// The kernel variable's interrupt time is not shown at all.
-void take_kvm_record(const long *slots)
-{
-	current_counters.ticks[STATE_USER] = static_cast<uint64_t>(slots[CP_USER]);
-	current_counters.ticks[STATE_NICE] = static_cast<uint64_t>(slots[CP_NICE]);
-	current_counters.ticks[STATE_SYSTEM] = static_cast<uint64_t>(slots[CP_SYS]);
-	current_counters.ticks[STATE_IDLE] = static_cast<uint64_t>(slots[CP_IDLE]);
 }
 
 // Sizes the per-CPU buffer from the table size the kernel reports, so that a
@@ -140,13 +122,14 @@ void read_cpu_counters()
 			       cpus == 1 ? "" : "s");
 			exit(1);
 		}
-		take_sysctl_record(records + static_cast<size_t>(cpu) * CPUSTATES);
+		const long *record = records + static_cast<size_t>(cpu) * CPUSTATES;
+		current_counters = fold_kernel_record(record, INTERRUPT_AS_SYSTEM);
 	} else if (cpu == -1 && cp_time_mib[0] != 0) {
 		long slots[CPUSTATES] = {};
 		size_t length = sizeof slots;
 		if (sysctl(cp_time_mib, 2, slots, &length, nullptr, 0) != 0)
 			fail("dovik: cannot sysctl cp_time");
-		take_sysctl_record(slots);
+		current_counters = fold_kernel_record(slots, INTERRUPT_AS_SYSTEM);
 	} else {
 		if (cp_time_nlist[0].n_type == 0)
 			fail("dovik : cannot get nlist");
@@ -154,11 +137,6 @@ void read_cpu_counters()
 		if (kvm_read(kvm_handle, cp_time_nlist[0].n_value, slots, sizeof slots) !=
 		    static_cast<ssize_t>(sizeof slots))
 			fail("dovik : cannot read kvm");
-		take_kvm_record(slots);
-	}
-
-	if (settings.nonice) {
-		current_counters.ticks[STATE_IDLE] += current_counters.ticks[STATE_NICE];
-		current_counters.ticks[STATE_NICE] = 0;
+		current_counters = fold_kernel_record(slots, INTERRUPT_LEFT_OUT);
 	}
 }

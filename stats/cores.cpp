@@ -2,33 +2,17 @@
 // The -cores view: the split of the last interval for each CPU, side by side across the history's 47 columns.
 #include "stats/cores.h"
 
-#include "control/settings.h"
 #include "display/render.h"
 #include "display/tile_geometry.h"
 #include "sampling/cpu_table.h"
 #include "sampling/kernel_interface.h"
+#include "sampling/kernel_record.h"
 #include "stats/bar.h"
 
 CoresView cores_view = {{0, 0, 0}, {}, -1, 0.0f};
 
 static_assert(sizeof cores_view.heights / sizeof cores_view.heights[0] == HISTORY_COLUMNS,
               "a group for each column of the history well at most");
-
-// The four counters of one CPU-state record as the bar counts them: interrupt
-// time as system time, and with -nonice nice time as idle time.
-static CpuCounters record_counters(const long *record)
-{
-	CpuCounters counters;
-	counters.ticks[STATE_USER] = static_cast<uint64_t>(record[CP_USER]);
-	counters.ticks[STATE_NICE] = static_cast<uint64_t>(record[CP_NICE]);
-	counters.ticks[STATE_SYSTEM] = static_cast<uint64_t>(record[CP_SYS]) + static_cast<uint64_t>(record[CP_INTR]);
-	counters.ticks[STATE_IDLE] = static_cast<uint64_t>(record[CP_IDLE]);
-	if (settings.nonice) {
-		counters.ticks[STATE_IDLE] += counters.ticks[STATE_NICE];
-		counters.ticks[STATE_NICE] = 0;
-	}
-	return counters;
-}
 
 // a + b, held at the largest value instead of wrapping.
 static uint64_t saturated_sum(uint64_t a, uint64_t b)
@@ -55,7 +39,8 @@ static CpuDeltas cpu_deltas(size_t cpu)
 	const long *previous = cpu_table.previous + cpu * CPUSTATES;
 	if (is_offline(latest) || is_offline(previous))
 		return CpuDeltas{};
-	return counter_deltas(record_counters(latest), record_counters(previous));
+	return counter_deltas(fold_kernel_record(latest, INTERRUPT_AS_SYSTEM),
+	                      fold_kernel_record(previous, INTERRUPT_AS_SYSTEM));
 }
 
 // Keeps the CPU whose interval was busiest; the first of equals stays.
