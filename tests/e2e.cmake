@@ -54,6 +54,11 @@ dovik_e2e_test(e2e_dock_test SOURCES
   ${CMAKE_SOURCE_DIR}/tests/e2e/events_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/e2e/failures_test.cpp)
 
+# The private server of every test, on its own: one mode is enough.
+add_executable(e2e_x_server_test ${CMAKE_SOURCE_DIR}/tests/e2e/x_server_test.cpp)
+target_link_libraries(e2e_x_server_test PRIVATE dovik_e2e_harness GTest::gtest_main)
+gtest_discover_tests(e2e_x_server_test TEST_PREFIX "e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+
 # Start-up faults: closed or dead standard streams, screens the server lacks.
 dovik_e2e_test(e2e_startup_faults_test SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_startup_test.cpp)
 # X resources, -xrm and -name: xrdb loads the resources into each test's server.

@@ -12,6 +12,9 @@
 
 #include "tests/e2e/harness/waiting.h"
 
+// How long a server may take to end after SIGTERM before the test fails.
+static constexpr int STOP_TIMEOUT_MS = 15000;
+
 // Reads the display number that Xvfb writes on its -displayfd descriptor.
 static ::testing::AssertionResult read_display_number(int fd, Process *server, std::string *number)
 {
@@ -44,8 +47,16 @@ static ::testing::AssertionResult read_display_number(int fd, Process *server, s
 	int channel[2];
 	if (pipe2(channel, O_CLOEXEC) != 0)
 		return failed(std::string("pipe failed: ") + strerror(errno), error);
+	// -noreset: by default the server starts itself afresh when its last
+	// client leaves, which the test's own connection is at the end. That
+	// new start runs xkbcomp and reloads the keymap and fonts, and a SIGTERM
+	// that comes meanwhile waits for it: under load, for seconds.
 	const ProcessStart start = {
-	    "Xvfb", {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, "", work_dir,
+	    "Xvfb",
+	    {"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+	    {},
+	    "",
+	    work_dir,
 	    channel[1]};
 	::testing::AssertionResult started = spawn_process(&server->process, start);
 	close(channel[1]);
@@ -80,9 +91,11 @@ static ::testing::AssertionResult read_display_number(int fd, Process *server, s
 	if (!process_running(&server->process))
 		return failed("Xvfb on " + server->name + " had already ended\n" + process_report(server->process), error);
 	kill(server->process.pid, SIGTERM);
-	if (!wait_for_exit(&server->process, 5000)) {
+	// It ends in some 10 ms; the bound is for a machine loaded far past its cores.
+	if (!wait_for_exit(&server->process, STOP_TIMEOUT_MS)) {
 		stop_process(&server->process);
-		return failed("Xvfb on " + server->name + " did not end within 5 s of SIGTERM\n" +
+		return failed("Xvfb on " + server->name + " did not end within " + std::to_string(STOP_TIMEOUT_MS / 1000) +
+		                  " s of SIGTERM\n" +
 		                  process_report(server->process),
 		              error);
 	}

@@ -16,7 +16,7 @@ struct XServer {
 	bool killed = false;         // ended on purpose by kill_xserver
 };
 
-// Starts Xvfb -displayfd ... -screen 0 1280x1024x24 -nolisten tcp and connects to it.
+// Starts Xvfb -displayfd ... -noreset -screen 0 1280x1024x24 -nolisten tcp and connects to it.
 ::testing::AssertionResult start_xserver(XServer *server, const std::string &work_dir, std::string *error = nullptr);
 
 // Closes the connection, stops the server with SIGTERM and checks that it
