@@ -10,6 +10,7 @@
 #include "control/shutdown.h"
 #include "display/dock_surface.h"
 #include "display/tooltip.h"
+#include "display/window_sight.h"
 #include "display/withdrawn_window.h"
 
 void process_events()
@@ -43,9 +44,16 @@ void process_events()
 		case LeaveNotify:
 			hide_tooltip();
 			break;
+		case MapNotify:
+			follow_window_sight(event);
+			follow_dock_moves(event);
+			break;
+		case UnmapNotify:
+		case VisibilityNotify:
+			follow_window_sight(event);
+			break;
 		case ReparentNotify:
 		case ConfigureNotify:
-		case MapNotify:
 			follow_dock_moves(event);
 			break;
 		default:

@@ -12,7 +12,7 @@
 #include "display/frame.h"
 #include "display/owner_hints.h"
 #include "display/render.h"
-#include "display/withdrawn_window.h"
+#include "display/window_sight.h"
 
 DockSurface dock;
 
@@ -192,8 +192,7 @@ static void create_windows(XSizeHints &size_hints)
 	// Crossings matter only to the tooltip; without it the server sends none.
 	const long crossings = settings.tooltip ? EnterWindowMask | LeaveWindowMask : 0;
 	for (Window window : windows)
-		XSelectInput(display, window,
-		             ButtonPressMask | ExposureMask | crossings | (follows_dock_moves() ? StructureNotifyMask : 0));
+		XSelectInput(display, window, ButtonPressMask | ExposureMask | crossings | SIGHT_EVENT_MASK);
 }
 
 // The one graphics context, made for the main window.
@@ -217,6 +216,7 @@ void await_first_event()
 {
 	XEvent first_event;
 	XNextEvent(dock.display, &first_event);
+	follow_window_sight(first_event);
 	refresh_windows();
 	// Xlib polls for a further reply to the last round trip (a colour lookup
 	// above) until some later response arrives, which costs every tick a second

@@ -6,6 +6,7 @@
 #include "display/dock_surface.h"
 #include "display/frame.h"
 #include "display/tile_geometry.h"
+#include "display/window_sight.h"
 
 static void set_foreground(unsigned long pixel)
 {
@@ -113,7 +114,11 @@ static void copy_pixmap_into(Window window)
 
 void refresh_windows()
 {
-	copy_pixmap_into(dock.main_window);
-	copy_pixmap_into(dock.icon_window);
+	// A copy into a window that can't be seen would still cost a request and
+	// the server's work; the window raises redraw_pending when it comes into sight.
+	if (window_in_sight(dock.main_window))
+		copy_pixmap_into(dock.main_window);
+	if (window_in_sight(dock.icon_window))
+		copy_pixmap_into(dock.icon_window);
 	dock.redraw_pending = 0;
 }

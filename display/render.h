@@ -15,5 +15,6 @@ void draw_history_column(const SegmentHeights &heights);
 // and the rest of the well in the background colour; raises redraw_pending.
 void draw_cores(const SegmentHeights *heights, uint32_t groups, uint32_t column_width);
 
-// Copies the whole pixmap into the main window, then the icon window.
+// Copies the whole pixmap into the main window, then the icon window, each
+// only while it can be seen (mapped and not fully covered).
 void refresh_windows();

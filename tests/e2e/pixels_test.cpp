@@ -271,4 +271,67 @@ TEST_F(DockTest, EachColumnScrollsTheGraphLeftByOne)
 	EXPECT_EQ(frame_mismatches(after, 0x1e1e1e, 0x868686), "");
 }
 
+// A window that comes into sight (mapped, or no longer covered) takes the
+// updates from then on, though the windows out of sight get no copies.
+struct SightCase {
+	const char *label;
+	bool on_icon_window;  // the icon window, mapped by the test; else the main window
+	bool cover;           // covered by a window of the test's and uncovered; else unmapped and mapped again
+};
+
+// One interval after AFTER_INTERVAL: user +26, system +13, idle +13, nothing
+// else, 52 in all, so each is its own height at one pixel a tick.
+constexpr CpuTimes NEXT_INTERVAL = {256, 103, 108, 753, 62, 34, 23, 13, 47, 11};
+constexpr Heights NEXT_INTERVAL_HEIGHTS = {13, 13, 0, 26};
+
+using ComingIntoSight = DockTestWith<SightCase>;
+
+TEST_P(ComingIntoSight, TheWindowShowsTheUpdatesThatFollow)
+{
+	const SightCase &c = GetParam();
+	int first_column = -1;
+	ASSERT_TRUE(start_then_move_counters_on(this, &first_column));
+	Display *display = session.server.display;
+	Pixels seen;
+	ASSERT_TRUE(wait_for_column(&session, main_window, 2, FIRST_ROW, LAST_ROW,
+	                            stack_runs(INTERVAL_HEIGHTS, OWN_IDLE_COLOURS), READY_MS, &seen))
+	    << "the bar after the interval";
+
+	Window shown = main_window;
+	if (c.on_icon_window) {
+		shown = icon_window_of(display, main_window);
+		ASSERT_NE(shown, 0u) << "no icon window in WM_HINTS";
+		// Beside the main window, so that neither covers the other.
+		XMoveWindow(display, shown, 2 * TILE, 0);
+		XMapWindow(display, shown);
+	} else if (c.cover) {
+		WindowPlace place = {};
+		ASSERT_TRUE(window_place(display, main_window, &place));
+		XSetWindowAttributes attributes = {};
+		attributes.override_redirect = True;
+		const Window cover = XCreateWindow(display, DefaultRootWindow(display), place.x, place.y, place.width,
+		                                   place.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+		                                   CWOverrideRedirect, &attributes);
+		XMapRaised(display, cover);
+		XSync(display, False);
+		XDestroyWindow(display, cover);
+	} else {
+		XUnmapWindow(display, main_window);
+		XSync(display, False);
+		XMapWindow(display, main_window);
+	}
+	XSync(display, False);
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(NEXT_INTERVAL)));
+	const std::string next = stack_runs(NEXT_INTERVAL_HEIGHTS, OWN_IDLE_COLOURS);
+	ASSERT_TRUE(wait_for_column(&session, shown, 2, FIRST_ROW, LAST_ROW, next, READY_MS, &seen))
+	    << "the bar of the interval after the window came into sight";
+	EXPECT_EQ(columns_not_reading(seen, 1, 3, next), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ComingIntoSight,
+                         ::testing::Values(SightCase{"IconWindowMapped", true, false},
+                                           SightCase{"MainWindowMappedAgain", false, false},
+                                           SightCase{"MainWindowUncovered", false, true}),
+                         case_label<SightCase>);
+
 }  // namespace
