@@ -150,6 +150,7 @@ void print_usage(int exit_status)
 	puts("-middle <cmd>   execute command on a middle click instead");
 	puts("-right <cmd>    execute command on a right click instead");
 	puts("-nowheel        the mouse wheel executes no command");
+	puts("-palette <name> state colours: default, or safe for colour-blind eyes");
 	puts("--version       print version and exit, as -V does");
 	puts("--help          print this message, as -h does");
 	putchar('\n');

@@ -43,6 +43,7 @@ constexpr OptionEntry OPTION_TABLE[] = {
 	{"-middle", OPT_MIDDLE, true},
 	{"-right", OPT_RIGHT, true},
 	{"-nowheel", OPT_NOWHEEL, false},
+	{"-palette", OPT_PALETTE, true},
 };
 
 // A new option needs its entry here and its id at the end of the enumeration.
@@ -247,6 +248,10 @@ void apply_text(OptionId id, const char *value)
 		break;
 	case OPT_NAME:
 		copy_bounded(settings.instance_name, value, TEXT_WIDTH);
+		break;
+	case OPT_PALETTE:
+		// Looked up by the palette step, which reports a name it does not know.
+		copy_bounded(settings.palette_name, value, TEXT_WIDTH);
 		break;
 	case OPT_XRM:
 		// Read again by the resource step, from the command line itself.

@@ -33,6 +33,7 @@ enum OptionId {
 	OPT_MIDDLE,
 	OPT_RIGHT,
 	OPT_NOWHEEL,
+	OPT_PALETTE,
 };
 
 struct OptionEntry {
@@ -42,7 +43,7 @@ struct OptionEntry {
 };
 
 // One entry an option id.
-constexpr int OPTION_COUNT = OPT_NOWHEEL + 1;
+constexpr int OPTION_COUNT = OPT_PALETTE + 1;
 
 // The table, in matching order.
 extern const OptionEntry (&OPTIONS)[OPTION_COUNT];

@@ -30,6 +30,7 @@ void set_defaults()
 	settings.tooltip = 0;
 	settings.nowheel = 0;
 	copy_bounded(settings.instance_name, "dovik", TEXT_WIDTH);
+	copy_bounded(settings.palette_name, "default", TEXT_WIDTH);
 	// The click commands and the *_given flags are left at their zero start on purpose.
 }
 

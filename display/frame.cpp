@@ -8,6 +8,7 @@
 #include "control/settings.h"
 #include "display/colour.h"
 #include "display/dock_surface.h"
+#include "display/palettes.h"
 #include "display/tile_geometry.h"
 
 Palette palette;
@@ -83,8 +84,9 @@ bool create_frame_pixmap(Display *display, Window root_window)
 	return true;
 }
 
-// The colour a state gets when the command line gives it none: the background
-// or the foreground colour, as it is (darker_by 0) or darkened by darker_by.
+// The colour a state gets when neither the command line nor the palette
+// gives it one: the background or the foreground colour, as it is (darker_by
+// 0) or darkened by darker_by.
 struct DefaultColour {
 	bool from_background;
 	float darker_by;
@@ -99,10 +101,31 @@ static constexpr DefaultColour DEFAULT_COLOURS[] = {
 };
 static_assert(sizeof DEFAULT_COLOURS / sizeof DEFAULT_COLOURS[0] == STATE_COUNT, "a default colour for each state");
 
-static unsigned long state_pixel(CpuState state, Display *display, Window root_window)
+// Where each state finds its colour in a palette, in the order of CpuState.
+static constexpr PaletteState PALETTE_PLACES[] = {PALETTE_USER, PALETTE_NICE, PALETTE_SYSTEM, PALETTE_IDLE};
+static_assert(sizeof PALETTE_PLACES / sizeof PALETTE_PLACES[0] == STATE_COUNT, "a palette colour for each state");
+
+// The palette -palette names; a name that none has is reported, and the
+// default look stands.
+static const NamedPalette &chosen_palette()
+{
+	const NamedPalette *named = find_palette(settings.palette_name);
+	if (named == nullptr) {
+		printf("dovik: there is no palette called %s; the default colours stand\n", settings.palette_name);
+		named = &NAMED_PALETTES[0];
+	}
+	return *named;
+}
+
+// A colour given for the state wins over the palette's; where the palette
+// has none either, the default look derives it.
+static unsigned long state_pixel(CpuState state, const NamedPalette &named, Display *display, Window root_window)
 {
 	if (settings.state_color_given[state])
 		return alloc_named_color(settings.state_colors[state], display, root_window);
+	const char *from_palette = named.colours[PALETTE_PLACES[state]];
+	if (from_palette != nullptr)
+		return alloc_named_color(from_palette, display, root_window);
 	const DefaultColour &colour = DEFAULT_COLOURS[state];
 	const char *base = colour.from_background ? settings.bg_color : settings.fg_color;
 	if (colour.darker_by == 0.0f)
@@ -112,8 +135,9 @@ static unsigned long state_pixel(CpuState state, Display *display, Window root_w
 
 void alloc_segment_pixels(Display *display, Window root_window)
 {
+	const NamedPalette &named = chosen_palette();
 	for (int place = 0; place < STATE_COUNT; place++) {
 		const CpuState state = stacked_state(place);
-		palette.state_pixels[state] = state_pixel(state, display, root_window);
+		palette.state_pixels[state] = state_pixel(state, named, display, root_window);
 	}
 }

@@ -73,7 +73,7 @@ const char *const OPTION_NAMES[] = {
 	"-withdrawn", "-iconic", "-standout", "-nonice", "-cpu", "-samples", "-exe",
 	"-history", "-position", "-title", "-display", "-dev", "-bg", "-fg", "-sys",
 	"-nice", "-user", "-idle", "-u", "-V", "-wait", "-scale", "-cores", "-tooltip", "-name", "-xrm",
-	"-left", "-middle", "-right", "-nowheel",
+	"-left", "-middle", "-right", "-nowheel", "-palette",
 };
 const int OPTION_COUNT = sizeof OPTION_NAMES / sizeof OPTION_NAMES[0];
 
@@ -247,6 +247,8 @@ NOT_GUIDING bool model_apply(int option, const char *value, Prediction *p)
 		s.tooltip = 1;
 	} else if (name == "-nowheel") {
 		s.nowheel = 1;
+	} else if (name == "-palette") {
+		model_text(s.palette_name, sizeof s.palette_name, value);
 	}
 	return true;
 }
@@ -287,7 +289,8 @@ NOT_GUIDING void predict(int argc, char **argv, const Settings &start, Predictio
 		}
 		const ModelText name{OPTION_NAMES[option]};
 		const bool takes_value = (option >= 4 && option <= 18) || name == "-scale" || name == "-name" ||
-		                         name == "-xrm" || name == "-left" || name == "-middle" || name == "-right";
+		                         name == "-xrm" || name == "-left" || name == "-middle" || name == "-right" ||
+		                         name == "-palette";
 		const char *value = nullptr;
 		if (takes_value) {
 			if (i + 1 >= argc) {
@@ -364,6 +367,7 @@ NOT_GUIDING void check_record(const Settings &s, const Settings &m)
 		{"middle_command", s.middle_command, m.middle_command, sizeof s.middle_command},
 		{"right_command", s.right_command, m.right_command, sizeof s.right_command},
 		{"instance_name", s.instance_name, m.instance_name, sizeof s.instance_name},
+		{"palette_name", s.palette_name, m.palette_name, sizeof s.palette_name},
 		{"title", s.title, m.title, sizeof s.title},
 		{"display_name", s.display_name, m.display_name, sizeof s.display_name},
 		{"position", s.position, m.position, sizeof s.position},

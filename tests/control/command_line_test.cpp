@@ -88,7 +88,7 @@ enum Field {
 	WITHDRAWN, ICONIC, EXE_COMMAND, SYS_GIVEN, NICE_GIVEN, USER_GIVEN, IDLE_GIVEN,
 	TITLE, DISPLAY_NAME, POSITION, SYS_COLOR, NICE_COLOR, USER_COLOR, IDLE_COLOR,
 	PUSHED_IN, WAIT, SCALE, CORES, TOOLTIP, LEFT_COMMAND, MIDDLE_COMMAND, RIGHT_COMMAND, LEFT_GIVEN, MIDDLE_GIVEN,
-	RIGHT_GIVEN, NOWHEEL, INSTANCE_NAME, FIELD_COUNT
+	RIGHT_GIVEN, NOWHEEL, INSTANCE_NAME, PALETTE_NAME, FIELD_COUNT
 };
 
 const char *const FIELD_NAMES[FIELD_COUNT] = {
@@ -97,7 +97,7 @@ const char *const FIELD_NAMES[FIELD_COUNT] = {
 	"user_color_given", "idle_color_given", "title", "display_name", "position",
 	"sys_color", "nice_color", "user_color", "idle_color", "pushed_in",
 	"wait_for_events", "scale", "cores", "tooltip", "left_command", "middle_command", "right_command", "left_given", "middle_given",
-	"right_given", "nowheel", "instance_name",
+	"right_given", "nowheel", "instance_name", "palette_name",
 };
 
 // Text fields are read only up to their width, so a missing NUL shows as a
@@ -145,6 +145,7 @@ std::string field_value(const Settings &s, Field field)
 	case RIGHT_GIVEN: return std::to_string(s.right_given);
 	case NOWHEEL: return std::to_string(s.nowheel);
 	case INSTANCE_NAME: return bounded_text(s.instance_name, sizeof s.instance_name);
+	case PALETTE_NAME: return bounded_text(s.palette_name, sizeof s.palette_name);
 	case FIELD_COUNT: break;
 	}
 	return "?";
@@ -154,7 +155,7 @@ std::string field_value(const Settings &s, Field field)
 const char *const DEFAULTS[FIELD_COUNT] = {
 	"1", "1", "60", "0", "-1", "/proc/stat", "#303030", "#20b2aa", "0", "0", "", "0", "0",
 	"0", "0", "dovik", "", "", "", "", "", "", "1",
-	"0", "1", "0", "0", "", "", "", "0", "0", "0", "0", "dovik",
+	"0", "1", "0", "0", "", "", "", "0", "0", "0", "0", "dovik", "default",
 };
 
 // What must hold after any accepted command line.
@@ -178,7 +179,7 @@ void expect_invariants(const Settings &s, const std::string &label)
 		{s.state_colors[STATE_USER], sizeof s.state_colors[STATE_USER]},
 		{s.state_colors[STATE_IDLE], sizeof s.state_colors[STATE_IDLE]}, {s.left_command, sizeof s.left_command},
 		{s.middle_command, sizeof s.middle_command}, {s.right_command, sizeof s.right_command},
-		{s.instance_name, sizeof s.instance_name},
+		{s.instance_name, sizeof s.instance_name}, {s.palette_name, sizeof s.palette_name},
 	};
 	for (const auto &text : texts) {
 		EXPECT_NE(memchr(text.first, '\0', text.second), nullptr) << "unterminated text field";
@@ -483,6 +484,14 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		{{"-nonice", "-nowheel"}, {{NONICE, "1"}, {NOWHEEL, "1"}}},
 		{{"-noniceX"}, {{NONICE, "1"}}},
 		{{"-nice", "-nowheel"}, {{NICE_COLOR, "-nowheel"}, {NICE_GIVEN, "1"}}},
+		// -palette: a name, looked up when the colours are made; -position is
+		// no prefix of it nor it of -position.
+		{{"-palette", "safe"}, {{PALETTE_NAME, "safe"}}},
+		{{"-palettes", "x"}, {{PALETTE_NAME, "x"}}},
+		{{"-palette", title_60}, {{PALETTE_NAME, title_60.substr(0, 49)}}},
+		{{"-palette", "-position"}, {{PALETTE_NAME, "-position"}}},
+		{{"-position", "-palette"}, {{POSITION, "-palette"}}},
+		{{"-palette", "safe", "-user", "red"}, {{PALETTE_NAME, "safe"}, {USER_COLOR, "red"}, {USER_GIVEN, "1"}}},
 		// A later option overrides an earlier one ...
 		{{"-u", "5", "-u", "7"}, {{UPDATE_INTERVAL, "7"}}},
 		{{"-u", "5", "-u", "0"}, {}},
@@ -587,6 +596,15 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"-now"}, VERSION + USAGE, 1},
 		{{"-nonic"}, VERSION + USAGE, 1},
 		{{"-Nowheel"}, VERSION + USAGE, 1},
+		// Short forms that no option begins with stay refused as the options grow.
+		{{"-p", "a"}, VERSION + USAGE, 1},
+		{{"-pal", "a"}, VERSION + USAGE, 1},
+		{{"-Palette", "a"}, VERSION + USAGE, 1},
+		{{"-i", "a"}, VERSION + USAGE, 1},
+		{{"-ic"}, VERSION + USAGE, 1},
+		{{"-id", "a"}, VERSION + USAGE, 1},
+		{{"-st"}, VERSION + USAGE, 1},
+		{{"-sta"}, VERSION + USAGE, 1},
 		// A value missing at the end: the usage text alone.
 		{{"-title"}, USAGE, 1},
 		{{"-u5"}, USAGE, 1},
@@ -598,6 +616,7 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"-left"}, USAGE, 1},
 		{{"-middle"}, USAGE, 1},
 		{{"-nowheel", "-right"}, USAGE, 1},
+		{{"-palette"}, USAGE, 1},
 		// Texts that a cut would turn into something else.
 		{{"-exe", exe_252}, exe_refused, 1},
 		{{"-exe", exe_252 + "more", "-V"}, exe_refused, 1},

@@ -171,7 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"foregroundWithOwnNice", {"-fg", "#ff8000", "-nice", "#00ff00"},
                    {0x303030, 0xff8000, 0x00ff00, 0xb65b00}, FACE},
         ColourCase{"background", {"-bg", "#123456"}, {0x123456, 0x20b2aa, 0x1a948d, 0x167f79}, 0x123456},
-        ColourCase{"namedColour", {"-user", "orange"}, {0x303030, 0x20b2aa, 0x1a948d, 0xffa500}, FACE}),
+        ColourCase{"namedColour", {"-user", "orange"}, {0x303030, 0x20b2aa, 0x1a948d, 0xffa500}, FACE},
+        // The safe palette: user sky blue, nice blue, system vermillion, idle the background;
+        // the foreground has no say in it, a state's own colour still wins, from the command line or a resource.
+        ColourCase{"defaultPaletteByName", {"-palette", "default"}, DEFAULT_COLOURS, FACE},
+        ColourCase{"safePalette", {"-palette", "safe"}, {0x303030, 0xd55e00, 0x0072b2, 0x56b4e9}, FACE},
+        ColourCase{"safePaletteOverForeground", {"-fg", "#ff8000", "-palette", "safe"},
+                   {0x303030, 0xd55e00, 0x0072b2, 0x56b4e9}, FACE},
+        ColourCase{"safePaletteWithOwnUser", {"-palette", "safe", "-user", "#ff0000"},
+                   {0x303030, 0xd55e00, 0x0072b2, 0xff0000}, FACE},
+        ColourCase{"safePaletteResource", {"-xrm", "dovik.palette: safe"}, {0x303030, 0xd55e00, 0x0072b2, 0x56b4e9},
+                   FACE},
+        ColourCase{"resourceColourOverPalette", {"-palette", "safe", "-xrm", "dovik.sys: #00ff00"},
+                   {0x303030, 0x00ff00, 0x0072b2, 0x56b4e9}, FACE}),
     case_label<ColourCase>);
 
 // ---- One interval later: the bar, the new column, the scroll --------------------

@@ -238,6 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "dovik: the -exe command is longer than 251 characters\n", 1, 0},
         ValueCase{"buttonCommandTooLongViaXrm", "", {"-xrm", "dovik.right: " + TOO_LONG},
                   "dovik: the -right command is longer than 251 characters\n", 1, 0},
+        ValueCase{"unknownPalette", "dovik.palette: pastel\n", {},
+                  "dovik: there is no palette called pastel; the default colours stand\n", -1, 54},
         // The command line gave -exe, so the resource is never read.
         ValueCase{"commandLineCommandWins", "dovik.exe: " + TOO_LONG + "\n", {"-exe", "true"}, "", -1, 54}),
     case_label<ValueCase>);

@@ -39,6 +39,7 @@ inline constexpr char USAGE_TEXT[] =
 	"-middle <cmd>   execute command on a middle click instead\n"
 	"-right <cmd>    execute command on a right click instead\n"
 	"-nowheel        the mouse wheel executes no command\n"
+	"-palette <name> state colours: default, or safe for colour-blind eyes\n"
 	"--version       print version and exit, as -V does\n"
 	"--help          print this message, as -h does\n"
 	"\n";
