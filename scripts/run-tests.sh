@@ -6,8 +6,11 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
-# The tests are asked for explicitly: without GoogleTest, configure stops here.
-cmake -S . -B build -DDOVIK_TESTS=ON -DDOVIK_WERROR=ON
+# The tests and the benchmarks are asked for explicitly, as install-deps.sh
+# test has installed what both need: without them configure stops here, and
+# a build folder that start.sh configured before they were installed would
+# keep them off from its cache.
+cmake -S . -B build -DDOVIK_TESTS=ON -DDOVIK_BENCH=ON -DDOVIK_WERROR=ON
 cmake --build build -j"$(nproc)"
 (cd build && ctest --output-on-failure -j"$(nproc)")
 

@@ -24,7 +24,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
            COMMAND sh ${DOVIK_PACKAGING_TESTS}/from_source.sh ${CMAKE_SOURCE_DIR})
   add_test(NAME packaging_debian_package
            COMMAND sh ${DOVIK_PACKAGING_TESTS}/debian_package.sh ${CMAKE_SOURCE_DIR} ${PROJECT_VERSION})
+  # The README's two commands in their order: start.sh's build folder, then run-tests.sh's configure.
+  add_test(NAME packaging_start_then_tests
+           COMMAND sh ${DOVIK_PACKAGING_TESTS}/start_then_tests.sh ${CMAKE_SOURCE_DIR})
   set_tests_properties(packaging_man_page_renders packaging_from_source packaging_debian_package
-                       PROPERTIES LABELS packaging TIMEOUT 300)
+                       packaging_start_then_tests PROPERTIES LABELS packaging TIMEOUT 300)
   set_tests_properties(packaging_from_source PROPERTIES SKIP_RETURN_CODE 77)
 endif()
