@@ -2,13 +2,8 @@
 // The bar: the split of the last interval, or of the moving average over samples intervals.
 #pragma once
 #include <cstdint>
-#include "sampling/cpu_counters.h"
+#include "stats/deltas.h"
 #include "stats/split.h"
-
-// Growth of each counter between two readings, clamped at zero.
-struct CpuDeltas {
-	uint64_t ticks[STATE_COUNT];  // one delta for each shown state, in the order of CpuState
-};
 
 // One interval in the ring: its deltas, then a padding word nothing reads.
 struct AverageEntry {
@@ -26,15 +21,6 @@ struct AverageRing {
 extern CpuDeltas bar_deltas;
 extern SegmentHeights bar_heights;
 extern AverageRing average_ring;
-
-// later - earlier, or 0 when the counter stood still or went backwards.
-uint64_t clamped_delta(uint64_t later, uint64_t earlier);
-
-// The clamped deltas of two readings, one for each state.
-CpuDeltas counter_deltas(const CpuCounters &later, const CpuCounters &earlier);
-
-// Splits deltas in the counts form: each as a float, their integer sum as total.
-SegmentHeights split_deltas(const CpuDeltas &deltas, uint32_t usable_height);
 
 // The total of the averages form: the averages added in single precision in
 // the order of CpuState (((user + nice) + system) + idle), truncated toward

@@ -7,7 +7,7 @@
 #include "sampling/cpu_table.h"
 #include "sampling/kernel_interface.h"
 #include "sampling/kernel_record.h"
-#include "stats/bar.h"
+#include "stats/deltas.h"
 
 CoresView cores_view = {{0, 0, 0}, {}, -1, 0.0f};
 

@@ -5,7 +5,7 @@
 #include "control/settings.h"
 #include "display/render.h"
 #include "display/tile_geometry.h"
-#include "stats/bar.h"
+#include "stats/deltas.h"
 
 uint64_t history_ticks = 0;
 // Zero until the first column, so that column shows everything since the counters began.
