@@ -153,6 +153,7 @@ void print_usage(int exit_status)
 	puts("-palette <name> state colours: default, or safe for colour-blind eyes");
 	puts("--version       print version and exit, as -V does");
 	puts("--help          print this message, as -h does");
+	puts("-tray           an icon in the panel's system tray instead of the tile");
 	putchar('\n');
 	end_after_text(exit_status);
 }

@@ -11,13 +11,58 @@
 #include "display/dock_surface.h"
 #include "display/tooltip.h"
 #include "display/window_sight.h"
+#include "display/tray_icon.h"
 #include "display/withdrawn_window.h"
+
+// The tray's side of an event: a new tray, the end of the tray, and what
+// the tray does with the icon window.
+static void follow_tray(const XEvent &event)
+{
+	switch (event.type) {
+	case ClientMessage:
+		if (is_tray_announcement(event.xclient))
+			dock_in_tray();
+		break;
+	case DestroyNotify:
+		if (event.xdestroywindow.window == tray.owner && tray.owner != 0)
+			leave_tray();
+		break;
+	case ReparentNotify:
+		if (event.xreparent.window == tray.window && tray.window != 0)
+			note_icon_reparented(event.xreparent.parent);
+		break;
+	case MapNotify:
+		if (event.xmap.window == tray.window && tray.window != 0)
+			note_icon_mapped();
+		break;
+	case ConfigureNotify:
+		if (event.xconfigure.window == tray.window && tray.window != 0)
+			note_icon_resized(static_cast<unsigned int>(event.xconfigure.width),
+			                  static_cast<unsigned int>(event.xconfigure.height));
+		break;
+	default:
+		break;
+	}
+}
+
+// Shows the tooltip beside the tile, or beside the tray icon on the side
+// away from the panel's edge.
+static void show_tooltip_for(const XCrossingEvent &entered)
+{
+	if (entered.window == tray.window && tray.window != 0)
+		show_tooltip_beside(entered.x_root - entered.x, entered.y_root - entered.y, tray.width, tray.height,
+		                    !tray.vertical);
+	else
+		show_tooltip(entered);
+}
 
 void process_events()
 {
 	XEvent event;
 	while (XPending(dock.display)) {
 		XNextEvent(dock.display, &event);
+		if (settings.tray)
+			follow_tray(event);
 		switch (event.type) {
 		case ClientMessage:
 			if (event.xclient.message_type == dock.wm_protocols &&
@@ -39,7 +84,7 @@ void process_events()
 			run_click_command(event.xbutton.button);
 			break;
 		case EnterNotify:
-			show_tooltip(event.xcrossing);
+			show_tooltip_for(event.xcrossing);
 			break;
 		case LeaveNotify:
 			hide_tooltip();

@@ -44,6 +44,7 @@ constexpr OptionEntry OPTION_TABLE[] = {
 	{"-right", OPT_RIGHT, true},
 	{"-nowheel", OPT_NOWHEEL, false},
 	{"-palette", OPT_PALETTE, true},
+	{"-tray", OPT_TRAY, false},
 };
 
 // A new option needs its entry here and its id at the end of the enumeration.
@@ -134,6 +135,9 @@ bool apply_flag(OptionId id)
 		return true;
 	case OPT_NOWHEEL:
 		settings.nowheel = 1;
+		return true;
+	case OPT_TRAY:
+		settings.tray = 1;
 		return true;
 	case OPT_VERSION:
 		// Handled by the parser before it gets here.

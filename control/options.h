@@ -34,6 +34,7 @@ enum OptionId {
 	OPT_RIGHT,
 	OPT_NOWHEEL,
 	OPT_PALETTE,
+	OPT_TRAY,
 };
 
 struct OptionEntry {
@@ -43,7 +44,7 @@ struct OptionEntry {
 };
 
 // One entry an option id.
-constexpr int OPTION_COUNT = OPT_PALETTE + 1;
+constexpr int OPTION_COUNT = OPT_TRAY + 1;
 
 // The table, in matching order.
 extern const OptionEntry (&OPTIONS)[OPTION_COUNT];

@@ -51,6 +51,7 @@ struct Settings {
 	int32_t nowheel;                    // 1: the wheel (buttons 4 and 5) runs nothing
 	char instance_name[TEXT_WIDTH];     // WM_CLASS instance, and the name resources are looked up under
 	char palette_name[TEXT_WIDTH];      // the named colour set for the states state_colors leaves open
+	int32_t tray;                       // 1: an icon in the system tray instead of the tile windows
 };
 
 extern Settings settings;

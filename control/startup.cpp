@@ -9,6 +9,7 @@
 #include "display/dock_surface.h"
 #include "display/frame.h"
 #include "display/tooltip.h"
+#include "display/tray_icon.h"
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"
 
@@ -28,7 +29,13 @@ void start_up(int argc, char **argv)
 	create_dock_windows(argc, argv);
 	if (settings.tooltip)
 		setup_tooltip();
-	XMapWindow(display, dock.main_window);
+	// With -tray the tile windows stay unmapped, whatever -withdrawn or
+	// -iconic say: they only carry the names and the command line, and the
+	// tray icon is a window of its own.
+	if (settings.tray)
+		setup_tray_icon();
+	else
+		XMapWindow(display, dock.main_window);
 
 	alloc_segment_pixels(display, dock.root_window);
 	if (!allocate_average_ring())

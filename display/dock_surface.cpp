@@ -214,9 +214,12 @@ static void create_gc()
 
 void await_first_event()
 {
-	XEvent first_event;
-	XNextEvent(dock.display, &first_event);
-	follow_window_sight(first_event);
+	// A tray icon's first event may never come: there may be no tray yet.
+	if (!settings.tray) {
+		XEvent first_event;
+		XNextEvent(dock.display, &first_event);
+		follow_window_sight(first_event);
+	}
 	refresh_windows();
 	// Xlib polls for a further reply to the last round trip (a colour lookup
 	// above) until some later response arrives, which costs every tick a second

@@ -7,6 +7,7 @@
 #include "display/frame.h"
 #include "display/tile_geometry.h"
 #include "display/window_sight.h"
+#include "display/tray_icon.h"
 
 static void set_foreground(unsigned long pixel)
 {
@@ -114,11 +115,16 @@ static void copy_pixmap_into(Window window)
 
 void refresh_windows()
 {
-	// A copy into a window that can't be seen would still cost a request and
-	// the server's work; the window raises redraw_pending when it comes into sight.
-	if (window_in_sight(dock.main_window))
-		copy_pixmap_into(dock.main_window);
-	if (window_in_sight(dock.icon_window))
-		copy_pixmap_into(dock.icon_window);
+	// With -tray the tile windows are never mapped: the tray icon is all there is to show.
+	if (settings.tray) {
+		refresh_tray_icon();
+	} else {
+		// A copy into a window that can't be seen would still cost a request and
+		// the server's work; the window raises redraw_pending when it comes into sight.
+		if (window_in_sight(dock.main_window))
+			copy_pixmap_into(dock.main_window);
+		if (window_in_sight(dock.icon_window))
+			copy_pixmap_into(dock.icon_window);
+	}
 	dock.redraw_pending = 0;
 }

@@ -16,5 +16,6 @@ void draw_history_column(const SegmentHeights &heights);
 void draw_cores(const SegmentHeights *heights, uint32_t groups, uint32_t column_width);
 
 // Copies the whole pixmap into the main window, then the icon window, each
-// only while it can be seen (mapped and not fully covered).
+// only while it can be seen (mapped and not fully covered); with -tray, into
+// the tray icon while the tray shows it.
 void refresh_windows();

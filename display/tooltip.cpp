@@ -95,35 +95,57 @@ void draw_tooltip()
 	}
 }
 
-// Beside the tile on the right, or on the left where the right has no room;
-// moved up or in as far as needed to stay on the screen.
-static void place_tooltip(int tile_x, int tile_y)
+// One coordinate of the popup along an axis: after the anchor, or before it
+// where the screen has no room after it, and in any case on the screen.
+static int place_after_or_before(int anchor, int anchor_extent, int outer_extent, int screen_extent)
+{
+	int place = anchor + anchor_extent + GAP;
+	if (place + outer_extent > screen_extent)
+		place = anchor - GAP - outer_extent;
+	return place < 0 ? 0 : place;
+}
+
+// One coordinate of the popup along the anchor: level with it, moved in as
+// far as needed to stay on the screen.
+static int place_along(int anchor, int outer_extent, int screen_extent)
+{
+	int place = anchor;
+	if (place + outer_extent > screen_extent)
+		place = screen_extent - outer_extent;
+	return place < 0 ? 0 : place;
+}
+
+// Beside the anchor on the right, or on the left where the right has no
+// room (below or above it with above_or_below); moved in as far as needed
+// to stay on the screen.
+static void place_tooltip(int x, int y, int width, int height, bool above_or_below)
 {
 	const int screen_width = DisplayWidth(dock.display, dock.screen);
 	const int screen_height = DisplayHeight(dock.display, dock.screen);
 	const int outer_width = static_cast<int>(tooltip.width + 2 * BORDER);
 	const int outer_height = static_cast<int>(tooltip.height + 2 * BORDER);
-	int x = tile_x + static_cast<int>(dock.surface_width) + GAP;
-	if (x + outer_width > screen_width)
-		x = tile_x - GAP - outer_width;
-	if (x < 0)
-		x = 0;
-	int y = tile_y;
-	if (y + outer_height > screen_height)
-		y = screen_height - outer_height;
-	if (y < 0)
-		y = 0;
-	XMoveWindow(dock.display, tooltip.window, x, y);
+	if (above_or_below)
+		XMoveWindow(dock.display, tooltip.window, place_along(x, outer_width, screen_width),
+		            place_after_or_before(y, height, outer_height, screen_height));
+	else
+		XMoveWindow(dock.display, tooltip.window, place_after_or_before(x, width, outer_width, screen_width),
+		            place_along(y, outer_height, screen_height));
+}
+
+void show_tooltip_beside(int x, int y, unsigned int width, unsigned int height, bool above_or_below)
+{
+	if (tooltip.window == 0)
+		return;
+	place_tooltip(x, y, static_cast<int>(width), static_cast<int>(height), above_or_below);
+	take_figures();
+	XMapRaised(dock.display, tooltip.window);
+	tooltip.shown = 1;
 }
 
 void show_tooltip(const XCrossingEvent &entered)
 {
-	if (tooltip.window == 0)
-		return;
-	place_tooltip(entered.x_root - entered.x, entered.y_root - entered.y);
-	take_figures();
-	XMapRaised(dock.display, tooltip.window);
-	tooltip.shown = 1;
+	show_tooltip_beside(entered.x_root - entered.x, entered.y_root - entered.y, dock.surface_width,
+	                    dock.surface_height, false);
 }
 
 void hide_tooltip()

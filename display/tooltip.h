@@ -26,6 +26,11 @@ void setup_tooltip();
 // the crossing event gives the tile's place on the screen.
 void show_tooltip(const XCrossingEvent &entered);
 
+// Shows the popup beside the rectangle at x, y of width by height on the
+// screen, kept on the screen: below it or above it when above_or_below (an
+// icon in a panel along the top or bottom edge), else right or left of it.
+void show_tooltip_beside(int x, int y, unsigned int width, unsigned int height, bool above_or_below);
+
 // Takes the popup off the screen.
 void hide_tooltip();
 

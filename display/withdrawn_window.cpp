@@ -10,7 +10,7 @@ static bool main_unmapped = false;
 
 bool follows_dock_moves()
 {
-	return settings.withdrawn && settings.scale > 1;
+	return settings.withdrawn && settings.scale > 1 && !settings.tray;
 }
 
 // Mapped on the root with some of it on the screen: as a docking manager

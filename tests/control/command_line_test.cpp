@@ -88,7 +88,7 @@ enum Field {
 	WITHDRAWN, ICONIC, EXE_COMMAND, SYS_GIVEN, NICE_GIVEN, USER_GIVEN, IDLE_GIVEN,
 	TITLE, DISPLAY_NAME, POSITION, SYS_COLOR, NICE_COLOR, USER_COLOR, IDLE_COLOR,
 	PUSHED_IN, WAIT, SCALE, CORES, TOOLTIP, LEFT_COMMAND, MIDDLE_COMMAND, RIGHT_COMMAND, LEFT_GIVEN, MIDDLE_GIVEN,
-	RIGHT_GIVEN, NOWHEEL, INSTANCE_NAME, PALETTE_NAME, FIELD_COUNT
+	RIGHT_GIVEN, NOWHEEL, INSTANCE_NAME, PALETTE_NAME, TRAY, FIELD_COUNT
 };
 
 const char *const FIELD_NAMES[FIELD_COUNT] = {
@@ -97,7 +97,7 @@ const char *const FIELD_NAMES[FIELD_COUNT] = {
 	"user_color_given", "idle_color_given", "title", "display_name", "position",
 	"sys_color", "nice_color", "user_color", "idle_color", "pushed_in",
 	"wait_for_events", "scale", "cores", "tooltip", "left_command", "middle_command", "right_command", "left_given", "middle_given",
-	"right_given", "nowheel", "instance_name", "palette_name",
+	"right_given", "nowheel", "instance_name", "palette_name", "tray",
 };
 
 // Text fields are read only up to their width, so a missing NUL shows as a
@@ -146,6 +146,7 @@ std::string field_value(const Settings &s, Field field)
 	case NOWHEEL: return std::to_string(s.nowheel);
 	case INSTANCE_NAME: return bounded_text(s.instance_name, sizeof s.instance_name);
 	case PALETTE_NAME: return bounded_text(s.palette_name, sizeof s.palette_name);
+	case TRAY: return std::to_string(s.tray);
 	case FIELD_COUNT: break;
 	}
 	return "?";
@@ -155,7 +156,7 @@ std::string field_value(const Settings &s, Field field)
 const char *const DEFAULTS[FIELD_COUNT] = {
 	"1", "1", "60", "0", "-1", "/proc/stat", "#303030", "#20b2aa", "0", "0", "", "0", "0",
 	"0", "0", "dovik", "", "", "", "", "", "", "1",
-	"0", "1", "0", "0", "", "", "", "0", "0", "0", "0", "dovik", "default",
+	"0", "1", "0", "0", "", "", "", "0", "0", "0", "0", "dovik", "default", "0",
 };
 
 // What must hold after any accepted command line.
@@ -191,7 +192,7 @@ void expect_invariants(const Settings &s, const std::string &label)
 				 s.state_color_given[STATE_NICE], s.state_color_given[STATE_USER],
 				 s.state_color_given[STATE_IDLE],
 				 s.pushed_in, s.wait_for_events, s.cores, s.tooltip, s.left_given, s.middle_given, s.right_given,
-				 s.nowheel};
+				 s.nowheel, s.tray};
 	for (int32_t flag : flags) {
 		EXPECT_TRUE(flag == 0 || flag == 1) << flag;
 	}
@@ -492,6 +493,15 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		{{"-palette", "-position"}, {{PALETTE_NAME, "-position"}}},
 		{{"-position", "-palette"}, {{POSITION, "-palette"}}},
 		{{"-palette", "safe", "-user", "red"}, {{PALETTE_NAME, "safe"}, {USER_COLOR, "red"}, {USER_GIVEN, "1"}}},
+		// -tray: a flag that no other name begins with, nor it with one of
+		// theirs; -t alone is still no option, -title and -tooltip keep theirs,
+		// and -withdrawn or -iconic beside it stay set for the record.
+		{{"-tray"}, {{TRAY, "1"}}},
+		{{"-traybar"}, {{TRAY, "1"}}},
+		{{"-title", "-tray"}, {{TITLE, "-tray"}}},
+		{{"-tray", "-title", "x", "-tooltip"}, {{TRAY, "1"}, {TITLE, "x"}, {TOOLTIP, "1"}}},
+		{{"-tray", "-withdrawn", "-iconic"}, {{TRAY, "1"}, {WITHDRAWN, "1"}, {ICONIC, "1"}}},
+		{{"-exe", "-tray"}, {{EXE_COMMAND, "-tray"}}},
 		// A later option overrides an earlier one ...
 		{{"-u", "5", "-u", "7"}, {{UPDATE_INTERVAL, "7"}}},
 		{{"-u", "5", "-u", "0"}, {}},
@@ -579,6 +589,9 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"-sca", "2"}, VERSION + USAGE, 1},
 		{{"-Scale", "2"}, VERSION + USAGE, 1},
 		{{"-tool"}, VERSION + USAGE, 1},
+		{{"-t"}, VERSION + USAGE, 1},
+		{{"-tra"}, VERSION + USAGE, 1},
+		{{"-Tray"}, VERSION + USAGE, 1},
 		{{"-core"}, VERSION + USAGE, 1},
 		{{"-c", "1"}, VERSION + USAGE, 1},
 		{{"-cores", "4"}, VERSION + USAGE, 1},

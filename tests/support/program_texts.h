@@ -42,6 +42,7 @@ inline constexpr char USAGE_TEXT[] =
 	"-palette <name> state colours: default, or safe for colour-blind eyes\n"
 	"--version       print version and exit, as -V does\n"
 	"--help          print this message, as -h does\n"
+	"-tray           an icon in the panel's system tray instead of the tile\n"
 	"\n";
 inline constexpr char CPU_LIMIT_TEXT[] =
 	"dovik: The maximum number of CPUs supported was restricted to 16 at compilation\n";

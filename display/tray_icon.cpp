@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The -tray icon: finding the panel's system tray, the icon window it embeds, and copying the tile into it.
+#include "display/tray_icon.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <cstdio>
+#include <cstring>
+
+#include "control/settings.h"
+#include "display/dock_surface.h"
+#include "display/frame.h"
+#include "display/tooltip.h"
+
+TrayIcon tray;
+
+// The dock request's code in the tray opcode message.
+static const long SYSTEM_TRAY_REQUEST_DOCK = 0;
+// The embedding protocol's version, and the flag that asks the tray to map the icon.
+static const unsigned long XEMBED_VERSION = 0;
+static const unsigned long XEMBED_MAPPED = 1;
+
+// The default visual's colour bits, one by one, so that a 32-bit visual
+// with the same colour masks can take the tile plane by plane. Without a
+// TrueColor default visual there is no such match, and no ARGB icon.
+static void find_colour_planes()
+{
+	Visual *visual = DefaultVisual(dock.display, dock.screen);
+	tray.plane_count = 0;
+	if (visual->c_class != TrueColor)
+		return;
+	const unsigned long colour_bits = visual->red_mask | visual->green_mask | visual->blue_mask;
+	for (int bit = 0; bit < MAX_COLOUR_PLANES; bit++)
+		if (colour_bits & (1UL << bit))
+			tray.plane_bits[tray.plane_count++] = 1UL << bit;
+}
+
+void setup_tray_icon()
+{
+	Display *display = dock.display;
+	char selection_name[32];
+	snprintf(selection_name, sizeof selection_name, "_NET_SYSTEM_TRAY_S%d", dock.screen);
+	tray.selection = XInternAtom(display, selection_name, False);
+	tray.opcode = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
+	tray.manager = XInternAtom(display, "MANAGER", False);
+	tray.xembed_info = XInternAtom(display, "_XEMBED_INFO", False);
+	tray.tray_visual = XInternAtom(display, "_NET_SYSTEM_TRAY_VISUAL", False);
+	tray.tray_orientation = XInternAtom(display, "_NET_SYSTEM_TRAY_ORIENTATION", False);
+	find_colour_planes();
+	// A tray that starts later announces itself to the root's structure listeners.
+	XSelectInput(display, dock.root_window, StructureNotifyMask);
+	dock_in_tray();
+	if (tray.window == 0)
+		puts("dovik: no system tray yet; the icon docks when one starts");
+}
+
+bool is_tray_announcement(const XClientMessageEvent &message)
+{
+	return message.message_type == tray.manager && message.format == 32 &&
+	       static_cast<Atom>(message.data.l[1]) == tray.selection;
+}
+
+// The first 32-bit item of a property of the tray, or fallback. Xlib hands
+// every property over in memory of its own, freed here at once; this runs
+// only when a tray appears.
+static unsigned long read_tray_cardinal(Window owner, Atom property, Atom type, unsigned long fallback)
+{
+	Atom actual_type = None;
+	int actual_format = 0;
+	unsigned long count = 0, remaining = 0;
+	unsigned char *data = nullptr;
+	unsigned long value = fallback;
+	if (XGetWindowProperty(dock.display, owner, property, 0, 1, False, type, &actual_type, &actual_format, &count,
+	                       &remaining, &data) == Success &&
+	    actual_type == type && actual_format == 32 && count == 1)
+		value = reinterpret_cast<unsigned long *>(data)[0];
+	if (data != nullptr)
+		XFree(data);
+	return value;
+}
+
+// The screen's 32-bit TrueColor visual with this id whose colour masks are
+// the default visual's, or null. The screen's own list is searched, which
+// the server sent when the connection opened.
+static Visual *find_argb_visual(VisualID id)
+{
+	const Screen *screen = ScreenOfDisplay(dock.display, dock.screen);
+	const Visual *default_visual = DefaultVisual(dock.display, dock.screen);
+	if (tray.plane_count == 0)
+		return nullptr;
+	for (int d = 0; d < screen->ndepths; d++) {
+		const Depth &depth = screen->depths[d];
+		if (depth.depth != 32)
+			continue;
+		for (int v = 0; v < depth.nvisuals; v++) {
+			Visual *visual = &depth.visuals[v];
+			if (visual->visualid == id && visual->c_class == TrueColor &&
+			    visual->red_mask == default_visual->red_mask && visual->green_mask == default_visual->green_mask &&
+			    visual->blue_mask == default_visual->blue_mask)
+				return visual;
+		}
+	}
+	return nullptr;
+}
+
+// The 32-bit drawing place for the tile, and the GCs that write it: made at
+// the first ARGB tray, and again only when the tile has grown past it.
+static void prepare_argb_surface(Window icon)
+{
+	Display *display = dock.display;
+	if (tray.argb_pixmap != 0 && tray.argb_width >= dock.surface_width && tray.argb_height >= dock.surface_height)
+		return;
+	if (tray.argb_pixmap != 0)
+		XFreePixmap(display, tray.argb_pixmap);
+	tray.argb_width = dock.surface_width;
+	tray.argb_height = dock.surface_height;
+	tray.argb_pixmap = XCreatePixmap(display, icon, tray.argb_width, tray.argb_height, 32);
+	XGCValues values = {};
+	values.graphics_exposures = False;
+	if (tray.argb_gc == nullptr) {
+		tray.argb_gc = XCreateGC(display, tray.argb_pixmap, GCGraphicsExposures, &values);
+		// A plane copy paints the foreground where the source bit is set and
+		// the background where it is clear, and the plane mask keeps every
+		// other bit of the destination as it was.
+		values.foreground = ~0UL;
+		values.background = 0;
+		for (int plane = 0; plane < tray.plane_count; plane++) {
+			values.plane_mask = tray.plane_bits[plane];
+			tray.plane_gcs[plane] = XCreateGC(display, tray.argb_pixmap,
+			                                  GCForeground | GCBackground | GCPlaneMask | GCGraphicsExposures,
+			                                  &values);
+		}
+	}
+	// Opaque everywhere, once: the plane copies never touch the alpha bits.
+	XSetForeground(display, tray.argb_gc, tray.alpha_bits);
+	XFillRectangle(display, tray.argb_pixmap, tray.argb_gc, 0, 0, tray.argb_width, tray.argb_height);
+}
+
+// The icon window, unmapped on the root, in the tray's visual when that is
+// one this program can fill; with the hints and names the trays read.
+static Window create_icon_window(Visual *argb_visual)
+{
+	Display *display = dock.display;
+	XSetWindowAttributes attributes = {};
+	unsigned long mask = CWBackPixel | CWBorderPixel | CWEventMask;
+	const long crossings = settings.tooltip ? EnterWindowMask | LeaveWindowMask : 0;
+	attributes.event_mask = StructureNotifyMask | ExposureMask | PropertyChangeMask | ButtonPressMask | crossings;
+	attributes.background_pixel = palette.bg_pixel;
+	attributes.border_pixel = palette.bg_pixel;
+	int depth = CopyFromParent;
+	Visual *visual = CopyFromParent;
+	tray.argb = argb_visual != nullptr;
+	if (tray.argb) {
+		if (tray.argb_visual != argb_visual) {
+			tray.argb_visual = argb_visual;
+			tray.argb_colormap = XCreateColormap(display, dock.root_window, argb_visual, AllocNone);
+		}
+		const unsigned long colour_bits = argb_visual->red_mask | argb_visual->green_mask | argb_visual->blue_mask;
+		tray.alpha_bits = 0xffffffffUL & ~colour_bits;
+		// A visual other than the parent's needs a colormap and a border pixel of its own.
+		attributes.colormap = tray.argb_colormap;
+		attributes.background_pixel |= tray.alpha_bits;
+		attributes.border_pixel |= tray.alpha_bits;
+		mask |= CWColormap;
+		depth = 32;
+		visual = argb_visual;
+	}
+	const Window icon = XCreateWindow(display, dock.root_window, 0, 0, dock.surface_width, dock.surface_height, 0,
+	                                  depth, InputOutput, visual, mask, &attributes);
+	const unsigned long info[2] = {XEMBED_VERSION, XEMBED_MAPPED};
+	XChangeProperty(display, icon, tray.xembed_info, tray.xembed_info, 32, PropModeReplace,
+	                reinterpret_cast<const unsigned char *>(info), 2);
+	// The size the tile asks for. Some trays give an icon without these hints a width of one pixel.
+	XSizeHints size_hints = {};
+	size_hints.flags = PSize | PMinSize | PBaseSize;
+	size_hints.width = size_hints.min_width = size_hints.base_width = static_cast<int>(dock.surface_width);
+	size_hints.height = size_hints.min_height = size_hints.base_height = static_cast<int>(dock.surface_height);
+	XSetWMNormalHints(display, icon, &size_hints);
+	XClassHint class_hint = {settings.instance_name, const_cast<char *>("DOVIK")};
+	XSetClassHint(display, icon, &class_hint);
+	// Trays list their icons by name: xfce4-panel's hidden and known items, for one.
+	XStoreName(display, icon, settings.title);
+	if (tray.argb)
+		prepare_argb_surface(icon);
+	return icon;
+}
+
+// The request that asks owner to embed the icon window.
+static void send_dock_request(Window owner)
+{
+	XEvent request = {};
+	request.xclient.type = ClientMessage;
+	request.xclient.window = owner;
+	request.xclient.message_type = tray.opcode;
+	request.xclient.format = 32;
+	request.xclient.data.l[0] = CurrentTime;
+	request.xclient.data.l[1] = SYSTEM_TRAY_REQUEST_DOCK;
+	request.xclient.data.l[2] = static_cast<long>(tray.window);
+	XSendEvent(dock.display, owner, False, NoEventMask, &request);
+}
+
+void dock_in_tray()
+{
+	Display *display = dock.display;
+	// The tray is another client's window, and it may go at any moment: a
+	// request that names it after it went is a BadWindow error, which Xlib's
+	// default handling (this program sets no error handler) answers by
+	// ending the program. While the server is grabbed it serves no other
+	// client and does not even notice one's end, so the owner found here stays
+	// until the ungrab, through every request below that names it. From then
+	// on the DestroyNotify that the selection of its structure events brings
+	// says when it goes, and nothing more is sent to it.
+	XGrabServer(display);
+	const Window owner = XGetSelectionOwner(display, tray.selection);
+	// A second announcement of the tray that has the icon already changes nothing.
+	if (owner != None && !(tray.window != 0 && owner == tray.owner)) {
+		if (tray.window != 0)
+			leave_tray();
+		XSelectInput(display, owner, StructureNotifyMask);
+		const VisualID visual_id = read_tray_cardinal(owner, tray.tray_visual, XA_VISUALID, 0);
+		tray.vertical = read_tray_cardinal(owner, tray.tray_orientation, XA_CARDINAL, 0) == 1;
+		tray.owner = owner;
+		tray.window = create_icon_window(find_argb_visual(visual_id));
+		tray.width = dock.surface_width;
+		tray.height = dock.surface_height;
+		send_dock_request(owner);
+	}
+	XUngrabServer(display);
+	XFlush(display);
+}
+
+void leave_tray()
+{
+	if (tray.window != 0) {
+		hide_tooltip();
+		// The icon is this program's own window, always there to destroy. A
+		// dead tray's icon must not live on: the server puts it back on the
+		// root, where a window manager would take it for a window of its own.
+		XDestroyWindow(dock.display, tray.window);
+	}
+	tray.window = 0;
+	tray.owner = 0;
+	tray.reparented = 0;
+	tray.docked = 0;
+}
+
+void note_icon_reparented(Window parent)
+{
+	if (parent != dock.root_window) {
+		tray.reparented = 1;
+		return;
+	}
+	if (tray.reparented)
+		leave_tray();
+}
+
+void note_icon_mapped()
+{
+	if (!tray.reparented)
+		return;
+	tray.docked = 1;
+	dock.redraw_pending += 1;
+}
+
+void note_icon_resized(unsigned int width, unsigned int height)
+{
+	if (width == tray.width && height == tray.height)
+		return;
+	tray.width = width;
+	tray.height = height;
+	dock.redraw_pending += 1;
+}
+
+void refresh_tray_icon()
+{
+	if (!tray.docked)
+		return;
+	Display *display = dock.display;
+	const unsigned int width = dock.surface_width;
+	const unsigned int height = dock.surface_height;
+	if (!tray.argb) {
+		XCopyArea(display, dock.pixmap, tray.window, dock.gc, 0, 0, width, height, 0, 0);
+		return;
+	}
+	for (int plane = 0; plane < tray.plane_count; plane++)
+		XCopyPlane(display, dock.pixmap, tray.argb_pixmap, tray.plane_gcs[plane], 0, 0, width, height, 0, 0,
+		           tray.plane_bits[plane]);
+	XCopyArea(display, tray.argb_pixmap, tray.window, tray.argb_gc, 0, 0, width, height, 0, 0);
+}

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The -tray icon: finding the panel's system tray, the icon window it embeds, and copying the tile into it.
+#pragma once
+#include <X11/Xlib.h>
+
+// The most colour bits a pixel of the screen can have; each gets a GC of its own.
+constexpr int MAX_COLOUR_PLANES = 32;
+
+struct TrayIcon {
+	Atom selection;         // _NET_SYSTEM_TRAY_S<screen>: its owner is the tray
+	Atom opcode;            // _NET_SYSTEM_TRAY_OPCODE: the type of the dock request
+	Atom manager;           // MANAGER: the type of a new tray's announcement on the root
+	Atom xembed_info;       // _XEMBED_INFO: the embedding protocol's version and flags
+	Atom tray_visual;       // _NET_SYSTEM_TRAY_VISUAL: the visual the tray wants its icons in
+	Atom tray_orientation;  // _NET_SYSTEM_TRAY_ORIENTATION: 0 horizontal, 1 vertical
+	Window owner;           // the tray that was asked to hold the icon; 0 while there is none
+	Window window;          // the icon window; 0 while there is none
+	int reparented;         // 1 once the tray has taken the icon from the root
+	int docked;             // 1 once it has also mapped it: the icon is on show
+	int vertical;           // 1 in a tray that runs down a side of the screen
+	unsigned int width;     // the icon's size, as the tray last set it
+	unsigned int height;
+	// A tray that offers a 32-bit visual with an alpha channel gets its icon in
+	// that visual. The tile is drawn at the screen's depth, and the core
+	// protocol copies areas only between drawables of one depth, but it copies
+	// single bit planes between any two: argb_pixmap receives the tile plane by
+	// plane, over an alpha channel filled opaque once, and is then copied whole.
+	int argb;                      // 1: the icon window is in argb_visual
+	Visual *argb_visual;           // the 32-bit visual of the last tray that asked for one
+	Colormap argb_colormap;        // made for argb_visual
+	Pixmap argb_pixmap;            // the tile at depth 32; 0 until first needed
+	unsigned int argb_width;       // its size
+	unsigned int argb_height;
+	GC argb_gc;                    // plain fills and copies at depth 32
+	unsigned long alpha_bits;      // the bits of a 32-bit pixel that are not colour
+	int plane_count;               // colour bits of a pixel at the screen's depth
+	unsigned long plane_bits[MAX_COLOUR_PLANES];
+	GC plane_gcs[MAX_COLOUR_PLANES];  // each writes only its own bit of argb_pixmap
+};
+
+extern TrayIcon tray;
+
+// Interns the protocol's atoms, watches the root window for new trays and
+// docks in the tray that is there; with none yet, says once that it waits.
+void setup_tray_icon();
+
+// True for a new tray's announcement on this screen.
+bool is_tray_announcement(const XClientMessageEvent &message);
+
+// Makes a new icon window and asks the tray that owns the selection now to
+// embed it; nothing when there is no tray, or when the icon already waits in
+// or sits in that same tray.
+void dock_in_tray();
+
+// The tray went, or let the icon go: the icon window is destroyed, and the
+// next tray's announcement brings a new one.
+void leave_tray();
+
+// After the icon window was reparented: into a tray, or back to the root when
+// the tray ended, which ends this icon.
+void note_icon_reparented(Window parent);
+
+// After the icon window was mapped: inside the tray it is now on show.
+void note_icon_mapped();
+
+// After the tray moved or resized the icon: the tile is shown at the new size.
+void note_icon_resized(unsigned int width, unsigned int height);
+
+// Shows the tile in the icon, while the icon is on show.
+void refresh_tray_icon();
