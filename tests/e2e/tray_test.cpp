@@ -1,0 +1,557 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The -tray icon in real panels: docked, embedded, sized and drawn as each host gives it, clicked, and docked again after the host is killed and started again.
+#include "tests/e2e/dock_test.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A host's first start in a fresh HOME writes its settings and, for the GTK
+// and Qt panels, starts services on the session bus: seconds, and more when
+// many tests run at once. Once the tray is there, docking is quick.
+constexpr int HOST_READY_MS = 60000;
+constexpr int DOCK_MS = 2000;            // from dovik's start, with the tray there
+constexpr int DOCK_AGAIN_MS = 3000;      // from the new tray's announcement
+constexpr int HOST_END_MS = 10000;
+constexpr int NOTICE_MS = 5000;          // for dovik to see that the tray went
+
+// A config file of the host, copied from tests/e2e/tray_hosts into the test's HOME.
+struct ConfigFile {
+	const char *source;       // under tests/e2e/tray_hosts
+	const char *destination;  // under HOME
+};
+
+struct TrayHost {
+	const char *label;
+	std::vector<std::string> argv;  // "$HOME" in an argument stands for the test's HOME
+	std::vector<ConfigFile> files;
+	// The size the host gives an icon that asks for 54x54, by its own rule.
+	unsigned int width, height;
+	bool argb;  // the host asks for icons in a 32-bit visual
+};
+
+// What each host gives a 54x54 icon: trayer --height 24 is 22 rows high and
+// takes the width the icon's hints ask for; polybar's tray-maxsize and
+// lxpanel's iconsize are 24 in their configs; xfce4-panel's systray draws
+// icons at its default icon size, 22, and is the one host here that offers
+// a 32-bit visual.
+const TrayHost TRAY_HOSTS[] = {
+    {"trayer", {"trayer", "--edge", "top", "--height", "24", "--widthtype", "request"}, {}, 54, 22, false},
+    {"polybar", {"polybar", "-q", "-c", "$HOME/.config/polybar/config.ini", "main"},
+     {{"polybar.ini", ".config/polybar/config.ini"}}, 24, 24, false},
+    {"lxpanel", {"lxpanel", "--profile", "dovik"}, {{"lxpanel-panel", ".config/lxpanel/dovik/panels/panel"}}, 24, 24,
+     false},
+    {"xfce4panel", {"xfce4-panel", "--disable-wm-check"},
+     {{"xfce4-panel.xml", ".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"}}, 22, 22, true},
+};
+
+void PrintTo(const TrayHost &host, std::ostream *out)
+{
+	*out << host.label;
+}
+
+std::string host_label(const ::testing::TestParamInfo<TrayHost> &param_info)
+{
+	return param_info.param.label;
+}
+
+// The counters of the fixture: half user time, half idle time since boot,
+// and never more, as dovik is started with -u 3600: one update, at its
+// start. The history's newest column splits the well's rows half and half,
+// idle on top; the bar shows the first interval, in which no time passed,
+// as idle alone. -idle gives idle a colour apart from the wells' face.
+constexpr CpuTimes HALF_USER = {5000, 0, 0, 5000, 0, 0, 0, 0, 0, 0};
+constexpr uint32_t IDLE_COLOUR = 0x4060ff;
+const std::vector<std::string> APPLET_ARGS = {"-tray", "-u", "3600", "-idle", "#4060ff"};
+
+// The frame's edges from background #303030: dark 48 / 1.6 = 30, light 48 x 2.8 = 134.4 -> 134.
+constexpr uint32_t DARK_EDGE = 0x1e1e1e;
+constexpr uint32_t LIGHT_EDGE = 0x868686;
+
+// The colour of the 54x54 tile at x, y under the fixture: the two sunken
+// wells, the bar all idle, the history's face with the newest column at 52
+// half idle (rows 1-26) and half user (rows 27-52).
+uint32_t tile_pixel(int x, int y)
+{
+	const bool in_bar = x <= 4;
+	const int left = in_bar ? 0 : 5;
+	const int right = in_bar ? 4 : TILE - 1;
+	if (x == right || y == TILE - 1)
+		return LIGHT_EDGE;
+	if (x == left || y == 0)
+		return DARK_EDGE;
+	if (in_bar)
+		return IDLE_COLOUR;
+	if (x == NEWEST_COLUMN)
+		return y <= 26 ? IDLE_COLOUR : DEFAULT_COLOURS.user;
+	return FACE;
+}
+
+// What an icon of width x height must show: the tile from its top left
+// corner, as much of it as fits; the rest (of an icon larger than the tile)
+// in the background colour the icon window was made with.
+Pixels expected_icon(unsigned int width, unsigned int height)
+{
+	Pixels picture;
+	picture.width = static_cast<int>(width);
+	picture.height = static_cast<int>(height);
+	picture.rgb.resize(static_cast<size_t>(width) * height);
+	for (int y = 0; y < picture.height; ++y)
+		for (int x = 0; x < picture.width; ++x)
+			picture.rgb[static_cast<size_t>(y * picture.width + x)] = x < TILE && y < TILE ? tile_pixel(x, y) : FACE;
+	return picture;
+}
+
+// "" when the pictures match, else the first differences.
+std::string picture_faults(const Pixels &seen, const Pixels &expected)
+{
+	if (seen.width != expected.width || seen.height != expected.height)
+		return "a " + std::to_string(seen.width) + "x" + std::to_string(seen.height) + " picture, expected " +
+		       std::to_string(expected.width) + "x" + std::to_string(expected.height);
+	std::string faults;
+	int count = 0;
+	for (int y = 0; y < seen.height; ++y)
+		for (int x = 0; x < seen.width; ++x)
+			if (pixel_at(seen, x, y) != pixel_at(expected, x, y) && count++ < 6)
+				faults += " " + std::to_string(x) + "," + std::to_string(y) + " " + colour_text(pixel_at(seen, x, y)) +
+				          " (expected " + colour_text(pixel_at(expected, x, y)) + ")";
+	if (count > 6)
+		faults += " ... " + std::to_string(count) + " in all";
+	return faults;
+}
+
+// The icon as the server has it, read in one grab of the server so that
+// nothing changes (or goes) between the questions.
+struct IconView {
+	int icons = 0;             // windows of dovik's class that carry _XEMBED_INFO: tray icons
+	Window icon = 0;           // the one of them, when there is one
+	bool viewable = false;     // mapped, and every window above it too
+	bool in_tray = false;      // some window above it belongs to the client that owns the tray selection
+	unsigned int width = 0, height = 0;
+	int depth = 0;
+	int root_x = 0, root_y = 0;
+	bool opaque = true;        // at depth 32: every pixel's alpha is 0xff
+	Pixels pixels;             // read when viewable and wholly on the screen
+	std::string strays;        // other viewable windows of dovik's class, described
+};
+
+bool has_dovik_class(Display *display, Window window)
+{
+	XClassHint hint = {nullptr, nullptr};
+	if (!XGetClassHint(display, window, &hint))
+		return false;
+	const bool dovik = hint.res_class != nullptr && std::string(hint.res_class) == "DOVIK";
+	XFree(hint.res_name);
+	XFree(hint.res_class);
+	return dovik;
+}
+
+// The client (as X resource base) that made window.
+XID client_base(const std::vector<XResClient> &clients, XID window)
+{
+	for (const XResClient &client : clients)
+		if ((window & ~client.resource_mask) == client.resource_base)
+			return client.resource_base;
+	return 0;
+}
+
+struct TreeWalk {
+	Display *display;
+	Atom xembed_info;
+	XID tray_client;
+	std::vector<XResClient> clients;
+	IconView *view;
+};
+
+void walk_below(TreeWalk *walk, Window window, const std::vector<Window> &above)
+{
+	Window root, parent, *children = nullptr;
+	unsigned int count = 0;
+	if (!XQueryTree(walk->display, window, &root, &parent, &children, &count))
+		return;
+	std::vector<Window> chain = above;
+	chain.push_back(window);
+	for (unsigned int i = 0; i < count; ++i) {
+		const Window child = children[i];
+		if (has_dovik_class(walk->display, child)) {
+			XWindowAttributes attributes;
+			XGetWindowAttributes(walk->display, child, &attributes);
+			Property info = read_property(walk->display, child, "_XEMBED_INFO");
+			if (info.exists) {
+				IconView &view = *walk->view;
+				view.icons += 1;
+				view.icon = child;
+				view.viewable = attributes.map_state == IsViewable;
+				view.width = static_cast<unsigned int>(attributes.width);
+				view.height = static_cast<unsigned int>(attributes.height);
+				view.depth = attributes.depth;
+				Window ignored;
+				XTranslateCoordinates(walk->display, child, attributes.root, 0, 0, &view.root_x, &view.root_y,
+				                      &ignored);
+				view.in_tray = false;
+				for (size_t up = 1; up < chain.size(); ++up)  // chain[0] is the root
+					if (client_base(walk->clients, chain[up]) == walk->tray_client && walk->tray_client != 0)
+						view.in_tray = true;
+			} else if (attributes.map_state == IsViewable) {
+				walk->view->strays += " a viewable window of class DOVIK, " + std::to_string(attributes.width) +
+				                      "x" + std::to_string(attributes.height) +
+				                      (parent == root ? " on the root;" : " below the root;");
+			}
+		}
+		walk_below(walk, child, chain);
+	}
+	if (children != nullptr)
+		XFree(children);
+}
+
+// The picture of a viewable icon wholly on the screen, and whether its
+// alpha channel (at depth 32) is opaque throughout.
+void read_icon_pixels(Display *display, IconView *view)
+{
+	const Screen *screen = DefaultScreenOfDisplay(display);
+	if (!view->viewable || view->root_x < 0 || view->root_y < 0 ||
+	    view->root_x + static_cast<int>(view->width) > WidthOfScreen(screen) ||
+	    view->root_y + static_cast<int>(view->height) > HeightOfScreen(screen))
+		return;
+	XImage *image = XGetImage(display, view->icon, 0, 0, view->width, view->height, AllPlanes, ZPixmap);
+	if (image == nullptr)
+		return;
+	view->pixels.width = static_cast<int>(view->width);
+	view->pixels.height = static_cast<int>(view->height);
+	view->pixels.rgb.assign(static_cast<size_t>(view->width) * view->height, 0);
+	for (int y = 0; y < view->pixels.height; ++y)
+		for (int x = 0; x < view->pixels.width; ++x) {
+			const unsigned long pixel = XGetPixel(image, x, y);
+			view->pixels.rgb[static_cast<size_t>(y * view->pixels.width + x)] = static_cast<uint32_t>(pixel & 0xffffff);
+			if (view->depth == 32 && (pixel >> 24) != 0xff)
+				view->opaque = false;
+		}
+	XDestroyImage(image);
+}
+
+IconView look_at_icon(Display *display)
+{
+	IconView view;
+	XGrabServer(display);
+	TreeWalk walk = {display, atom(display, "_XEMBED_INFO"), 0, {}, &view};
+	int client_count = 0;
+	XResClient *clients = nullptr;
+	if (XResQueryClients(display, &client_count, &clients)) {
+		walk.clients.assign(clients, clients + client_count);
+		XFree(clients);
+	}
+	const Window owner = XGetSelectionOwner(display, atom(display, "_NET_SYSTEM_TRAY_S0"));
+	walk.tray_client = owner != None ? client_base(walk.clients, owner) : 0;
+	walk_below(&walk, DefaultRootWindow(display), {});
+	if (view.icons == 1)
+		read_icon_pixels(display, &view);
+	XUngrabServer(display);
+	XSync(display, False);
+	return view;
+}
+
+std::string describe(const IconView &view)
+{
+	if (view.icons == 0)
+		return "no tray icon window";
+	std::string text = std::to_string(view.icons) + " icon window(s), the last " + std::to_string(view.width) + "x" +
+	                   std::to_string(view.height) + " at depth " + std::to_string(view.depth) +
+	                   (view.viewable ? ", viewable" : ", not viewable") +
+	                   (view.in_tray ? ", inside the tray" : ", not inside the tray");
+	return text + view.strays;
+}
+
+struct TrayTest : public DockTestWith<TrayHost> {
+	Process bus;
+	Process host;
+	std::vector<Process> ended_hosts;  // earlier instances, for the report
+	std::string home;
+	int host_starts = 0;
+
+	void SetUp() override;
+	void TearDown() override;
+};
+
+std::string desk_report(const TrayTest &test)
+{
+	std::string report = process_report(test.session.applet) + process_report(test.bus);
+	for (const Process &host : test.ended_hosts)
+		report += process_report(host);
+	return report + process_report(test.host);
+}
+
+// The test's HOME with the host's configuration, the runtime and config
+// folders inside it, and a session bus of the test's own: nothing of the
+// machine's own session is read or written.
+void TrayTest::SetUp()
+{
+	DockTest::SetUp();
+	if (HasFatalFailure())
+		return;
+	home = session.work_dir + "/home";
+	for (const std::string &dir : {home, home + "/.config", home + "/.cache", home + "/.local", home + "/.local/share",
+	                              home + "/run"})
+		ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << "can't make " << dir;
+	for (const ConfigFile &file : GetParam().files) {
+		const std::string path = home + "/" + file.destination;
+		for (size_t slash = path.find('/', home.size() + 1); slash != std::string::npos;
+		     slash = path.find('/', slash + 1))
+			mkdir(path.substr(0, slash).c_str(), 0700);
+		const std::string text = read_whole_file(std::string(DOVIK_TRAY_HOSTS_DIR) + "/" + file.source);
+		ASSERT_FALSE(text.empty()) << "can't read " << file.source;
+		ASSERT_TRUE(replace_file(path, text));
+	}
+	const std::string bus_path = session.work_dir + "/bus";
+	ASSERT_TRUE(start_process(&bus, "dbus-daemon",
+	                          {"setsid", "dbus-daemon", "--session", "--nofork", "--nopidfile",
+	                           "--address=unix:path=" + bus_path},
+	                          session.server.name, session.work_dir));
+	struct stat socket_state;
+	Wait wait = begin_wait(HOST_READY_MS);
+	while (stat(bus_path.c_str(), &socket_state) != 0)
+		ASSERT_TRUE(process_running(&bus) && keep_waiting(&wait))
+		    << "the session bus did not open " << bus_path << "\n" << process_report(bus);
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(HALF_USER)));
+}
+
+// Ends the whole session of a host (its helpers with it), at once.
+void end_host(Process *process, int signal_number)
+{
+	if (process->pid > 0 && !process->ended)
+		kill(-process->pid, signal_number);
+}
+
+void TrayTest::TearDown()
+{
+	stop_process(&session.applet);
+	end_host(&host, SIGKILL);
+	stop_process(&host);
+	end_host(&bus, SIGKILL);
+	stop_process(&bus);
+	if (HasFailure())
+		fprintf(stderr, "%s", desk_report(*this).c_str());
+	DockTest::TearDown();
+}
+
+Window tray_owner(Display *display)
+{
+	return XGetSelectionOwner(display, atom(display, "_NET_SYSTEM_TRAY_S0"));
+}
+
+// Starts the host in a session of its own (so that ending it reaches every
+// process it forks) with the test's HOME and bus.
+::testing::AssertionResult start_host(TrayTest *test)
+{
+	std::vector<std::string> argv = {"setsid"};
+	for (std::string argument : test->GetParam().argv) {
+		const size_t at = argument.find("$HOME");
+		if (at != std::string::npos)
+			argument.replace(at, 5, test->home);
+		argv.push_back(argument);
+	}
+	const std::string name = std::string(test->GetParam().label) + "-" + std::to_string(++test->host_starts);
+	return start_process_with_environment(
+	    &test->host, name, argv,
+	    {"HOME=" + test->home, "XDG_CONFIG_HOME=" + test->home + "/.config", "XDG_CACHE_HOME=" + test->home + "/.cache",
+	     "XDG_DATA_HOME=" + test->home + "/.local/share", "XDG_RUNTIME_DIR=" + test->home + "/run",
+	     "DBUS_SESSION_BUS_ADDRESS=unix:path=" + test->session.work_dir + "/bus", "NO_AT_BRIDGE=1",
+	     "GSETTINGS_BACKEND=memory"},
+	    test->session.server.name, test->session.work_dir);
+}
+
+// Waits until some client owns the tray selection.
+::testing::AssertionResult wait_for_tray(TrayTest *test)
+{
+	Display *display = test->session.server.display;
+	Wait wait = begin_wait(HOST_READY_MS);
+	while (tray_owner(display) == None) {
+		if (!process_running(&test->host))
+			return ::testing::AssertionFailure() << test->GetParam().label << " ended before it had a tray\n"
+			                                     << desk_report(*test);
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << test->GetParam().label << " owned no tray selection within "
+			                                     << HOST_READY_MS << " ms\n" << desk_report(*test);
+	}
+	return ::testing::AssertionSuccess();
+}
+
+// Starts dovik with the fixture's counters and APPLET_ARGS, then extra.
+::testing::AssertionResult start_tray_applet(TrayTest *test, const std::vector<std::string> &extra)
+{
+	std::vector<std::string> args = {"-dev", counter_path(test->session)};
+	args.insert(args.end(), APPLET_ARGS.begin(), APPLET_ARGS.end());
+	args.insert(args.end(), extra.begin(), extra.end());
+	return start_applet(&test->session.applet, args, test->session.server.name, test->session.work_dir);
+}
+
+// Waits up to timeout_ms for one icon, in the tray, viewable, of the
+// host's size, showing the fixture's picture (opaque, in a 32-bit visual).
+::testing::AssertionResult wait_until_docked(TrayTest *test, int timeout_ms, const char *when, IconView *view)
+{
+	const TrayHost &host = test->GetParam();
+	const Pixels expected = expected_icon(host.width, host.height);
+	std::string faults;
+	Wait wait = begin_wait(timeout_ms);
+	for (;;) {
+		*view = look_at_icon(test->session.server.display);
+		faults = "";
+		if (view->icons != 1 || !view->viewable || !view->in_tray || !view->strays.empty())
+			faults = describe(*view);
+		else if (view->width != host.width || view->height != host.height)
+			faults = "the icon is " + std::to_string(view->width) + "x" + std::to_string(view->height) + ", not " +
+			         std::to_string(host.width) + "x" + std::to_string(host.height);
+		else if (host.argb && view->depth != 32)
+			faults = "the icon is not in the tray's 32-bit visual: depth " + std::to_string(view->depth);
+		else if (!view->opaque)
+			faults = "some pixel of the 32-bit icon is not opaque";
+		else
+			faults = picture_faults(view->pixels, expected);
+		if (faults.empty())
+			return ::testing::AssertionSuccess();
+		if (!process_running(&test->session.applet))
+			return ::testing::AssertionFailure() << "dovik ended " << when << "\n" << desk_report(*test);
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "not docked with the right picture within " << timeout_ms
+			                                     << " ms " << when << ": " << faults;
+	}
+}
+
+// Clicks the middle of the icon and waits for the command's mark.
+::testing::AssertionResult click_runs_command(TrayTest *test, const IconView &view)
+{
+	const std::string mark = test->session.work_dir + "/clicked";
+	click_at(test->session.server.display, view.root_x + static_cast<int>(view.width) / 2,
+	         view.root_y + static_cast<int>(view.height) / 2, Button1);
+	struct stat state;
+	Wait wait = begin_wait(READY_MS);
+	while (stat(mark.c_str(), &state) != 0)
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "a click on the icon ran no command within " << READY_MS << " ms";
+	return ::testing::AssertionSuccess();
+}
+
+// Watches the root for the tray announcements of new hosts.
+void watch_announcements(Display *display)
+{
+	XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);
+	XSync(display, False);
+}
+
+// Waits for a tray announcement on the root.
+::testing::AssertionResult wait_for_announcement(TrayTest *test)
+{
+	Display *display = test->session.server.display;
+	const Atom manager = atom(display, "MANAGER");
+	const Atom selection = atom(display, "_NET_SYSTEM_TRAY_S0");
+	Wait wait = begin_wait(HOST_READY_MS);
+	for (;;) {
+		XEvent event;
+		XSync(display, False);
+		while (XCheckTypedEvent(display, ClientMessage, &event))
+			if (event.xclient.message_type == manager && static_cast<Atom>(event.xclient.data.l[1]) == selection)
+				return ::testing::AssertionSuccess();
+		if (!process_running(&test->host))
+			return ::testing::AssertionFailure() << test->GetParam().label << " ended before it announced a tray\n"
+			                                     << desk_report(*test);
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << test->GetParam().label << " announced no tray within "
+			                                     << HOST_READY_MS << " ms\n" << desk_report(*test);
+	}
+}
+
+// Ends the host's whole session with signal_number, waits until the server
+// has let its tray go, and until dovik has let its icon go: no icon window
+// left (it must not live on, on the root or in a window manager's frame),
+// nothing of dovik on show, dovik still running.
+::testing::AssertionResult kill_host(TrayTest *test, int signal_number)
+{
+	Display *display = test->session.server.display;
+	const std::string what = std::string(test->GetParam().label) + " ended by signal " + std::to_string(signal_number);
+	end_host(&test->host, signal_number);
+	if (!wait_for_exit(&test->host, HOST_END_MS))
+		return ::testing::AssertionFailure() << test->GetParam().label << " still runs " << HOST_END_MS
+		                                     << " ms after signal " << signal_number;
+	// The host's helpers in its session go with it; the leader's end does not wait for them.
+	end_host(&test->host, SIGKILL);
+	test->ended_hosts.push_back(test->host);
+	Wait wait = begin_wait(HOST_END_MS);
+	while (tray_owner(display) != None)
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "the tray selection still has an owner after " << what;
+	IconView view;
+	wait = begin_wait(NOTICE_MS);
+	for (;;) {
+		view = look_at_icon(display);
+		if (view.icons == 0 && view.strays.empty())
+			break;
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << NOTICE_MS << " ms after " << what << " dovik still has "
+			                                     << describe(view);
+	}
+	if (!process_running(&test->session.applet))
+		return ::testing::AssertionFailure() << "dovik ended with the tray: " << what << "\n" << desk_report(*test);
+	return ::testing::AssertionSuccess();
+}
+
+using TrayHosts = TrayTest;
+
+// Docked within 2 s in the host's own size, drawn at it, and clicked; then
+// the host is ended by SIGTERM and by SIGKILL and started again, and each
+// time the icon docks in the new tray within 3 s of its announcement.
+TEST_P(TrayHosts, DocksDrawsClicksAndDocksAgainAfterTheHostEnds)
+{
+	Display *display = session.server.display;
+	watch_announcements(display);
+	ASSERT_TRUE(start_host(this));
+	ASSERT_TRUE(wait_for_tray(this));
+	ASSERT_TRUE(start_tray_applet(this, {"-exe", "touch " + session.work_dir + "/clicked"}));
+	IconView view;
+	ASSERT_TRUE(wait_until_docked(this, DOCK_MS, "after the start", &view));
+	ASSERT_TRUE(click_runs_command(this, view));
+	for (int signal_number : {SIGTERM, SIGKILL}) {
+		SCOPED_TRACE("after signal " + std::to_string(signal_number));
+		ASSERT_TRUE(kill_host(this, signal_number));
+		XEvent stale;
+		while (XCheckTypedEvent(display, ClientMessage, &stale)) {
+		}
+		ASSERT_TRUE(start_host(this));
+		ASSERT_TRUE(wait_for_announcement(this));
+		ASSERT_TRUE(wait_until_docked(this, DOCK_AGAIN_MS, "after the host started again", &view));
+	}
+}
+
+// Started with no tray, dovik says so once and shows nothing; it docks when
+// a tray starts.
+TEST_P(TrayHosts, WaitsForATrayAndDocksWhenOneStarts)
+{
+	Display *display = session.server.display;
+	watch_announcements(display);
+	ASSERT_TRUE(start_tray_applet(this, {}));
+	const std::string line = "dovik: no system tray yet; the icon docks when one starts\n";
+	Wait wait = begin_wait(READY_MS);
+	while (process_stdout(session.applet) != line)
+		ASSERT_TRUE(keep_waiting(&wait)) << "dovik did not say that it waits: its output was\n"
+		                                 << process_stdout(session.applet);
+	const IconView alone = look_at_icon(display);
+	EXPECT_TRUE(alone.strays.empty() && !alone.viewable) << describe(alone);
+	ASSERT_TRUE(start_host(this));
+	ASSERT_TRUE(wait_for_announcement(this));
+	IconView view;
+	ASSERT_TRUE(wait_until_docked(this, DOCK_AGAIN_MS, "after the tray started", &view));
+	EXPECT_EQ(process_stdout(session.applet), line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, TrayHosts, ::testing::ValuesIn(TRAY_HOSTS), host_label);
+
+} // namespace
