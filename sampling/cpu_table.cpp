@@ -12,7 +12,8 @@ CpuTable cpu_table;
 
 namespace {
 
-constexpr size_t RECORD_SIZE = CPUSTATES * sizeof(long);
+static_assert(CPU_RECORD_SLOTS == CPUSTATES, "a record of the table is one of the kernel's");
+constexpr size_t RECORD_SIZE = CPU_RECORD_SLOTS * sizeof(long);
 // Room for at least this many CPUs, and twice the CPUs there are at start-up.
 constexpr size_t MINIMUM_ROOM = 64;
 
@@ -36,7 +37,7 @@ void bind_cpu_table()
 		return;
 	}
 	cpu_table.latest = blocks;
-	cpu_table.previous = blocks + room * CPUSTATES;
+	cpu_table.previous = blocks + room * CPU_RECORD_SLOTS;
 	cpu_table.room = room;
 }
 

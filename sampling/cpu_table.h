@@ -3,9 +3,13 @@
 #pragma once
 #include <cstddef>
 
-// Two blocks of CPU-state records (CPUSTATES long slots per CPU, CPU N's at
-// N * CPUSTATES), the latest reading and the one before; they trade places at
-// each reading, so nothing is copied or allocated after binding.
+// The long slots of one CPU's record: the kernel's CPUSTATES, named here so
+// that the table's readers need no kernel header.
+constexpr size_t CPU_RECORD_SLOTS = 5;
+
+// Two blocks of CPU-state records (CPU_RECORD_SLOTS long slots per CPU, CPU
+// N's at N * CPU_RECORD_SLOTS), the latest reading and the one before; they
+// trade places at each reading, so nothing is copied or allocated after binding.
 struct CpuTable {
 	long *latest;
 	long *previous;

@@ -5,7 +5,6 @@
 #include "display/render.h"
 #include "display/tile_geometry.h"
 #include "sampling/cpu_table.h"
-#include "sampling/kernel_interface.h"
 #include "sampling/kernel_record.h"
 #include "stats/deltas.h"
 
@@ -23,7 +22,7 @@ static uint64_t saturated_sum(uint64_t a, uint64_t b)
 // An offline CPU's record is all zero (the kernel's and the Linux layer's alike).
 static bool is_offline(const long *record)
 {
-	for (int slot = 0; slot < CPUSTATES; slot++)
+	for (size_t slot = 0; slot < CPU_RECORD_SLOTS; slot++)
 		if (record[slot] != 0)
 			return false;
 	return true;
@@ -35,8 +34,8 @@ static CpuDeltas cpu_deltas(size_t cpu)
 {
 	if (cpu >= cpu_table.cpu_count || cpu >= cpu_table.previous_cpu_count)
 		return CpuDeltas{};
-	const long *latest = cpu_table.latest + cpu * CPUSTATES;
-	const long *previous = cpu_table.previous + cpu * CPUSTATES;
+	const long *latest = cpu_table.latest + cpu * CPU_RECORD_SLOTS;
+	const long *previous = cpu_table.previous + cpu * CPU_RECORD_SLOTS;
 	if (is_offline(latest) || is_offline(previous))
 		return CpuDeltas{};
 	return counter_deltas(fold_kernel_record(latest, INTERRUPT_AS_SYSTEM),

@@ -4,16 +4,16 @@
 #include_next <unistd.h>
 #include <sys/types.h>
 
-// From setresuid(2), getresuid(2) and closefrom(2) of FreeBSD's manual. A
-// call the program starts to use that fails the check here must be looked
-// up there before it is added.
-#if !defined(__USE_GNU)
+// From FreeBSD's manual pages of the calls the program makes, setresuid(2)
+// (which gives getresuid and getresgid too) and close_range(2): BSD
+// interfaces, hidden under a strict standard. A call the program starts to
+// use that fails the check must be looked up there before it is added.
+#if __BSD_VISIBLE && !defined(__USE_GNU)
 extern "C" {
 int getresgid(gid_t *rgid, gid_t *egid, gid_t *sgid);
 int getresuid(uid_t *ruid, uid_t *euid, uid_t *suid);
 int setresgid(gid_t rgid, gid_t egid, gid_t sgid);
 int setresuid(uid_t ruid, uid_t euid, uid_t suid);
-void closefrom(int lowfd);
 int close_range(u_int lowfd, u_int highfd, int flags);
 }
 #endif

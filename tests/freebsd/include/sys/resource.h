@@ -3,10 +3,13 @@
 #pragma once
 #include_next <sys/resource.h>
 
-// The slots of a kern.cp_time record, in FreeBSD's order.
+// The slots of a kern.cp_time record, in FreeBSD's order; a BSD interface,
+// hidden under a strict standard.
+#if __BSD_VISIBLE
 #define CP_USER 0
 #define CP_NICE 1
 #define CP_SYS 2
 #define CP_INTR 3
 #define CP_IDLE 4
 #define CPUSTATES 5
+#endif
