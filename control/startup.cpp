@@ -8,6 +8,7 @@
 #include "display/colour.h"
 #include "display/dock_surface.h"
 #include "display/frame.h"
+#include "display/tile_geometry.h"
 #include "display/tooltip.h"
 #include "display/tray_icon.h"
 #include "sampling/cpu_counters.h"
@@ -23,6 +24,8 @@ void start_up(int argc, char **argv)
 
 	palette.bg_pixel = alloc_named_color(settings.bg_color, display, dock.root_window);
 	palette.fg_pixel = alloc_named_color(settings.fg_color, display, dock.root_window);
+	dock.room_width = static_cast<unsigned int>(tile.width * settings.scale);
+	dock.room_height = static_cast<unsigned int>(tile.height * settings.scale);
 	if (!create_frame_pixmap(display, dock.root_window))
 		shutdown(1);
 

@@ -12,6 +12,7 @@
 #include "display/frame.h"
 #include "display/owner_hints.h"
 #include "display/render.h"
+#include "display/tile_geometry.h"
 #include "display/window_sight.h"
 
 DockSurface dock;
@@ -20,21 +21,21 @@ DockSurface dock;
 static const unsigned int WINDOW_BORDER = 0;
 
 // One offset of -position from the screen's near edge, or from its far edge
-// for a negative one ("-0" is the far edge itself), so the tile of `tile` pixels
-// and its border end that many pixels short of it.
-static int place_along(int offset, bool from_far_edge, int screen_extent, unsigned int tile)
+// for a negative one ("-0" is the far edge itself), so the tile of `extent`
+// pixels and its border end that many pixels short of it.
+static int place_along(int offset, bool from_far_edge, int screen_extent, unsigned int extent)
 {
 	if (!from_far_edge)
 		return offset;
-	return screen_extent - static_cast<int>(tile + 2 * WINDOW_BORDER) + offset;
+	return screen_extent - static_cast<int>(extent + 2 * WINDOW_BORDER) + offset;
 }
 
 // Window coordinates travel as signed 16-bit numbers: a larger one would
 // wrap to the other side of the screen. The tile's near edge stays at
 // -32768 or beyond, its far edge (place + extent) at 32767 or before.
-static int clamp_to_x_range(long place, unsigned int tile)
+static int clamp_to_x_range(long place, unsigned int extent)
 {
-	const long far_limit = 32767L - static_cast<long>(tile + 2 * WINDOW_BORDER);
+	const long far_limit = 32767L - static_cast<long>(extent + 2 * WINDOW_BORDER);
 	return static_cast<int>(place < -32768L ? -32768L : place > far_limit ? far_limit : place);
 }
 
@@ -240,6 +241,8 @@ void create_dock_windows(int argc, char **argv)
 	XSizeHints size_hints = compute_size_hints();
 	create_windows(size_hints);
 	create_gc();
+	if (frame_needs_drawing())
+		draw_frame();
 
 	XSetCommand(display, dock.main_window, argv, argc);
 	set_owner_hints(display, dock.main_window);

@@ -9,8 +9,10 @@ struct DockSurface {
 	Window root_window;           // drawable of the frame pixmap, window of every colour lookup
 	Pixmap pixmap;                // the drawing surface, copied whole into both windows
 	Pixmap shape_mask;            // returned with the pixmap, never used
-	unsigned int surface_width;   // 54
-	unsigned int surface_height;  // 54
+	unsigned int surface_width;   // the tile's size in window pixels: 54 x 54 unless asked otherwise
+	unsigned int surface_height;
+	unsigned int room_width;      // the pixmap's own size: the largest surface it can hold
+	unsigned int room_height;
 	Window main_window;
 	Window icon_window;           // what a docking window manager swallows
 	GC gc;

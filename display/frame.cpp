@@ -17,14 +17,15 @@ Palette palette;
 constexpr int COLOUR_LINE_WIDTH = 56;
 static char frame_colour_lines[3][COLOUR_LINE_WIDTH];  // keys ".", "c", "q"
 
-// The frame's key at tile pixel x, y: "." every top and left edge, "q" every
-// bottom and right edge, "c" the faces of the bar well and the history well.
-static char frame_key(int x, int y)
+// The frame's key at tile pixel x, y of the classic tile: "." every top and
+// left edge, "q" every bottom and right edge, "c" the faces of the bar well
+// and the history well.
+static char frame_key(const TileGeometry &classic, int x, int y)
 {
-	const int last = TILE_SIZE - 1;
-	if (y == last || x == last || x == BAR_X + BAR_WIDTH)
+	const int last = DEFAULT_TILE_SIDE - 1;
+	if (y == last || x == last || x == classic.bar_x + classic.bar_width)
 		return 'q';
-	if (y == 0 || x == 0 || x == HISTORY_X - 1)
+	if (y == 0 || x == 0 || x == classic.history_x - 1)
 		return '.';
 	return 'c';
 }
@@ -32,19 +33,20 @@ static char frame_key(int x, int y)
 // The XPM image: values line, the three colour lines, then the pixel rows,
 // each tile pixel written scale times across and its row scale times down.
 static char frame_values_line[40];
-static char frame_rows[MAX_SCALE * TILE_SIZE][MAX_SCALE * TILE_SIZE + 1];
-static const char *frame_template[4 + MAX_SCALE * TILE_SIZE];
+static char frame_rows[MAX_SCALE * DEFAULT_TILE_SIDE][MAX_SCALE * DEFAULT_TILE_SIDE + 1];
+static const char *frame_template[4 + MAX_SCALE * DEFAULT_TILE_SIDE];
 
 static void build_frame_template(int scale)
 {
-	const int size = TILE_SIZE * scale;
+	const TileGeometry classic = tile_geometry(DEFAULT_TILE_SIDE, DEFAULT_TILE_SIDE);
+	const int size = DEFAULT_TILE_SIDE * scale;
 	snprintf(frame_values_line, sizeof frame_values_line, "%6d%6d%8d%13d", size, size, 3, 1);
 	frame_template[0] = frame_values_line;
 	for (int key = 0; key < 3; ++key)
 		frame_template[1 + key] = frame_colour_lines[key];
 	for (int row = 0; row < size; ++row) {
 		for (int column = 0; column < size; ++column)
-			frame_rows[row][column] = frame_key(column / scale, row / scale);
+			frame_rows[row][column] = frame_key(classic, column / scale, row / scale);
 		frame_rows[row][size] = '\0';
 		frame_template[4 + row] = frame_rows[row];
 	}
@@ -52,6 +54,24 @@ static void build_frame_template(int scale)
 
 // Lives as long as the program: the library may keep pointers into it.
 static XpmAttributes frame_attributes;
+
+FramePixels frame_pixels;
+
+// Whether the pixmap is the frame image itself rather than a larger one.
+static bool frame_image_shown = true;
+
+// The pixels the library allocated for the three keys, in the order of the
+// colour lines; the background for each when it returned fewer.
+static void take_frame_pixels()
+{
+	unsigned long keys[3] = {palette.bg_pixel, palette.bg_pixel, palette.bg_pixel};
+	if (frame_attributes.npixels == 3)
+		for (int key = 0; key < 3; ++key)
+			keys[key] = frame_attributes.pixels[key];
+	frame_pixels.top_left = keys[0];
+	frame_pixels.face = keys[1];
+	frame_pixels.bottom_right = keys[2];
+}
 
 bool create_frame_pixmap(Display *display, Window root_window)
 {
@@ -79,9 +99,25 @@ bool create_frame_pixmap(Display *display, Window root_window)
 		printf("dovik : (%d) not enough free color cells for background.\n", status);
 		return false;
 	}
-	dock.surface_width = frame_attributes.width;
-	dock.surface_height = frame_attributes.height;
+	take_frame_pixels();
+	// The image is the whole surface only for the classic tile that keeps its
+	// size; any other gets a pixmap as large as it may grow, and its frame is
+	// drawn in the image's colours once the graphics context is there.
+	const unsigned int image_side = static_cast<unsigned int>(DEFAULT_TILE_SIDE * settings.scale);
+	frame_image_shown = dock.room_width == image_side && dock.room_height == image_side;
+	if (!frame_image_shown) {
+		XFreePixmap(display, dock.pixmap);
+		dock.pixmap = XCreatePixmap(display, root_window, dock.room_width, dock.room_height,
+		                            static_cast<unsigned int>(DefaultDepth(display, dock.screen)));
+	}
+	dock.surface_width = static_cast<unsigned int>(tile.width * settings.scale);
+	dock.surface_height = static_cast<unsigned int>(tile.height * settings.scale);
 	return true;
+}
+
+bool frame_needs_drawing()
+{
+	return !frame_image_shown;
 }
 
 // The colour a state gets when neither the command line nor the palette

@@ -13,10 +13,25 @@ struct Palette {
 
 extern Palette palette;
 
-// Builds the frame pixmap in the sunken or raised style into the dock
-// surface (pixmap, shape_mask, surface_width, surface_height). On failure it
-// prints the image library's status and returns false.
+// The pixels of the frame's three colours, as the frame image has them.
+struct FramePixels {
+	unsigned long top_left;      // the top and left edges
+	unsigned long face;          // the wells before anything is drawn in them
+	unsigned long bottom_right;  // the bottom and right edges
+};
+
+extern FramePixels frame_pixels;
+
+// Builds the frame image of the classic tile in the sunken or raised style
+// and keeps its colours in frame_pixels. For the classic tile that keeps its
+// size the image is the dock's pixmap; otherwise the pixmap is made as large
+// as dock.room_width x dock.room_height and its frame still has to be drawn.
+// Sets surface_width and surface_height from the tile's layout. On failure
+// it prints the image library's status and returns false.
 bool create_frame_pixmap(Display *display, Window root_window);
+
+// True when the pixmap is not the frame image, so draw_frame must paint it.
+bool frame_needs_drawing();
 
 // Allocates the pixel of each state, from idle at the top of the stack to
 // user at its bottom; a failed colour is pixel 0.

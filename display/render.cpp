@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Drawing the bar and the history into the pixmap, and copying it to the windows.
+// Drawing the frame, the bar and the history into the pixmap, and copying it to the windows.
 #include "display/render.h"
 
 #include "control/settings.h"
@@ -15,54 +15,7 @@ static void set_foreground(unsigned long pixel)
 	XChangeGC(dock.display, dock.gc, GCForeground, &dock.gc_values);
 }
 
-// Fills a rectangle given in tile pixels: each one a scale x scale block.
-static void fill_tile_rectangle(int x, int y, int width, int height)
-{
-	const int scale = settings.scale;
-	XFillRectangle(dock.display, dock.pixmap, dock.gc, x * scale, y * scale,
-	               static_cast<unsigned int>(width * scale), static_cast<unsigned int>(height * scale));
-}
-
-enum StackPainter { PAINT_BAR, PAINT_HISTORY_COLUMN };
-
-// Idle from the top, then system, nice, and user at the bottom.
-static void paint_stack(const SegmentHeights &heights, StackPainter painter)
-{
-	int top = WELL_TOP;
-	for (int place = 0; place < STATE_COUNT; place++) {
-		const CpuState state = stacked_state(place);
-		const int height = heights.rows[state];
-		set_foreground(palette.state_pixels[state]);
-		if (painter == PAINT_BAR)
-			fill_tile_rectangle(BAR_X, top, BAR_WIDTH, height);
-		else if (settings.scale == 1)
-			// Butt caps leave the end point to the next segment.
-			XDrawLine(dock.display, dock.pixmap, dock.gc, NEWEST_HISTORY_X, top, NEWEST_HISTORY_X,
-			          top + height);
-		else
-			fill_tile_rectangle(NEWEST_HISTORY_X, top, 1, height);
-		top += height;
-	}
-}
-
-void draw_bar(const SegmentHeights &heights)
-{
-	paint_stack(heights, PAINT_BAR);
-	dock.redraw_pending += 1;
-}
-
-void draw_history_column(const SegmentHeights &heights)
-{
-	// Columns 7-52 move onto 6-51; the newest is painted over at 52.
-	const int scale = settings.scale;
-	XCopyArea(dock.display, dock.pixmap, dock.pixmap, dock.gc, (HISTORY_X + 1) * scale, WELL_TOP * scale,
-	          static_cast<unsigned int>((HISTORY_COLUMNS - 1) * scale), USABLE_HEIGHT * static_cast<unsigned int>(scale),
-	          HISTORY_X * scale, WELL_TOP * scale);
-	paint_stack(heights, PAINT_HISTORY_COLUMN);
-	dock.redraw_pending += 1;
-}
-
-// A rectangle of tile pixels in window pixels.
+// A rectangle of tile pixels in window pixels: each tile pixel a scale x scale block.
 static XRectangle scaled_rectangle(int x, int y, int width, int height)
 {
 	const int scale = settings.scale;
@@ -74,37 +27,152 @@ static XRectangle scaled_rectangle(int x, int y, int width, int height)
 	return rectangle;
 }
 
-// The segments of every group, gathered by colour: one request for each state for the whole well.
-static XRectangle core_segments[STATE_COUNT][HISTORY_COLUMNS];
-
-void draw_cores(const SegmentHeights *heights, uint32_t groups, uint32_t column_width)
+// Fills a rectangle given in tile pixels.
+static void fill_tile_rectangle(int x, int y, int width, int height)
 {
-	const int width = static_cast<int>(column_width);
-	int counts[STATE_COUNT] = {};
-	for (uint32_t group = 0; group < groups && group < HISTORY_COLUMNS; group++) {
-		const int x = HISTORY_X + static_cast<int>(group) * width;
-		int top = WELL_TOP;
+	const int scale = settings.scale;
+	XFillRectangle(dock.display, dock.pixmap, dock.gc, x * scale, y * scale,
+	               static_cast<unsigned int>(width * scale), static_cast<unsigned int>(height * scale));
+}
+
+// What an empty well shows: the frame's face inside a bevel, the idle
+// colour where there is none (the wells are then the whole tile).
+static unsigned long well_face_pixel()
+{
+	return tile.framed ? frame_pixels.face : palette.state_pixels[STATE_IDLE];
+}
+
+void draw_frame()
+{
+	set_foreground(frame_pixels.face);
+	fill_tile_rectangle(0, 0, tile.width, tile.height);
+	if (!tile.framed) {
+		set_foreground(well_face_pixel());
+		fill_tile_rectangle(tile.bar_x, tile.well_top, tile.bar_width, static_cast<int>(tile.usable_height));
+		fill_tile_rectangle(tile.history_x, tile.well_top, tile.history_columns,
+		                    static_cast<int>(tile.usable_height));
+		return;
+	}
+	// The top and left edges of the tile and of the history's well, then the
+	// bottom and right edges of the tile and of the bar's well: where they
+	// cross at the top, the right edges run up through the top one.
+	const int bar_right = tile.bar_x + tile.bar_width;
+	XRectangle top_left[3] = {scaled_rectangle(0, 0, tile.width, 1), scaled_rectangle(0, 0, 1, tile.height),
+	                          scaled_rectangle(tile.history_x - 1, 0, 1, tile.height)};
+	XRectangle bottom_right[3] = {scaled_rectangle(0, tile.height - 1, tile.width, 1),
+	                              scaled_rectangle(tile.width - 1, 0, 1, tile.height),
+	                              scaled_rectangle(bar_right, 0, 1, tile.height - 1)};
+	set_foreground(frame_pixels.top_left);
+	XFillRectangles(dock.display, dock.pixmap, dock.gc, top_left, 3);
+	set_foreground(frame_pixels.bottom_right);
+	XFillRectangles(dock.display, dock.pixmap, dock.gc, bottom_right, 3);
+}
+
+enum StackPainter { PAINT_BAR, PAINT_HISTORY_COLUMN };
+
+// Idle from the top, then system, nice, and user at the bottom.
+static void paint_stack(const SegmentHeights &heights, StackPainter painter)
+{
+	const int newest_x = newest_history_x(tile);
+	int top = tile.well_top;
+	for (int place = 0; place < STATE_COUNT; place++) {
+		const CpuState state = stacked_state(place);
+		const int height = heights.rows[state];
+		set_foreground(palette.state_pixels[state]);
+		if (painter == PAINT_BAR)
+			fill_tile_rectangle(tile.bar_x, top, tile.bar_width, height);
+		else if (settings.scale == 1)
+			// Butt caps leave the end point to the next segment.
+			XDrawLine(dock.display, dock.pixmap, dock.gc, newest_x, top, newest_x, top + height);
+		else
+			fill_tile_rectangle(newest_x, top, 1, height);
+		top += height;
+	}
+}
+
+void draw_bar(const SegmentHeights &heights)
+{
+	// The smallest tiles have no bar; their newest column is the latest reading.
+	if (tile.bar_width > 0)
+		paint_stack(heights, PAINT_BAR);
+	dock.redraw_pending += 1;
+}
+
+void draw_history_column(const SegmentHeights &heights)
+{
+	// Every column but the oldest moves one to the left; the newest is
+	// painted over the rightmost.
+	const int scale = settings.scale;
+	XCopyArea(dock.display, dock.pixmap, dock.pixmap, dock.gc, (tile.history_x + 1) * scale, tile.well_top * scale,
+	          static_cast<unsigned int>((tile.history_columns - 1) * scale),
+	          tile.usable_height * static_cast<unsigned int>(scale), tile.history_x * scale, tile.well_top * scale);
+	paint_stack(heights, PAINT_HISTORY_COLUMN);
+	dock.redraw_pending += 1;
+}
+
+// The segments of a whole well, gathered by colour so that one request for
+// each state paints them all.
+static XRectangle well_segments[STATE_COUNT][MAX_HISTORY_COLUMNS];
+
+// Puts the stacks of count columns of width side by side from tile column
+// x on, into well_segments; counts[state] ends as the rectangles of that state.
+static void gather_stacks(const SegmentHeights *heights, uint32_t count, int x, int width,
+                          int counts[STATE_COUNT])
+{
+	for (uint32_t column = 0; column < count; column++) {
+		const int left = x + static_cast<int>(column) * width;
+		int top = tile.well_top;
 		for (int place = 0; place < STATE_COUNT; place++) {
 			const CpuState state = stacked_state(place);
-			const int height = heights[group].rows[state];
+			const int height = heights[column].rows[state];
 			if (height > 0)
-				core_segments[state][counts[state]++] = scaled_rectangle(x, top, width, height);
+				well_segments[state][counts[state]++] = scaled_rectangle(left, top, width, height);
 			top += height;
 		}
 	}
-	// Painted in the order of the stack, as a single column is.
+}
+
+// Paints what gather_stacks put together in the order of the stack, as a
+// single column is, then the empty well's face on the empty_columns from
+// tile column empty_x on, if any.
+static void paint_gathered(const int counts[STATE_COUNT], int empty_x, int empty_columns)
+{
 	for (int place = 0; place < STATE_COUNT; place++) {
 		const CpuState state = stacked_state(place);
 		set_foreground(palette.state_pixels[state]);
-		XFillRectangles(dock.display, dock.pixmap, dock.gc, core_segments[state], counts[state]);
+		XFillRectangles(dock.display, dock.pixmap, dock.gc, well_segments[state], counts[state]);
 	}
-	const int used = static_cast<int>(groups) * width;
-	if (used < HISTORY_COLUMNS) {
-		set_foreground(palette.bg_pixel);
-		XRectangle rest = scaled_rectangle(HISTORY_X + used, WELL_TOP, HISTORY_COLUMNS - used,
-		                                   static_cast<int>(USABLE_HEIGHT));
+	if (empty_columns > 0) {
+		set_foreground(well_face_pixel());
+		XRectangle rest = scaled_rectangle(empty_x, tile.well_top, empty_columns, static_cast<int>(tile.usable_height));
 		XFillRectangles(dock.display, dock.pixmap, dock.gc, &rest, 1);
 	}
+}
+
+void draw_history_well(const SegmentHeights *heights, uint32_t count)
+{
+	const uint32_t columns = static_cast<uint32_t>(tile.history_columns);
+	if (count > columns) {
+		heights += count - columns;
+		count = columns;
+	}
+	const int empty = static_cast<int>(columns - count);
+	int counts[STATE_COUNT] = {};
+	gather_stacks(heights, count, tile.history_x + empty, 1, counts);
+	paint_gathered(counts, tile.history_x, empty);
+	dock.redraw_pending += 1;
+}
+
+void draw_cores(const SegmentHeights *heights, uint32_t groups, uint32_t column_width)
+{
+	const uint32_t columns = static_cast<uint32_t>(tile.history_columns);
+	const int width = static_cast<int>(column_width);
+	if (groups > columns)
+		groups = columns;
+	int counts[STATE_COUNT] = {};
+	gather_stacks(heights, groups, tile.history_x, width, counts);
+	const int used = static_cast<int>(groups) * width;
+	paint_gathered(counts, tile.history_x + used, tile.history_columns - used);
 	dock.redraw_pending += 1;
 }
 

@@ -1,18 +1,28 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Drawing the bar and the history into the pixmap, and copying it to the windows.
+// Drawing the frame, the bar and the history into the pixmap, and copying it to the windows.
 #pragma once
 #include "stats/split.h"
 
-// Paints the bar's segments at column 1, 3 wide; raises redraw_pending.
+// Paints the frame of the tile's layout over the whole tile: the bevel and
+// the empty wells, or the empty wells alone for a tile without a bevel.
+void draw_frame();
+
+// Paints the bar's segments into the bar's well (tiles without a bar have
+// none to paint); raises redraw_pending.
 void draw_bar(const SegmentHeights &heights);
 
 // Scrolls the history one column left and paints the newest at its right
 // end; raises redraw_pending.
 void draw_history_column(const SegmentHeights &heights);
 
+// Paints the whole history well anew from the heights of count columns,
+// oldest first: the newest at the right end, the oldest that fit to its left,
+// the well's face left of them; raises redraw_pending.
+void draw_history_well(const SegmentHeights *heights, uint32_t count);
+
 // The -cores view: paints the history well anew, groups columns of
 // column_width side by side from its left end, each the stack of its heights,
-// and the rest of the well in the background colour; raises redraw_pending.
+// and the rest of the well in its empty face; raises redraw_pending.
 void draw_cores(const SegmentHeights *heights, uint32_t groups, uint32_t column_width);
 
 // Copies the whole pixmap into the main window, then the icon window, each

@@ -1,22 +1,42 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The tile's layout in tile pixels: the frame, its two wells, and the height every split fills.
+// The tile's layout in tile pixels for any size: the frame, the bar's well, the gap and the history's well.
 #pragma once
 #include <cstdint>
 
-// The frame is square; a one-pixel edge runs round it and between the wells.
-constexpr int TILE_SIZE = 54;
-// The first row inside the frame's top edge; both wells start there.
-constexpr int WELL_TOP = 1;
-// The bar's well at the left.
-constexpr int BAR_X = 1;
-constexpr int BAR_WIDTH = 3;
-// The history's well, the newest column at its right end.
-constexpr int HISTORY_X = BAR_X + BAR_WIDTH + 2;
-constexpr int HISTORY_COLUMNS = TILE_SIZE - 1 - HISTORY_X;
-constexpr int NEWEST_HISTORY_X = HISTORY_X + HISTORY_COLUMNS - 1;
-// The rows between the top and bottom edges: what the four heights of a bar
-// or a history column always add up to.
-constexpr uint32_t USABLE_HEIGHT = TILE_SIZE - 2;
+// The sides a tile may have, and the one it has unless asked otherwise.
+constexpr int MIN_TILE_SIDE = 8;
+constexpr int MAX_TILE_SIDE = 256;
+constexpr int DEFAULT_TILE_SIDE = 54;
+// No history well is wider than the widest tile, so this many columns of
+// history are enough for every size.
+constexpr uint32_t MAX_HISTORY_COLUMNS = MAX_TILE_SIDE;
 
-static_assert(HISTORY_X == 6 && HISTORY_COLUMNS == 47 && USABLE_HEIGHT == 52,
-              "the frame's wells are 3 and 47 pixels wide, 52 high");
+// Where everything sits in a tile of width x height tile pixels (each drawn
+// as a scale x scale block on top of this). Both wells span the same rows.
+struct TileGeometry {
+	int width;
+	int height;
+	bool framed;              // a one-pixel bevel round the tile and between the wells
+	int well_top;             // the first row of both wells
+	uint32_t usable_height;   // the rows of a well: what the heights of every split add up to
+	int bar_x;
+	int bar_width;            // 0: no bar; the newest history column shows the latest reading
+	int history_x;            // the oldest column of the history's well
+	int history_columns;      // its width; the newest column is the rightmost
+};
+
+// The layout of a tile of width x height (each clamped to the sides above).
+// The smaller side picks the look: from 40 a bevel, a 3-pixel bar and a
+// 2-pixel gap (54 x 54 is the classic tile); from 28 a bevel, a 2-pixel bar
+// and a 1-pixel gap; from 20 no bevel, a 2-pixel bar and a 1-pixel gap;
+// below that the history alone. Extra width becomes more history columns.
+TileGeometry tile_geometry(int width, int height);
+
+// The rightmost history column, where the newest one is painted.
+inline int newest_history_x(const TileGeometry &geometry)
+{
+	return geometry.history_x + geometry.history_columns - 1;
+}
+
+// The layout the tile is drawn with now; a resize changes it.
+extern TileGeometry tile;

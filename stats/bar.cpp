@@ -103,15 +103,34 @@ static void update_average_ring()
 		ring.next_index = 0;
 }
 
+// Splits what the bar shows, the last interval or the moving average, for
+// the tile's current height.
+static void split_bar()
+{
+	if (settings.samples < 2)
+		bar_heights = split_deltas(bar_deltas, tile.usable_height);
+	else
+		bar_heights = split_averages(average_ring.averages, tile.usable_height);
+}
+
+// Nothing is shown in the bar until the first update.
+static bool bar_shown = false;
+
 void update_bar()
 {
+	bar_shown = true;
 	bar_deltas = counter_deltas(current_counters, previous_counters);
-	if (settings.samples < 2) {
-		bar_heights = split_deltas(bar_deltas, USABLE_HEIGHT);
-	} else {
+	if (settings.samples >= 2)
 		update_average_ring();
-		bar_heights = split_averages(average_ring.averages, USABLE_HEIGHT);
-	}
+	split_bar();
+	draw_bar(bar_heights);
+}
+
+void redraw_bar()
+{
+	if (!bar_shown)
+		return;
+	split_bar();
 	draw_bar(bar_heights);
 }
 

@@ -42,3 +42,7 @@ void bar_percentages(float percentages[STATE_COUNT]);
 
 // Forms the deltas of the latest reading, updates the ring, splits and draws the bar.
 void update_bar();
+
+// Splits the bar's last amounts again for the tile's current height and
+// draws it; nothing before the first update.
+void redraw_bar();

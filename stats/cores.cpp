@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The -cores view: the split of the last interval for each CPU, side by side across the history's 47 columns.
+// The -cores view: the split of the last interval for each CPU, side by side across the history's columns.
 #include "stats/cores.h"
 
 #include "display/render.h"
@@ -10,8 +10,8 @@
 
 CoresView cores_view = {{0, 0, 0}, {}, -1, 0.0f};
 
-static_assert(sizeof cores_view.heights / sizeof cores_view.heights[0] == HISTORY_COLUMNS,
-              "a group for each column of the history well at most");
+static_assert(sizeof cores_view.heights / sizeof cores_view.heights[0] == MAX_HISTORY_COLUMNS,
+              "a group for each column of the widest history well at most");
 
 // a + b, held at the largest value instead of wrapping.
 static uint64_t saturated_sum(uint64_t a, uint64_t b)
@@ -58,10 +58,22 @@ static void note_busy_share(size_t cpu, const CpuDeltas &deltas)
 	}
 }
 
+// Nothing is shown in the view until the first update.
+static bool cores_shown = false;
+
+void redraw_cores()
+{
+	if (cores_shown)
+		update_cores();
+	else
+		draw_cores(cores_view.heights, 0, 0);
+}
+
 void update_cores()
 {
+	cores_shown = true;
 	const size_t cpu_count = cpu_table.cpu_count;
-	cores_view.layout = cores_layout(static_cast<uint32_t>(cpu_count), HISTORY_COLUMNS);
+	cores_view.layout = cores_layout(static_cast<uint32_t>(cpu_count), static_cast<uint32_t>(tile.history_columns));
 	cores_view.busiest_cpu = -1;
 	cores_view.busiest_percentage = 0.0f;
 	const CoresLayout &layout = cores_view.layout;
@@ -74,7 +86,7 @@ void update_cores()
 			for (int state = 0; state < STATE_COUNT; state++)
 				sum.ticks[state] = saturated_sum(sum.ticks[state], deltas.ticks[state]);
 		}
-		cores_view.heights[group] = split_deltas(sum, USABLE_HEIGHT);
+		cores_view.heights[group] = split_deltas(sum, tile.usable_height);
 	}
 	draw_cores(cores_view.heights, layout.groups, layout.column_width);
 }

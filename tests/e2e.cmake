@@ -63,3 +63,11 @@ gtest_discover_tests(e2e_x_server_test TEST_PREFIX "e2e." NO_PRETTY_VALUES DISCO
 dovik_e2e_test(e2e_startup_faults_test SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_startup_test.cpp)
 # X resources, -xrm and -name: xrdb loads the resources into each test's server.
 dovik_e2e_test(e2e_resources_test SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/resources_test.cpp)
+
+# The tile drawn whole from the kept data against the tile the updates scrolled: the program's set-up and
+# update steps in the test's own process, on a private Xvfb.
+add_executable(redraw_test ${CMAKE_SOURCE_DIR}/tests/display/redraw_test.cpp)
+target_link_libraries(redraw_test PRIVATE dovik_e2e_harness dovik_control dovik_display dovik_stats dovik_sampling
+                      GTest::gtest_main)
+gtest_discover_tests(redraw_test TEST_PREFIX "display." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
+                     PROPERTIES TIMEOUT 60 LABELS display)

@@ -7,6 +7,7 @@
 #include "control/settings.h"
 #include "display/dock_surface.h"
 #include "display/render.h"
+#include "display/tile_geometry.h"
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"
 #include "stats/history.h"
@@ -40,6 +41,8 @@ void reset_fakes()
 	history_ticks = 0;
 	history_reference = CpuCounters{};
 	history_heights = SegmentHeights{};
+	history_columns = HistoryColumns{};
+	tile = tile_geometry(DEFAULT_TILE_SIDE, DEFAULT_TILE_SIDE);
 }
 
 void draw_bar(const SegmentHeights &heights)
@@ -53,5 +56,14 @@ void draw_history_column(const SegmentHeights &heights)
 {
 	draw_log.column_calls++;
 	draw_log.last_column = heights;
+	dock.redraw_pending++;
+}
+
+void draw_history_well(const SegmentHeights *heights, uint32_t count)
+{
+	draw_log.well_calls++;
+	draw_log.well_count = count;
+	draw_log.well_newest = count > 0 ? heights[count - 1] : SegmentHeights{};
+	draw_log.well_seventh_back = count > 6 ? heights[count - 7] : SegmentHeights{};
 	dock.redraw_pending++;
 }

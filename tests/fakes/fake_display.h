@@ -11,13 +11,17 @@ struct DrawLog {
 	SegmentHeights last_bar;
 	int column_calls;
 	SegmentHeights last_column;
+	int well_calls;               // whole-well redraws
+	uint32_t well_count;          // columns the last one was given
+	SegmentHeights well_newest;   // and the newest of them
+	SegmentHeights well_seventh_back;  // and the one six before the newest
 };
 
 extern DrawLog draw_log;
 
-// Clears the log, both counter readings and the settings (the tile stays 54
-// high), and puts the bar, ring and history records back to their start,
-// freeing any ring.
+// Clears the log, both counter readings and the settings, makes the tile
+// 54 x 54 again, and puts the bar, ring and history records back to their
+// start, freeing any ring.
 void reset_fakes();
 
 // Heights compare and print state by state in test expectations.

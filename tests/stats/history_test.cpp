@@ -8,6 +8,7 @@
 #include "display/dock_surface.h"
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"
+#include "display/tile_geometry.h"
 #include "stats/history.h"
 #include "tests/fakes/fake_display.h"
 
@@ -138,6 +139,43 @@ TEST_F(HistoryTest, SingleUpdateColumnsMatchTheSingleSampleBar)
 	}
 	EXPECT_EQ(draw_log.column_calls, 5);
 	EXPECT_EQ(draw_log.bar_calls, 5);
+}
+
+TEST_F(HistoryTest, KeptColumnsOutliveTheRingAndSplitAgainAtAnyHeight)
+{
+	settings.history = 1;
+	// 300 columns, more than the ring keeps; each grows by (8, 0, 4, 4) but
+	// every seventh, which grows idle alone by 16.
+	CpuCounters reading = {};
+	for (int column = 1; column <= 300; ++column) {
+		const uint64_t growth[STATE_COUNT] = {8, 0, 4, 4};
+		for (int state = 0; state < STATE_COUNT; ++state)
+			reading.ticks[state] += column % 7 == 0 ? (state == STATE_IDLE ? 16 : 0) : growth[state];
+		take_reading(reading);
+		update_history();
+	}
+	struct Size {
+		int side;
+		uint32_t columns_shown;
+		SegmentHeights newest, seventh_back;
+	};
+	// Column 300 is (8, 0, 4, 4) of 16: half user, a quarter system, a
+	// quarter idle. Column 294, six before it, is idle alone. The 16-pixel
+	// tile has no frame and no bar: its well is 16 wide and 16 high.
+	const Size sizes[] = {
+		{54, 47, {26, 0, 13, 13}, {0, 0, 0, 52}},
+		{16, 16, {8, 0, 4, 4}, {0, 0, 0, 16}},
+	};
+	for (const Size &size : sizes) {
+		SCOPED_TRACE(size.side);
+		tile = tile_geometry(size.side, size.side);
+		draw_log.well_calls = 0;
+		redraw_history();
+		EXPECT_EQ(draw_log.well_calls, 1);
+		EXPECT_EQ(draw_log.well_count, size.columns_shown);
+		EXPECT_EQ(draw_log.well_newest, size.newest);
+		EXPECT_EQ(draw_log.well_seventh_back, size.seventh_back);
+	}
 }
 
 }  // namespace

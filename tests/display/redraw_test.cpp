@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The tile drawn whole from the kept data is the tile that many updates scrolled into the pixmap, pixel for pixel.
+//
+// The program's own set-up and update steps run in this test's process on a
+// private Xvfb, fed a counter file that the test rewrites before each update.
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "control/command_line.h"
+#include "control/settings.h"
+#include "control/startup.h"
+#include "control/tile_size.h"
+#include "display/dock_surface.h"
+#include "sampling/cpu_counters.h"
+#include "stats/bar.h"
+#include "stats/cores.h"
+#include "stats/history.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+constexpr int CPUS = 4;
+
+struct RedrawCase {
+	const char *label;
+	std::vector<std::string> args;
+	int updates;
+};
+
+// The counters of CPUS CPUs growing by uneven steps, the same every run: a
+// small linear congruential generator stands in for a real machine's load.
+struct Load {
+	uint32_t state = 12345;
+	CpuTimes cpus[CPUS] = {};
+
+	uint32_t next(uint32_t range)
+	{
+		state = state * 1103515245u + 12345u;
+		return (state >> 16) % range;
+	}
+
+	void grow()
+	{
+		for (CpuTimes &times : cpus) {
+			times.user += next(60);
+			times.nice += next(12);
+			times.system += next(40);
+			times.idle += next(150);
+		}
+	}
+
+	std::string file() const
+	{
+		CpuTimes total = {};
+		for (const CpuTimes &times : cpus) {
+			total.user += times.user;
+			total.nice += times.nice;
+			total.system += times.system;
+			total.idle += times.idle;
+		}
+		std::string text = stat_line("cpu", total);
+		for (int cpu = 0; cpu < CPUS; ++cpu)
+			text += stat_line("cpu" + std::to_string(cpu), cpus[cpu]);
+		return text + "intr 1 0\nctxt 2\n";
+	}
+};
+
+// The pixmap's whole surface as 0xRRGGBB values (a 24-bit TrueColor screen).
+Pixels surface_pixels()
+{
+	XSync(dock.display, False);
+	Pixels pixels;
+	pixels.width = static_cast<int>(dock.surface_width);
+	pixels.height = static_cast<int>(dock.surface_height);
+	XImage *image = XGetImage(dock.display, dock.pixmap, 0, 0, dock.surface_width, dock.surface_height, AllPlanes,
+	                          ZPixmap);
+	if (image == nullptr)
+		return Pixels{};
+	for (int y = 0; y < pixels.height; ++y)
+		for (int x = 0; x < pixels.width; ++x)
+			pixels.rgb.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xffffff));
+	XDestroyImage(image);
+	return pixels;
+}
+
+// "" when equal, else the first differing pixels.
+std::string differences(const Pixels &got, const Pixels &expected)
+{
+	if (got.width != expected.width || got.height != expected.height || got.rgb.empty())
+		return "sizes " + std::to_string(got.width) + "x" + std::to_string(got.height) + " and " +
+		       std::to_string(expected.width) + "x" + std::to_string(expected.height);
+	std::string wrong;
+	int count = 0;
+	for (int y = 0; y < got.height; ++y)
+		for (int x = 0; x < got.width; ++x)
+			if (pixel_at(got, x, y) != pixel_at(expected, x, y) && count++ < 6)
+				wrong += " " + std::to_string(x) + "," + std::to_string(y) + " " + colour_text(pixel_at(got, x, y)) +
+				         " (scrolled " + colour_text(pixel_at(expected, x, y)) + ")";
+	return count > 6 ? wrong + " ... " + std::to_string(count) + " in all" : wrong;
+}
+
+// How many different colours a picture has: a well that kept only its face
+// and one colour would prove nothing.
+size_t colour_count(const Pixels &pixels)
+{
+	std::vector<uint32_t> seen;
+	for (uint32_t rgb : pixels.rgb) {
+		bool known = false;
+		for (uint32_t colour : seen)
+			known = known || colour == rgb;
+		if (!known)
+			seen.push_back(rgb);
+	}
+	return seen.size();
+}
+
+struct Redraw : public DockTest, public ::testing::WithParamInterface<RedrawCase> {
+	Load load;
+	std::string counter_file;
+
+	void TearDown() override
+	{
+		if (dock.display != nullptr)
+			XCloseDisplay(dock.display);
+		dock.display = nullptr;
+		DockTest::TearDown();
+	}
+
+	// Runs the program's start-up with these options, on this test's server.
+	void start(const std::vector<std::string> &options)
+	{
+		counter_file = session.work_dir + "/stat";
+		ASSERT_TRUE(replace_file(counter_file, load.file()));
+		static std::vector<std::string> words;
+		words = {"dovik", "-display", session.server.name, "-dev", counter_file};
+		words.insert(words.end(), options.begin(), options.end());
+		static std::vector<char *> argv;
+		argv.clear();
+		for (std::string &word : words)
+			argv.push_back(&word[0]);
+		argv.push_back(nullptr);
+		set_defaults();
+		parse_command_line(static_cast<int>(words.size()), argv.data());
+		start_up(static_cast<int>(words.size()), argv.data());
+	}
+
+	// One update as the tick runs it, with fresh counters in the file.
+	void update()
+	{
+		load.grow();
+		ASSERT_TRUE(replace_file(counter_file, load.file()));
+		read_cpu_counters();
+		if (settings.cores)
+			update_cores();
+		else
+			update_history();
+		update_bar();
+	}
+};
+
+TEST_P(Redraw, FromTheKeptDataGivesTheScrolledPixels)
+{
+	const RedrawCase &c = GetParam();
+	ASSERT_NO_FATAL_FAILURE(start(c.args));
+	// Before the first update, the frame alone.
+	const Pixels bare = surface_pixels();
+	redraw_tile();
+	EXPECT_EQ(differences(surface_pixels(), bare), "") << "the empty tile";
+
+	for (int step = 0; step < c.updates; ++step)
+		ASSERT_NO_FATAL_FAILURE(update());
+	const Pixels scrolled = surface_pixels();
+	EXPECT_GE(colour_count(scrolled), 5u) << "frame edges and at least three states shown";
+	redraw_tile();
+	EXPECT_EQ(differences(surface_pixels(), scrolled), "");
+}
+
+// More updates than the well has columns, so that columns have scrolled out
+// of it; with -history 3 a third of the updates make columns.
+INSTANTIATE_TEST_SUITE_P(
+    Views, Redraw,
+    ::testing::Values(RedrawCase{"everyUpdate", {}, 70}, RedrawCase{"historyThree", {"-history", "3"}, 170},
+                      RedrawCase{"averagedBar", {"-samples", "7", "-standout"}, 60},
+                      RedrawCase{"scaleTwo", {"-scale", "2", "-history", "2", "-samples", "1"}, 110},
+                      RedrawCase{"cores", {"-cores"}, 6}, RedrawCase{"coresScaleTwo", {"-cores", "-scale", "2"}, 3},
+                      RedrawCase{"ownIdleColour", {"-idle", "#402010"}, 20}),
+    case_label<RedrawCase>);
+
+}  // namespace
