@@ -8,12 +8,16 @@ add_test(NAME packaging_documented_options
 add_test(NAME packaging_install
          COMMAND sh ${DOVIK_PACKAGING_TESTS}/install.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
                  ${PROJECT_VERSION})
+# The FreeBSD port: its plist against what the install stages, its version and licence against the project's.
+add_test(NAME packaging_freebsd_port
+         COMMAND sh ${DOVIK_PACKAGING_TESTS}/freebsd_port.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+                 ${PROJECT_VERSION})
 # The build with X11's headers outside the compiler's own folders, under -Werror.
 add_test(NAME build_x11_headers_elsewhere
          COMMAND sh ${DOVIK_PACKAGING_TESTS}/x11_headers_elsewhere.sh ${CMAKE_SOURCE_DIR}
                  ${X11_X11_INCLUDE_PATH} ${CMAKE_CXX_COMPILER})
-set_tests_properties(packaging_documented_options packaging_install build_x11_headers_elsewhere
-                     PROPERTIES LABELS packaging TIMEOUT 300)
+set_tests_properties(packaging_documented_options packaging_install packaging_freebsd_port
+                     build_x11_headers_elsewhere PROPERTIES LABELS packaging TIMEOUT 300)
 
 # These need Linux: man-db and groff, a private mount namespace, dpkg and lintian.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
