@@ -6,10 +6,10 @@ dovik_faults_test(e2e_features_test TIMEOUT 120 LABEL features
                   SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/scale_test.cpp ${CMAKE_SOURCE_DIR}/tests/e2e/tooltip_test.cpp
                           ${CMAKE_SOURCE_DIR}/tests/e2e/cores_test.cpp)
 
-# The tooltip's figures from the bar's records.
+# The tooltip's figures from the bar's records, with the real rooms under them.
 dovik_unit_test(tooltip_text_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/tooltip_text_test.cpp
-  LINK dovik_fake_display dovik_display)
+  LINK dovik_stats dovik_display)
 
 # The -cores view's share of the columns.
 dovik_unit_test(cores_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/stats/cores_layout_test.cpp

@@ -8,9 +8,17 @@
 #include "control/settings.h"
 #include "display/tooltip_text.h"
 #include "stats/bar.h"
-#include "tests/fakes/fake_display.h"
 
 namespace {
+
+// Puts the settings and the bar's records back to their start; nothing here
+// allocates the ring.
+void reset_bar()
+{
+	settings = Settings{};
+	bar_deltas = CpuDeltas{};
+	average_ring = AverageRing{};
+}
 
 // The four lines joined by newlines, as the popup's name carries them.
 std::string lines_of(const TooltipText &text)
@@ -52,17 +60,17 @@ TEST(TooltipFigures, LastIntervalInPerCent)
 	};
 	for (const DeltasCase &c : cases) {
 		SCOPED_TRACE(c.label);
-		reset_fakes();
+		reset_bar();
 		settings.samples = 1;
 		bar_deltas = c.deltas;
 		EXPECT_EQ(figures_text(), c.text);
 	}
-	reset_fakes();
+	reset_bar();
 }
 
 TEST(TooltipFigures, AveragesInPerCentWhenTheBarAverages)
 {
-	reset_fakes();
+	reset_bar();
 	settings.samples = 60;
 	bar_deltas = {1, 1, 1, 1};  // not what the bar shows with averaging
 	// 0.5, 0.2, 0.2 and 1.0 of 1.9: 26.32, 10.53, 10.53 and 52.63.
@@ -73,7 +81,7 @@ TEST(TooltipFigures, AveragesInPerCentWhenTheBarAverages)
 	const float drifted[4] = {-0.0001f, 0.0f, 0.0f, 5.0f};
 	memcpy(average_ring.averages, drifted, sizeof drifted);
 	EXPECT_EQ(figures_text(), "user     0.0%\nnice     0.0%\nsystem   0.0%\nidle   100.0%");
-	reset_fakes();
+	reset_bar();
 }
 
 TEST(TooltipFigures, BusiestCpuLineAndTheWidestText)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Stand-ins for the records and drawing calls around the statistics, recording what they were given.
+// Stand-ins for the drawing calls and the counter records around the statistics, recording what they were given.
 #include "tests/fakes/fake_display.h"
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include "display/render.h"
 #include "display/tile_geometry.h"
 #include "sampling/cpu_counters.h"
+#include "sampling/cpu_table.h"
 #include "stats/bar.h"
 #include "stats/history.h"
 
@@ -21,9 +22,9 @@ static DockSurface make_dock()
 }
 
 DockSurface dock = make_dock();
-Settings settings = {};
 CpuCounters current_counters = {};
 CpuCounters previous_counters = {};
+CpuTable cpu_table = {};
 DrawLog draw_log = {};
 
 void reset_fakes()
@@ -65,5 +66,14 @@ void draw_history_well(const SegmentHeights *heights, uint32_t count)
 	draw_log.well_count = count;
 	draw_log.well_newest = count > 0 ? heights[count - 1] : SegmentHeights{};
 	draw_log.well_seventh_back = count > 6 ? heights[count - 7] : SegmentHeights{};
+	dock.redraw_pending++;
+}
+
+void draw_cores(const SegmentHeights *heights, uint32_t groups, uint32_t column_width)
+{
+	(void)heights;
+	(void)groups;
+	(void)column_width;
+	draw_log.cores_calls++;
 	dock.redraw_pending++;
 }

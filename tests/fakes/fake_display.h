@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Stand-ins for the records and drawing calls around the statistics, recording what they were given.
+// Stand-ins for the drawing calls and the counter records around the statistics, recording what they were given.
 #pragma once
 #include <ostream>
 
@@ -15,6 +15,7 @@ struct DrawLog {
 	uint32_t well_count;          // columns the last one was given
 	SegmentHeights well_newest;   // and the newest of them
 	SegmentHeights well_seventh_back;  // and the one six before the newest
+	int cores_calls;
 };
 
 extern DrawLog draw_log;

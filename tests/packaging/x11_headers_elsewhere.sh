@@ -35,14 +35,31 @@ cmake -S "$source_dir" -B "$build" -DDOVIK_TESTS=OFF -DDOVIK_BENCH=OFF -DDOVIK_W
 cmake --build "$build" --target dovik -j4 >"$work/build.log" 2>&1 ||
 	{ cat "$work/build.log"; echo "FAIL: -Werror stops the build with X11's headers in $copy"; exit 1; }
 
-# Every compilation took the copy, as a system folder, but the counter
-# file's parser, which is kept apart from X11 on purpose.
+# Every compilation that reads an X11 header, from wherever, took the copy as
+# a system folder. The settings, the counter code and the counter file's
+# parser read none: they are kept apart from X11 on purpose. Each command is
+# run again with -M in place of its output, to list the headers it reads.
 commands="$build/compile_commands.json"
-total=$(grep '"command"' "$commands" | grep -vc 'linux_counter_parser\.cpp' || true)
-with_copy=$(grep '"command"' "$commands" | grep -v 'linux_counter_parser\.cpp' | grep -c -- "-isystem $copy" || true)
-[ "$total" -gt 0 ] || fail "no compile commands recorded"
-[ "$with_copy" -eq "$total" ] || fail "only $with_copy of $total compilations use -isystem $copy"
-grep '"command"' "$commands" | grep -q -- "-I$copy" && fail "some compilation takes $copy as an ordinary folder"
+grep '"command"' "$commands" | sed 's/^ *"command": "//; s/",$//' >"$work/commands"
+compilations=$(wc -l <"$work/commands")
+total=0
+with_copy=0
+while IFS= read -r command; do
+	depends=$(cd "$build" && sh -c "$(printf '%s\n' "$command" | sed 's/ -o [^ ]* -c / -M /')") ||
+		{ fail "could not list the headers of: $command"; continue; }
+	case "$depends" in
+	*/X11/*) ;;
+	*) continue ;;
+	esac
+	total=$((total + 1))
+	case "$command" in
+	*"-isystem $copy"*) with_copy=$((with_copy + 1)) ;;
+	esac
+done <"$work/commands"
+[ "$total" -gt 0 ] || fail "no compilation of the $compilations recorded reads an X11 header"
+[ "$with_copy" -eq "$total" ] || fail "only $with_copy of the $total compilations that read X11 use -isystem $copy"
+grep -q -- "-I$copy" "$work/commands" && fail "some compilation takes $copy as an ordinary folder"
 
-[ "$status" -eq 0 ] && echo "built with -Werror and X11's headers in $copy ($total compilations, all -isystem)"
+[ "$status" -eq 0 ] &&
+	echo "built with -Werror and X11's headers in $copy ($total of $compilations compilations read them, all -isystem)"
 exit "$status"
