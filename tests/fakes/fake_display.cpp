@@ -32,6 +32,7 @@ void reset_fakes()
 	draw_log = DrawLog{};
 	current_counters = CpuCounters{};
 	previous_counters = CpuCounters{};
+	cpu_table = CpuTable{};
 	settings = Settings{};
 	dock = make_dock();
 
@@ -69,11 +70,10 @@ void draw_history_well(const SegmentHeights *heights, uint32_t count)
 	dock.redraw_pending++;
 }
 
-void draw_cores(const SegmentHeights *heights, uint32_t groups, uint32_t column_width)
+void draw_cores(const SegmentHeights *, uint32_t groups, uint32_t column_width)
 {
-	(void)heights;
-	(void)groups;
-	(void)column_width;
 	draw_log.cores_calls++;
+	draw_log.last_cores_groups = groups;
+	draw_log.last_cores_column_width = column_width;
 	dock.redraw_pending++;
 }

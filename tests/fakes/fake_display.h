@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Stand-ins for the drawing calls and the counter records around the statistics, recording what they were given.
 #pragma once
+#include <cstdint>
 #include <ostream>
 
 #include "stats/split.h"
@@ -15,14 +16,16 @@ struct DrawLog {
 	uint32_t well_count;          // columns the last one was given
 	SegmentHeights well_newest;   // and the newest of them
 	SegmentHeights well_seventh_back;  // and the one six before the newest
-	int cores_calls;
+	int cores_calls;                   // -cores views drawn
+	uint32_t last_cores_groups;        // the groups the last one was given
+	uint32_t last_cores_column_width;  // and their width in columns
 };
 
 extern DrawLog draw_log;
 
-// Clears the log, both counter readings and the settings, makes the tile
-// 54 x 54 again, and puts the bar, ring and history records back to their
-// start, freeing any ring.
+// Clears the log, both counter readings, the per-CPU table (whose blocks the
+// tests own) and the settings, makes the tile 54 x 54 again, and puts the bar,
+// ring and history records back to their start, freeing any ring.
 void reset_fakes();
 
 // Heights compare and print state by state in test expectations.
