@@ -151,9 +151,10 @@ void print_usage(int exit_status)
 	puts("-right <cmd>    execute command on a right click instead");
 	puts("-nowheel        the mouse wheel executes no command");
 	puts("-palette <name> state colours: default, or safe for colour-blind eyes");
+	puts("-tray           an icon in the panel's system tray instead of the tile");
+	// The long spellings of -V and -h stay last, after every option's line.
 	puts("--version       print version and exit, as -V does");
 	puts("--help          print this message, as -h does");
-	puts("-tray           an icon in the panel's system tray instead of the tile");
 	putchar('\n');
 	end_after_text(exit_status);
 }

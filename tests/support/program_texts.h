@@ -40,9 +40,9 @@ inline constexpr char USAGE_TEXT[] =
 	"-right <cmd>    execute command on a right click instead\n"
 	"-nowheel        the mouse wheel executes no command\n"
 	"-palette <name> state colours: default, or safe for colour-blind eyes\n"
+	"-tray           an icon in the panel's system tray instead of the tile\n"
 	"--version       print version and exit, as -V does\n"
 	"--help          print this message, as -h does\n"
-	"-tray           an icon in the panel's system tray instead of the tile\n"
 	"\n";
 inline constexpr char CPU_LIMIT_TEXT[] =
 	"dovik: The maximum number of CPUs supported was restricted to 16 at compilation\n";
