@@ -10,6 +10,7 @@
 #include "display/render.h"
 #include "display/tooltip.h"
 #include "sampling/cpu_counters.h"
+#include "sampling/cpu_table.h"
 #include "stats/bar.h"
 #include "stats/cores.h"
 #include "stats/history.h"
@@ -49,6 +50,7 @@ static TooltipFigures tooltip_figures()
 	bar_percentages(figures.percentages);
 	figures.busiest_cpu = settings.cores ? cores_view.busiest_cpu : -1;
 	figures.busy_percentage = settings.cores ? cores_view.busiest_percentage : 0.0f;
+	figures.cpu_count = settings.cores ? static_cast<int>(cpu_table.cpu_count) : 0;
 	return figures;
 }
 

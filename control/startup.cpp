@@ -46,4 +46,5 @@ void start_up(int argc, char **argv)
 	bind_counter_sources();
 	read_cpu_counters();
 	await_first_event();
+	show_tooltip_if_pointer_on_tile();
 }

@@ -7,10 +7,12 @@
 
 struct Tooltip {
 	Window window;        // override-redirect, unmapped while hidden; 0 without -tooltip
-	GC gc;                // the font, foreground and background of the text
+	GC gc;                // the foreground of the text
 	XFontStruct *font;
-	unsigned int width;   // fixed at set-up for the widest text
+	int scale;            // each pixel of the text, padding and border a scale x scale block
+	unsigned int width;   // inside the border, in screen pixels: room for the widest text
 	unsigned int height;
+	int sized_for_cpus;   // the CPU count the width was measured for
 	int shown;            // 1 while the pointer is over the tile
 	TooltipFigures figures;  // the latest update's, shown when the popup next appears
 	TooltipText text;
@@ -18,8 +20,9 @@ struct Tooltip {
 
 extern Tooltip tooltip;
 
-// Makes the (unmapped) popup with the "fixed" font and the -fg/-bg colours.
-// Without the font it prints a message and the applet runs without a tooltip.
+// Makes the (unmapped) popup with the "fixed" font and the -fg/-bg colours,
+// at the tile's scale. Without the font it prints a message and the applet
+// runs without a tooltip.
 void setup_tooltip();
 
 // Shows the popup beside the tile the pointer entered, kept on the screen;
@@ -28,8 +31,14 @@ void show_tooltip(const XCrossingEvent &entered);
 
 // Shows the popup beside the rectangle at x, y of width by height on the
 // screen, kept on the screen: below it or above it when above_or_below (an
-// icon in a panel along the top or bottom edge), else right or left of it.
+// icon in a panel along the top or bottom edge), else right or left of it,
+// and on the other two sides where those have no room. It never covers the
+// rectangle: where no side has room, it is not shown.
 void show_tooltip_beside(int x, int y, unsigned int width, unsigned int height, bool above_or_below);
+
+// Shows the popup when the pointer is already on the tile, which then gets no
+// crossing event until it leaves; asks the server once, after the tile is shown.
+void show_tooltip_if_pointer_on_tile();
 
 // Takes the popup off the screen.
 void hide_tooltip();

@@ -18,11 +18,10 @@ void format_tooltip_text(TooltipText *text, const float percentages[STATE_COUNT]
 	}
 }
 
-void widest_tooltip_text(TooltipText *text, int with_busiest_cpu)
+void widest_tooltip_text(TooltipText *text, int highest_cpu)
 {
 	float full[STATE_COUNT];
 	for (float &percentage : full)
 		percentage = 100.0f;
-	// The Linux layer numbers CPUs below 65536.
-	format_tooltip_text(text, full, with_busiest_cpu ? 65535 : -1, 100.0f);
+	format_tooltip_text(text, full, highest_cpu, 100.0f);
 }

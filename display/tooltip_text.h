@@ -11,11 +11,13 @@ constexpr int TOOLTIP_LINE_WIDTH = 32;
 // What the tooltip shows, handed over at each update: the bar's split in per
 // cent (one share for each state, in the order of CpuState) and, with
 // -cores, the busiest CPU with its busy share. busiest_cpu is -1 when there is
-// no CPU to name.
+// no CPU to name. cpu_count, the CPUs -cores shows (0 without it), sizes the
+// popup for the highest CPU number there is.
 struct TooltipFigures {
 	float percentages[STATE_COUNT];
 	int busiest_cpu;
 	float busy_percentage;
+	int cpu_count;
 };
 
 struct TooltipText {
@@ -29,5 +31,6 @@ struct TooltipText {
 void format_tooltip_text(TooltipText *text, const float percentages[STATE_COUNT], int busiest_cpu,
                          float busy_percentage);
 
-// The widest text format_tooltip_text can write, for sizing the popup once.
-void widest_tooltip_text(TooltipText *text, int with_busiest_cpu);
+// The widest text format_tooltip_text can write when no busiest CPU has a
+// higher number than highest_cpu (-1: no busiest CPU line), for sizing the popup.
+void widest_tooltip_text(TooltipText *text, int highest_cpu);

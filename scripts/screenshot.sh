@@ -56,11 +56,12 @@ if [ "${DOVIK_HOVER:-0}" = 1 ]; then
 fi
 sleep "$seconds"
 if [ "${DOVIK_HOVER:-0}" = 1 ]; then
-	# The tile and the popup to its right, as the screen shows them.
-	# Found by its class: the popup's name runs over several lines.
+	# The tile and the popup to its right, as the screen shows them, the
+	# popup's border (as wide as -scale) included. Found by its class, which
+	# does not change with the figures as its name does.
 	popup=$(xdotool search --classname '^dovik-tooltip$' | head -n 1)
-	right=$(xwininfo -id "$popup" | awk '/Absolute upper-left X/ {x = $4} /Width/ {w = $2} END {print x + w + 2}')
-	bottom=$(xwininfo -id "$popup" | awk '/Absolute upper-left Y/ {y = $4} /Height/ {h = $2} END {print y + h + 2}')
+	right=$(xwininfo -id "$popup" | awk '/Absolute upper-left X/ {x = $4} /Width/ {w = $2} /Border width/ {b = $3} END {print x + w + 2 * b}')
+	bottom=$(xwininfo -id "$popup" | awk '/Absolute upper-left Y/ {y = $4} /Height/ {h = $2} /Border width/ {b = $3} END {print y + h + 2 * b}')
 	tile=$(xwininfo -id "$window" | awk '/Height/ {print $2}')
 	[ "$bottom" -gt "$tile" ] || bottom=$tile
 	import -window root -crop "${right}x${bottom}+0+0" -filter point -resize "$((scale * 100))%" "png:$output"

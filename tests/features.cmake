@@ -14,3 +14,7 @@ dovik_unit_test(tooltip_text_test
 # The -cores view's share of the columns.
 dovik_unit_test(cores_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/stats/cores_layout_test.cpp
                 LINK dovik_stats)
+
+# Where the tooltip goes beside the tile.
+dovik_unit_test(popup_place_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/popup_place_test.cpp
+                LINK dovik_display)

@@ -91,12 +91,19 @@ TEST(TooltipFigures, BusiestCpuLineAndTheWidestText)
 	format_tooltip_text(&text, percentages, 3, 97.04f);
 	EXPECT_EQ(lines_of(text), "user    12.2%\nnice     0.0%\nsystem   7.5%\nidle    80.2%\nbusiest CPU 3: 97.0%");
 
-	// The popup is sized once for these; each line must fit its buffer uncut.
-	widest_tooltip_text(&text, 0);
+	// The popup is sized for these; each line must fit its buffer uncut, up
+	// to the highest CPU number the Linux layer takes (65535).
+	widest_tooltip_text(&text, -1);
 	EXPECT_EQ(lines_of(text), "user   100.0%\nnice   100.0%\nsystem 100.0%\nidle   100.0%");
-	widest_tooltip_text(&text, 1);
-	ASSERT_EQ(text.line_count, 5);
-	EXPECT_STREQ(text.lines[4], "busiest CPU 65535: 100.0%");
+	const struct {
+		int highest_cpu;
+		const char *line;
+	} widest[] = {{0, "busiest CPU 0: 100.0%"}, {15, "busiest CPU 15: 100.0%"}, {65535, "busiest CPU 65535: 100.0%"}};
+	for (const auto &c : widest) {
+		widest_tooltip_text(&text, c.highest_cpu);
+		ASSERT_EQ(text.line_count, 5);
+		EXPECT_STREQ(text.lines[4], c.line);
+	}
 }
 
 }  // namespace

@@ -12,8 +12,9 @@
 struct DockTest : public ::testing::Test {
 	Session session;
 	Window main_window = 0;
+	const char *screen = DEFAULT_SCREEN;  // a test that needs a smaller screen sets it before SetUp
 
-	void SetUp() override { ASSERT_TRUE(begin_session(&session)); }
+	void SetUp() override { ASSERT_TRUE(begin_session(&session, nullptr, screen)); }
 	void TearDown() override { EXPECT_TRUE(end_session(&session, HasFailure())); }
 };
 

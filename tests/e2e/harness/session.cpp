@@ -10,13 +10,13 @@
 #include "tests/e2e/harness/waiting.h"
 #include "tests/e2e/harness/windows.h"
 
-::testing::AssertionResult begin_session(Session *session, std::string *error)
+::testing::AssertionResult begin_session(Session *session, std::string *error, const char *screen)
 {
 	*session = Session{};
 	session->work_dir = make_work_dir();
 	if (session->work_dir.empty())
 		return failed(std::string("can't make a scratch directory: ") + strerror(errno), error);
-	return start_xserver(&session->server, session->work_dir, error);
+	return start_xserver(&session->server, session->work_dir, error, screen);
 }
 
 ::testing::AssertionResult end_session(Session *session, bool echo_output, std::string *error)

@@ -15,8 +15,9 @@ struct Session {
 	Process applet;
 };
 
-// Makes the scratch directory and starts the X server.
-::testing::AssertionResult begin_session(Session *session, std::string *error = nullptr);
+// Makes the scratch directory and starts the X server with screen (WIDTHxHEIGHTxDEPTH).
+::testing::AssertionResult begin_session(Session *session, std::string *error = nullptr,
+                                         const char *screen = DEFAULT_SCREEN);
 
 // Stops the applet if it still runs and the X server; with echo_output, prints
 // the applet's output and keeps the scratch directory for a look. A failure

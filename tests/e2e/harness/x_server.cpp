@@ -41,7 +41,8 @@ static ::testing::AssertionResult read_display_number(int fd, Process *server, s
 	}
 }
 
-::testing::AssertionResult start_xserver(XServer *server, const std::string &work_dir, std::string *error)
+::testing::AssertionResult start_xserver(XServer *server, const std::string &work_dir, std::string *error,
+                                         const char *screen)
 {
 	*server = XServer{};
 	int channel[2];
@@ -53,7 +54,7 @@ static ::testing::AssertionResult read_display_number(int fd, Process *server, s
 	// that comes meanwhile waits for it: under load, for seconds.
 	const ProcessStart start = {
 	    "Xvfb",
-	    {"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+	    {"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", screen, "-nolisten", "tcp"},
 	    {},
 	    "",
 	    work_dir,

@@ -16,8 +16,12 @@ struct XServer {
 	bool killed = false;         // ended on purpose by kill_xserver
 };
 
-// Starts Xvfb -displayfd ... -noreset -screen 0 1280x1024x24 -nolisten tcp and connects to it.
-::testing::AssertionResult start_xserver(XServer *server, const std::string &work_dir, std::string *error = nullptr);
+// The screen every test gets unless it asks for another: WIDTHxHEIGHTxDEPTH.
+constexpr const char *DEFAULT_SCREEN = "1280x1024x24";
+
+// Starts Xvfb -displayfd ... -noreset -screen 0 <screen> -nolisten tcp and connects to it.
+::testing::AssertionResult start_xserver(XServer *server, const std::string &work_dir, std::string *error = nullptr,
+                                         const char *screen = DEFAULT_SCREEN);
 
 // Closes the connection, stops the server with SIGTERM and checks that it
 // shut down cleanly (exit status 0); the reason and its log otherwise.
