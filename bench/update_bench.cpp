@@ -33,6 +33,7 @@
 #include "control/main_loop.h"
 #include "control/settings.h"
 #include "control/startup.h"
+#include "control/tick_wait.h"
 #include "display/dock_surface.h"
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"

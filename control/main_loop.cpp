@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The update cycle: the tick with its clock rule.
+// The update cycle: the tick, which updates when the clock says so, drains the events and refreshes the windows.
 #include "control/main_loop.h"
-
-#include <cstdint>
 
 #include "control/events.h"
 #include "control/settings.h"
+#include "control/tick_wait.h"
 #include "display/dock_surface.h"
 #include "display/render.h"
 #include "display/tooltip.h"
@@ -15,33 +14,8 @@
 #include "stats/cores.h"
 #include "stats/history.h"
 
-time_t last_update_time = 0;
 // Set-up ends with an event of its own in the queue.
 bool drain_needed = true;
-
-// Set by the first update. last_update_time at 0 alone would hold the first
-// update back while the low 32 bits of the clock are within update_interval
-// of 0: the first seconds of 1970 (a machine without a clock chip) or of 2106.
-static bool updated_once = false;
-
-// Seconds from then to now as the low 32 bits of the clock count them,
-// wrapping: a clock set back gives a negative distance.
-static int32_t clock_distance(time_t now, time_t then)
-{
-	return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
-}
-
-int64_t seconds_to_due(time_t now, time_t last, int64_t interval)
-{
-	const int32_t distance = clock_distance(now, last);
-	// As a magnitude, so that -2^31 is 2^31 and a clock set back counts too.
-	const uint32_t magnitude = distance < 0 ? 0u - static_cast<uint32_t>(distance) : static_cast<uint32_t>(distance);
-	if (static_cast<int64_t>(magnitude) >= interval)
-		return 0;
-	// The clock runs forward, so the distance grows until it reaches the
-	// interval; from a clock set back it has that much further to go.
-	return interval - distance;
-}
 
 // The tooltip's figures of this update: the bar's split and, with -cores, the busiest CPU.
 static TooltipFigures tooltip_figures()
@@ -54,18 +28,10 @@ static TooltipFigures tooltip_figures()
 	return figures;
 }
 
-int64_t seconds_until_due(time_t now)
-{
-	return updated_once ? seconds_to_due(now, last_update_time, settings.update_interval) : 0;
-}
-
 void tick()
 {
 	const unsigned long requests_before = NextRequest(dock.display);
-	time_t now = time(nullptr);
-	if (seconds_until_due(now) == 0) {
-		updated_once = true;
-		last_update_time = now;
+	if (take_due_update()) {
 		read_cpu_counters();
 		// With -cores the history well shows each CPU's last interval instead.
 		if (settings.cores)

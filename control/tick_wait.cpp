@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Between two ticks: the 10 ms sleep, or with -wait a sleep until the X server or the clock has work.
+// The clock: when an update is due, and the sleep between two ticks (10 ms, or with -wait until the X server or the clock has work).
 #include "control/tick_wait.h"
 
 #include <cerrno>
@@ -19,19 +19,64 @@
 #include "control/settings.h"
 #include "display/dock_surface.h"
 
+// Every sleep here is relative (nanosleep, poll and sigtimedwait are given a
+// length, not an end time): libfaketime, under which the clock tests run,
+// mishandles sleeps until an absolute time. Only the -wait timer is set for a
+// moment of the wall clock; what a faked clock does to it is bounded below,
+// under "Clocks set in silence".
+
+// When an update is due.
+
+time_t last_update_time = 0;
+
+// Set by the first update. last_update_time at 0 alone would hold the first
+// update back while the low 32 bits of the clock are within update_interval
+// of 0: the first seconds of 1970 (a machine without a clock chip) or of 2106.
+static bool updated_once = false;
+
+// Seconds from then to now as the low 32 bits of the clock count them,
+// wrapping: a clock set back gives a negative distance.
+static int32_t clock_distance(time_t now, time_t then)
+{
+	return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
+}
+
+int64_t seconds_to_due(time_t now, time_t last, int64_t interval)
+{
+	const int32_t distance = clock_distance(now, last);
+	// As a magnitude, so that -2^31 is 2^31 and a clock set back counts too.
+	const uint32_t magnitude = distance < 0 ? 0u - static_cast<uint32_t>(distance) : static_cast<uint32_t>(distance);
+	if (static_cast<int64_t>(magnitude) >= interval)
+		return 0;
+	// The clock runs forward, so the distance grows until it reaches the
+	// interval; from a clock set back it has that much further to go.
+	return interval - distance;
+}
+
+int64_t seconds_until_due(time_t now)
+{
+	return updated_once ? seconds_to_due(now, last_update_time, settings.update_interval) : 0;
+}
+
+bool take_due_update()
+{
+	const time_t now = time(nullptr);
+	if (seconds_until_due(now) != 0)
+		return false;
+	updated_once = true;
+	last_update_time = now;
+	return true;
+}
+
+// The sleep between two ticks.
+
 namespace {
 
 constexpr int TICK_MS = 10;
 constexpr int64_t NS_PER_MS = 1000000;
 constexpr int64_t NS_PER_S = 1000000000;
-// Where no notice of a set clock can come, a wait ends after this long at most.
-constexpr int UNTOLD_CLOCK_BOUND_MS = 1000;
 // The longest wait aimed at one second boundary; past it the wait is renewed.
 constexpr int64_t LONGEST_AIM_S = 3600;
-// How far the wall clock may drift from the monotonic one during a wait before
-// it counts as set: far above what NTP's slewing (at most 500 ppm) can do.
-constexpr int64_t DRIFT_ALLOWED_NS = 50 * NS_PER_MS;
-constexpr int64_t DRIFT_ALLOWED_PER = 500;  // plus 1/500 of the time waited
 
 struct WaitState {
 	pollfd fds[2];                  // the X connection; with -wait on Linux, the clock timer
@@ -40,7 +85,6 @@ struct WaitState {
 	sigset_t io_signals;            // SIGIO alone, blocked for good
 	int64_t second_lag_ns;          // how long after a second begins time() may still show the last
 	bool clock_told;                // a set clock makes the timer readable
-	bool clock_moves_untold;        // the wall clock was seen to move without that notice
 };
 
 WaitState wait_state = {};
@@ -69,27 +113,6 @@ int64_t read_second_lag_ns()
 	return 10 * NS_PER_MS;  // a timer interrupt of 100 Hz or faster
 }
 
-// Arms the clock timer for aim; returns the poll timeout: none when the timer
-// wakes the wait, else the milliseconds to the aim within the bound.
-int arm_wake_up(const timespec &aim, const timespec &wall)
-{
-#ifdef __linux__
-	if (wait_state.clock_told) {
-		itimerspec setting = {};
-		setting.it_value = aim;
-		if (timerfd_settime(wait_state.fds[1].fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting,
-		                    nullptr) != 0)
-			wait_state.clock_told = false;  // from now on the poll timeout alone ends the wait
-		else if (!wait_state.clock_moves_untold)
-			return -1;
-		else
-			return UNTOLD_CLOCK_BOUND_MS;
-	}
-#endif
-	const int64_t ms = (to_ns(aim) - to_ns(wall) + NS_PER_MS - 1) / NS_PER_MS;
-	return ms < UNTOLD_CLOCK_BOUND_MS ? static_cast<int>(ms) : UNTOLD_CLOCK_BOUND_MS;
-}
-
 // True when the timer reports that the wall clock was set; reading it clears the report.
 bool clock_set_reported()
 {
@@ -101,15 +124,55 @@ bool clock_set_reported()
 	return false;
 }
 
-// A wall clock that moved against the monotonic one with no notice is one the
-// kernel does not tell of (a clock faked in the process): bound the waits from then on.
-void watch_for_untold_moves(int64_t offset_before, int64_t waited_ns)
+// Clocks set in silence. The kernel tells of a set wall clock through the
+// -wait timer, but a clock faked inside the process, as libfaketime fakes it
+// for the clock tests, moves without telling anyone. Once such a move has been
+// seen, no wait lasts longer than SILENT_CLOCK_BOUND_MS, so that the next
+// move is seen within a second.
+struct SilentClockWatch {
+	bool moves_seen;  // the wall clock was seen to move against the monotonic one without notice
+};
+
+SilentClockWatch silent_clock = {};
+
+// Where no notice of a set clock can come, a wait ends after this long at most.
+constexpr int SILENT_CLOCK_BOUND_MS = 1000;
+// How far the wall clock may drift from the monotonic one during a wait before
+// it counts as set: far above what NTP's slewing (at most 500 ppm) can do.
+constexpr int64_t DRIFT_ALLOWED_NS = 50 * NS_PER_MS;
+constexpr int64_t DRIFT_ALLOWED_PER = 500;  // plus 1/500 of the time waited
+
+// Notes a silent move of the wall clock: one that moved against the monotonic
+// clock during a wait of waited_ns, by more than drift allows, with no notice
+// from the timer.
+void watch_for_silent_moves(int64_t offset_before, int64_t waited_ns)
 {
 	const int64_t offset_after = to_ns(clock_now(CLOCK_REALTIME)) - to_ns(clock_now(CLOCK_MONOTONIC));
 	int64_t drift = offset_after - offset_before;
 	drift = drift < 0 ? -drift : drift;
 	if (drift > DRIFT_ALLOWED_NS + waited_ns / DRIFT_ALLOWED_PER && !clock_set_reported())
-		wait_state.clock_moves_untold = true;
+		silent_clock.moves_seen = true;
+}
+
+// Arms the clock timer for aim; returns the poll timeout: none when the timer
+// wakes the wait, else the milliseconds to the aim within the bound.
+int arm_wake_up(const timespec &aim, const timespec &wall)
+{
+#ifdef __linux__
+	if (wait_state.clock_told) {
+		itimerspec setting = {};
+		setting.it_value = aim;
+		if (timerfd_settime(wait_state.fds[1].fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting,
+		                    nullptr) != 0)
+			wait_state.clock_told = false;  // from now on the poll timeout alone ends the wait
+		else if (!silent_clock.moves_seen)
+			return -1;
+		else
+			return SILENT_CLOCK_BOUND_MS;
+	}
+#endif
+	const int64_t ms = (to_ns(aim) - to_ns(wall) + NS_PER_MS - 1) / NS_PER_MS;
+	return ms < SILENT_CLOCK_BOUND_MS ? static_cast<int>(ms) : SILENT_CLOCK_BOUND_MS;
 }
 
 // A connection set O_ASYNC raises SIGIO when input arrives; with SIGIO blocked
@@ -191,7 +254,6 @@ void sleep_one_tick()
 	// Input, a closed connection or a signal: the next tick drains, after the
 	// rest of the 10 ms, as it would have after a plain sleep.
 	drain_needed = true;
-	// A relative sleep: libfaketime, which the clock tests run under, mishandles absolute ones.
 	const int64_t end_ns = to_ns(start) + TICK_MS * NS_PER_MS;
 	for (int64_t rest = end_ns - to_ns(clock_now(CLOCK_MONOTONIC)); rest > 0;
 	     rest = end_ns - to_ns(clock_now(CLOCK_MONOTONIC))) {
@@ -228,5 +290,5 @@ void wait_for_next_tick()
 		return;  // a signal: the next tick looks at everything
 	if (wait_state.fds[0].revents != 0)
 		drain_needed = true;
-	watch_for_untold_moves(offset_before, to_ns(clock_now(CLOCK_MONOTONIC)) - started);
+	watch_for_silent_moves(offset_before, to_ns(clock_now(CLOCK_MONOTONIC)) - started);
 }

@@ -1,8 +1,23 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Between two ticks: the 10 ms sleep, or with -wait a sleep until the X server or the clock has work.
+// The clock: when an update is due, and the sleep between two ticks (10 ms, or with -wait until the X server or the clock has work).
 #pragma once
 #include <cstdint>
 #include <ctime>
+
+// The value of time() at the last update; 0 before the first.
+extern time_t last_update_time;
+
+// The clock rule: whole seconds of a normally running clock from now until
+// the low 32 bits of the clock are interval (>= 1) or more away from those of
+// last, either way; 0 when they are already.
+int64_t seconds_to_due(time_t now, time_t last, int64_t interval);
+
+// seconds_to_due from the last update at update_interval; 0 before the first update.
+int64_t seconds_until_due(time_t now);
+
+// Reads the clock and, when an update is due by the clock rule, takes the
+// time as that of the last update and returns true.
+bool take_due_update();
 
 // Notes the X connection and, with -wait, makes the clock timer; after set-up, before the first tick.
 void prepare_waiting();

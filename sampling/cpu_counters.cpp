@@ -49,15 +49,21 @@ size_t per_cpu_room = sizeof static_records;
 	exit(1);
 }
 
+// Gives back a per-CPU buffer that an earlier binding allocated. The program
+// binds once; the tests and the benchmarks bind again for each case.
+void release_per_cpu_buffer()
+{
+	if (per_cpu_records != static_records)
+		free(per_cpu_records);
+	per_cpu_records = static_records;
+	per_cpu_room = sizeof static_records;
+}
+
 // Sizes the per-CPU buffer from the table size the kernel reports, so that a
 // chosen CPU can be read on a machine with more than MAX_CPUS CPUs.
 void size_per_cpu_buffer()
 {
-	if (per_cpu_records != static_records) {  // only a second binding (tests) gets here
-		free(per_cpu_records);
-		per_cpu_records = static_records;
-		per_cpu_room = sizeof static_records;
-	}
+	release_per_cpu_buffer();
 	if (cp_times_mib[0] == 0)
 		return;
 	size_t table_size = 0;

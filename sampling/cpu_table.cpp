@@ -17,13 +17,20 @@ constexpr size_t RECORD_SIZE = CPU_RECORD_SLOTS * sizeof(long);
 // Room for at least this many CPUs, and twice the CPUs there are at start-up.
 constexpr size_t MINIMUM_ROOM = 64;
 
+// Gives back the blocks that an earlier binding allocated (the one of the two
+// pointers that is lower is the allocation). The program binds once; the tests
+// and the benchmarks bind again for each case.
+void release_cpu_table()
+{
+	free(cpu_table.latest < cpu_table.previous ? cpu_table.latest : cpu_table.previous);
+	cpu_table = CpuTable{};
+}
+
 }  // namespace
 
 void bind_cpu_table()
 {
-	// Only a second binding (the benchmarks) finds blocks here.
-	free(cpu_table.latest < cpu_table.previous ? cpu_table.latest : cpu_table.previous);
-	cpu_table = CpuTable{};
+	release_cpu_table();
 	size_t table_size = 0;
 	if (cp_times_mib[0] == 0 || sysctl(cp_times_mib, 2, nullptr, &table_size, nullptr, 0) != 0) {
 		puts("dovik: no per-CPU counters (kern.cp_times), so -cores shows no CPU");
