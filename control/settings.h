@@ -11,7 +11,7 @@ enum : uint32_t {
 	TEXT_WIDTH = 50,        // the title and the position
 	DISPLAY_WIDTH = 256,    // display_name: room for a host name of 255 characters
 	DEVICE_WIDTH = 256,     // stat_device
-	COMMAND_WIDTH = 252,    // a click command: 251 characters, the limit users know (field is 256)
+	COMMAND_WIDTH = 252,    // a click command: 251 characters, the limit users know
 };
 
 // The largest -scale: each tile pixel drawn as a block this many pixels wide and high.
@@ -31,7 +31,7 @@ struct Settings {
 	char fg_color[COLOR_WIDTH];      // default system colour, source of nice and user shades
 	int32_t withdrawn;               // 1: start withdrawn, for docking
 	int32_t iconic;                  // 1: start iconic
-	char exe_command[DEVICE_WIDTH];  // the click command as given; empty runs nothing
+	char exe_command[COMMAND_WIDTH]; // the click command as given; empty runs nothing
 	int32_t state_color_given[STATE_COUNT];  // 1: that state's colour came from the command line
 	char title[TEXT_WIDTH];          // window name and icon name
 	char display_name[DISPLAY_WIDTH]; // empty: Xlib's default display
@@ -42,9 +42,9 @@ struct Settings {
 	int32_t scale;                   // each tile pixel drawn as a scale x scale block, 1..4
 	int32_t cores;                   // 1: the history well shows each CPU's last interval
 	int32_t tooltip;                 // 1: the figures pop up while the pointer is over the tile
-	char left_command[DEVICE_WIDTH];    // button 1's own command, when left_given
-	char middle_command[DEVICE_WIDTH];  // button 2's, when middle_given
-	char right_command[DEVICE_WIDTH];   // button 3's, when right_given
+	char left_command[COMMAND_WIDTH];   // button 1's own command, when left_given
+	char middle_command[COMMAND_WIDTH]; // button 2's, when middle_given
+	char right_command[COMMAND_WIDTH];  // button 3's, when right_given
 	int32_t left_given;                 // 1: button 1 runs left_command (empty: nothing), not exe_command
 	int32_t middle_given;
 	int32_t right_given;
