@@ -25,6 +25,8 @@ void set_defaults()
 		copy_bounded(color, "", COLOR_WIDTH);
 	settings.pushed_in = 1;
 	settings.wait_for_events = 0;
+	settings.tile_width = DEFAULT_TILE_SIDE;
+	settings.tile_height = DEFAULT_TILE_SIDE;
 	settings.scale = 1;
 	settings.cores = 0;
 	settings.tooltip = 0;

@@ -17,6 +17,11 @@ enum : uint32_t {
 // The largest -scale: each tile pixel drawn as a block this many pixels wide and high.
 constexpr int32_t MAX_SCALE = 4;
 
+// The sides a tile may have (-size), in tile pixels, and the one it has unless asked otherwise.
+constexpr int32_t MIN_TILE_SIDE = 8;
+constexpr int32_t MAX_TILE_SIDE = 256;
+constexpr int32_t DEFAULT_TILE_SIDE = 54;
+
 // Intervals in the bar's moving average when -samples gives none or too few.
 constexpr int64_t DEFAULT_SAMPLES = 60;
 
@@ -39,6 +44,8 @@ struct Settings {
 	char state_colors[STATE_COUNT][COLOR_WIDTH];  // each state's colour (-user, -nice, -sys, -idle), in the order of CpuState
 	int32_t pushed_in;               // 1: sunken frame, 0: raised (-standout)
 	int32_t wait_for_events;         // 1: between ticks, sleep until an X event or the next update (-wait)
+	int32_t tile_width;              // the tile's size in tile pixels (-size), each side 8..256
+	int32_t tile_height;
 	int32_t scale;                   // each tile pixel drawn as a scale x scale block, 1..4
 	int32_t cores;                   // 1: the history well shows each CPU's last interval
 	int32_t tooltip;                 // 1: the figures pop up while the pointer is over the tile

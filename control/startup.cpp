@@ -5,10 +5,10 @@
 #include "control/resources.h"
 #include "control/settings.h"
 #include "control/shutdown.h"
+#include "control/tile_size.h"
 #include "display/colour.h"
 #include "display/dock_surface.h"
 #include "display/frame.h"
-#include "display/tile_geometry.h"
 #include "display/tooltip.h"
 #include "display/tray_icon.h"
 #include "sampling/cpu_counters.h"
@@ -24,10 +24,12 @@ void start_up(int argc, char **argv)
 
 	palette.bg_pixel = alloc_named_color(settings.bg_color, display, dock.root_window);
 	palette.fg_pixel = alloc_named_color(settings.fg_color, display, dock.root_window);
-	dock.room_width = static_cast<unsigned int>(tile.width * settings.scale);
-	dock.room_height = static_cast<unsigned int>(tile.height * settings.scale);
+	plan_tile();
 	if (!create_frame_pixmap(display, dock.root_window))
 		shutdown(1);
+	// Before the windows: a tile without a bevel paints its empty wells in
+	// the idle colour as soon as there is a graphics context to paint with.
+	alloc_segment_pixels(display, dock.root_window);
 
 	create_dock_windows(argc, argv);
 	if (settings.tooltip)
@@ -40,7 +42,6 @@ void start_up(int argc, char **argv)
 	else
 		XMapWindow(display, dock.main_window);
 
-	alloc_segment_pixels(display, dock.root_window);
 	if (!allocate_average_ring())
 		shutdown(1);
 	bind_counter_sources();

@@ -1,12 +1,39 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The tile drawn whole again from the kept data: after a change of size, or to check the drawing.
+// The tile's size: chosen at start-up, changed while running, and the tile drawn whole again from the kept data.
 #include "control/tile_size.h"
 
 #include "control/settings.h"
+#include "display/dock_surface.h"
 #include "display/render.h"
+#include "display/tile_geometry.h"
 #include "stats/bar.h"
 #include "stats/cores.h"
 #include "stats/history.h"
+
+void plan_tile()
+{
+	tile = tile_geometry(settings.tile_width, settings.tile_height);
+	const int scale = settings.scale;
+	const int room_width = settings.tray ? MAX_TILE_SIDE : tile.width;
+	const int room_height = settings.tray ? MAX_TILE_SIDE : tile.height;
+	dock.room_width = static_cast<unsigned int>(room_width * scale);
+	dock.room_height = static_cast<unsigned int>(room_height * scale);
+}
+
+// A side of at most the room's, in tile pixels.
+static int fitted_side(int side, unsigned int room)
+{
+	const int most = static_cast<int>(room) / settings.scale;
+	return side > most ? most : side;
+}
+
+void resize_tile(int width, int height)
+{
+	tile = tile_geometry(fitted_side(width, dock.room_width), fitted_side(height, dock.room_height));
+	dock.surface_width = static_cast<unsigned int>(tile.width * settings.scale);
+	dock.surface_height = static_cast<unsigned int>(tile.height * settings.scale);
+	redraw_tile();
+}
 
 void redraw_tile()
 {

@@ -1,6 +1,18 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The tile drawn whole again from the kept data: after a change of size, or to check the drawing.
+// The tile's size: chosen at start-up, changed while running, and the tile drawn whole again from the kept data.
 #pragma once
+
+// Sets the tile's layout from the size the settings ask for and the room its
+// pixmap is to have: that size, or the largest tile for a tray icon, whose
+// tray may resize it at any time. Runs before the pixmap is made.
+void plan_tile();
+
+// Gives the tile a new size in tile pixels, each side clamped to 8..256 and
+// to the room of its pixmap, and draws it whole at that size from the kept
+// data (see redraw_tile). Changes dock.surface_width and surface_height, and
+// nothing about the windows: whoever resized them, or wants them resized,
+// sees to that. Allocates nothing.
+void resize_tile(int width, int height);
 
 // Paints the whole tile anew: the frame of the current layout, the bar and
 // the history well (or the -cores view) from the amounts kept for them.

@@ -47,6 +47,13 @@ void draw_frame()
 	set_foreground(frame_pixels.face);
 	fill_tile_rectangle(0, 0, tile.width, tile.height);
 	if (!tile.framed) {
+		// The gap between the wells, if any, in the shade of a top edge: a
+		// thin dark line that keeps the bar apart from the history.
+		if (tile.bar_width > 0) {
+			set_foreground(frame_pixels.top_left);
+			fill_tile_rectangle(tile.bar_x + tile.bar_width, 0, tile.history_x - tile.bar_x - tile.bar_width,
+			                    tile.height);
+		}
 		set_foreground(well_face_pixel());
 		fill_tile_rectangle(tile.bar_x, tile.well_top, tile.bar_width, static_cast<int>(tile.usable_height));
 		fill_tile_rectangle(tile.history_x, tile.well_top, tile.history_columns,

@@ -3,10 +3,8 @@
 #pragma once
 #include <cstdint>
 
-// The sides a tile may have, and the one it has unless asked otherwise.
-constexpr int MIN_TILE_SIDE = 8;
-constexpr int MAX_TILE_SIDE = 256;
-constexpr int DEFAULT_TILE_SIDE = 54;
+#include "control/settings.h"
+
 // No history well is wider than the widest tile, so this many columns of
 // history are enough for every size.
 constexpr uint32_t MAX_HISTORY_COLUMNS = MAX_TILE_SIDE;
@@ -25,7 +23,8 @@ struct TileGeometry {
 	int history_columns;      // its width; the newest column is the rightmost
 };
 
-// The layout of a tile of width x height (each clamped to the sides above).
+// The layout of a tile of width x height, each side clamped to
+// MIN_TILE_SIDE..MAX_TILE_SIDE.
 // The smaller side picks the look: from 40 a bevel, a 3-pixel bar and a
 // 2-pixel gap (54 x 54 is the classic tile); from 28 a bevel, a 2-pixel bar
 // and a 1-pixel gap; from 20 no bevel, a 2-pixel bar and a 1-pixel gap;

@@ -18,3 +18,7 @@ dovik_unit_test(cores_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/stats/cores_
 # Where the tooltip goes beside the tile.
 dovik_unit_test(popup_place_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/popup_place_test.cpp
                 LINK dovik_display)
+
+# The tile's layout at every size.
+dovik_unit_test(tile_geometry_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/tile_geometry_test.cpp
+                LINK dovik_display)
