@@ -152,6 +152,7 @@ void print_usage(int exit_status)
 	puts("-nowheel        the mouse wheel executes no command");
 	puts("-palette <name> state colours: default, or safe for colour-blind eyes");
 	puts("-tray           an icon in the panel's system tray instead of the tile");
+	puts("-size <WxH|N>   draw the tile at this size in pixels, 8 to 256 a side");
 	// The long spellings of -V and -h stay last, after every option's line.
 	puts("--version       print version and exit, as -V does");
 	puts("--help          print this message, as -h does");

@@ -45,6 +45,7 @@ constexpr OptionEntry OPTION_TABLE[] = {
 	{"-nowheel", OPT_NOWHEEL, false},
 	{"-palette", OPT_PALETTE, true},
 	{"-tray", OPT_TRAY, false},
+	{"-size", OPT_SIZE, true},
 };
 
 // A new option needs its entry here and its id at the end of the enumeration.
@@ -64,8 +65,9 @@ const OptionEntry *find_option(const char *argument)
 namespace {
 
 // Reads a number the way atoi does, but saturates at the 32-bit bounds
-// instead of overflowing: atoi's behaviour there is undefined.
-int32_t read_number(const char *text)
+// instead of overflowing: atoi's behaviour there is undefined. When end is
+// given, it is set to the first character after the number.
+int32_t read_number(const char *text, const char **end = nullptr)
 {
 	while (*text == ' ' || (*text >= '\t' && *text <= '\r')) {
 		++text;
@@ -84,10 +86,18 @@ int32_t read_number(const char *text)
 		}
 		++text;
 	}
+	if (end != nullptr)
+		*end = text;
 	if (negative) {
 		return magnitude >= limit ? INT32_MIN : static_cast<int32_t>(-magnitude);
 	}
 	return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
+}
+
+// A side of the tile as -size gives it, held to the sides a tile may have.
+int32_t clamped_tile_side(int32_t side)
+{
+	return side < MIN_TILE_SIDE ? MIN_TILE_SIDE : side > MAX_TILE_SIDE ? MAX_TILE_SIDE : side;
 }
 
 // A text that does not fit its field is refused rather than cut, when a cut
@@ -181,6 +191,16 @@ bool apply_number(OptionId id, const char *value)
 	case OPT_SCALE: {
 		int32_t scale = read_number(value);
 		settings.scale = scale < 1 ? 1 : scale > MAX_SCALE ? MAX_SCALE : scale;
+		return true;
+	}
+	case OPT_SIZE: {
+		// "W" for a square tile, "WxH" (or "WXH") for any other; each side
+		// read like the other numbers and held to 8..256.
+		const char *rest = value;
+		const int32_t width = read_number(value, &rest);
+		const int32_t height = (*rest == 'x' || *rest == 'X') ? read_number(rest + 1) : width;
+		settings.tile_width = clamped_tile_side(width);
+		settings.tile_height = clamped_tile_side(height);
 		return true;
 	}
 	default:

@@ -35,6 +35,7 @@ enum OptionId {
 	OPT_NOWHEEL,
 	OPT_PALETTE,
 	OPT_TRAY,
+	OPT_SIZE,
 };
 
 struct OptionEntry {
@@ -44,7 +45,7 @@ struct OptionEntry {
 };
 
 // One entry an option id.
-constexpr int OPTION_COUNT = OPT_TRAY + 1;
+constexpr int OPTION_COUNT = OPT_SIZE + 1;
 
 // The table, in matching order.
 extern const OptionEntry (&OPTIONS)[OPTION_COUNT];

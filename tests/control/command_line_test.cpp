@@ -88,7 +88,7 @@ enum Field {
 	WITHDRAWN, ICONIC, EXE_COMMAND, SYS_GIVEN, NICE_GIVEN, USER_GIVEN, IDLE_GIVEN,
 	TITLE, DISPLAY_NAME, POSITION, SYS_COLOR, NICE_COLOR, USER_COLOR, IDLE_COLOR,
 	PUSHED_IN, WAIT, SCALE, CORES, TOOLTIP, LEFT_COMMAND, MIDDLE_COMMAND, RIGHT_COMMAND, LEFT_GIVEN, MIDDLE_GIVEN,
-	RIGHT_GIVEN, NOWHEEL, INSTANCE_NAME, PALETTE_NAME, TRAY, FIELD_COUNT
+	RIGHT_GIVEN, NOWHEEL, INSTANCE_NAME, PALETTE_NAME, TRAY, TILE_WIDTH, TILE_HEIGHT, FIELD_COUNT
 };
 
 const char *const FIELD_NAMES[FIELD_COUNT] = {
@@ -97,7 +97,7 @@ const char *const FIELD_NAMES[FIELD_COUNT] = {
 	"user_color_given", "idle_color_given", "title", "display_name", "position",
 	"sys_color", "nice_color", "user_color", "idle_color", "pushed_in",
 	"wait_for_events", "scale", "cores", "tooltip", "left_command", "middle_command", "right_command", "left_given", "middle_given",
-	"right_given", "nowheel", "instance_name", "palette_name", "tray",
+	"right_given", "nowheel", "instance_name", "palette_name", "tray", "tile_width", "tile_height",
 };
 
 // Text fields are read only up to their width, so a missing NUL shows as a
@@ -147,6 +147,8 @@ std::string field_value(const Settings &s, Field field)
 	case INSTANCE_NAME: return bounded_text(s.instance_name, sizeof s.instance_name);
 	case PALETTE_NAME: return bounded_text(s.palette_name, sizeof s.palette_name);
 	case TRAY: return std::to_string(s.tray);
+	case TILE_WIDTH: return std::to_string(s.tile_width);
+	case TILE_HEIGHT: return std::to_string(s.tile_height);
 	case FIELD_COUNT: break;
 	}
 	return "?";
@@ -156,7 +158,7 @@ std::string field_value(const Settings &s, Field field)
 const char *const DEFAULTS[FIELD_COUNT] = {
 	"1", "1", "60", "0", "-1", "/proc/stat", "#303030", "#20b2aa", "0", "0", "", "0", "0",
 	"0", "0", "dovik", "", "", "", "", "", "", "1",
-	"0", "1", "0", "0", "", "", "", "0", "0", "0", "0", "dovik", "default", "0",
+	"0", "1", "0", "0", "", "", "", "0", "0", "0", "0", "dovik", "default", "0", "54", "54",
 };
 
 // What must hold after any accepted command line.
@@ -170,6 +172,10 @@ void expect_invariants(const Settings &s, const std::string &label)
 	EXPECT_LE(s.cpu, 15);
 	EXPECT_GE(s.scale, 1);
 	EXPECT_LE(s.scale, 4);
+	for (int32_t side : {s.tile_width, s.tile_height}) {
+		EXPECT_GE(side, 8);
+		EXPECT_LE(side, 256);
+	}
 	const std::pair<const char *, size_t> texts[] = {
 		{s.stat_device, sizeof s.stat_device}, {s.bg_color, sizeof s.bg_color},
 		{s.fg_color, sizeof s.fg_color}, {s.exe_command, sizeof s.exe_command},
@@ -502,6 +508,29 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		{{"-tray", "-title", "x", "-tooltip"}, {{TRAY, "1"}, {TITLE, "x"}, {TOOLTIP, "1"}}},
 		{{"-tray", "-withdrawn", "-iconic"}, {{TRAY, "1"}, {WITHDRAWN, "1"}, {ICONIC, "1"}}},
 		{{"-exe", "-tray"}, {{EXE_COMMAND, "-tray"}}},
+		// -size: one number for a square, or width x height, each side read
+		// like the other numbers and held to 8..256. No name begins with it
+		// nor it with one: -samples, -scale, -standout and -sys keep their
+		// own, and values that look like it stay values.
+		{{"-size", "64"}, {{TILE_WIDTH, "64"}, {TILE_HEIGHT, "64"}}},
+		{{"-size", "128x32"}, {{TILE_WIDTH, "128"}, {TILE_HEIGHT, "32"}}},
+		{{"-size", "22X48"}, {{TILE_WIDTH, "22"}, {TILE_HEIGHT, "48"}}},
+		{{"-size", " 16"}, {{TILE_WIDTH, "16"}, {TILE_HEIGHT, "16"}}},
+		{{"-size", "54x54"}, {}},
+		{{"-size", "7"}, {{TILE_WIDTH, "8"}, {TILE_HEIGHT, "8"}}},
+		{{"-size", "257x2147483648"}, {{TILE_WIDTH, "256"}, {TILE_HEIGHT, "256"}}},
+		{{"-size", "-64"}, {{TILE_WIDTH, "8"}, {TILE_HEIGHT, "8"}}},
+		{{"-size", "abc"}, {{TILE_WIDTH, "8"}, {TILE_HEIGHT, "8"}}},
+		{{"-size", "64x"}, {{TILE_WIDTH, "64"}, {TILE_HEIGHT, "8"}}},
+		{{"-size", "64 x 32"}, {{TILE_WIDTH, "64"}, {TILE_HEIGHT, "64"}}},
+		{{"-sizes", "30"}, {{TILE_WIDTH, "30"}, {TILE_HEIGHT, "30"}}},
+		{{"-size", "30", "-size", "40x20"}, {{TILE_WIDTH, "40"}, {TILE_HEIGHT, "20"}}},
+		{{"-size", "-scale"}, {{TILE_WIDTH, "8"}, {TILE_HEIGHT, "8"}}},
+		{{"-scale", "-size"}, {}},
+		{{"-samples", "3", "-size", "32", "-scale", "2", "-standout", "-sys", "-size"},
+		 {{SAMPLES, "3"}, {TILE_WIDTH, "32"}, {TILE_HEIGHT, "32"}, {SCALE, "2"}, {PUSHED_IN, "0"},
+		  {SYS_COLOR, "-size"}, {SYS_GIVEN, "1"}}},
+		{{"-title", "-size"}, {{TITLE, "-size"}}},
 		// A later option overrides an earlier one ...
 		{{"-u", "5", "-u", "7"}, {{UPDATE_INTERVAL, "7"}}},
 		{{"-u", "5", "-u", "0"}, {}},
@@ -618,6 +647,15 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"-id", "a"}, VERSION + USAGE, 1},
 		{{"-st"}, VERSION + USAGE, 1},
 		{{"-sta"}, VERSION + USAGE, 1},
+		// The short forms round -size stay refused with it there: only its
+		// whole name, or more, is -size.
+		{{"-s"}, VERSION + USAGE, 1},
+		{{"-sa", "3"}, VERSION + USAGE, 1},
+		{{"-sc", "2"}, VERSION + USAGE, 1},
+		{{"-si", "64"}, VERSION + USAGE, 1},
+		{{"-siz", "64"}, VERSION + USAGE, 1},
+		{{"-sy", "red"}, VERSION + USAGE, 1},
+		{{"-Size", "64"}, VERSION + USAGE, 1},
 		// A value missing at the end: the usage text alone.
 		{{"-title"}, USAGE, 1},
 		{{"-u5"}, USAGE, 1},
@@ -630,6 +668,7 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"-middle"}, USAGE, 1},
 		{{"-nowheel", "-right"}, USAGE, 1},
 		{{"-palette"}, USAGE, 1},
+		{{"-size"}, USAGE, 1},
 		// Texts that a cut would turn into something else.
 		{{"-exe", exe_252}, exe_refused, 1},
 		{{"-exe", exe_252 + "more", "-V"}, exe_refused, 1},

@@ -176,7 +176,38 @@ TEST_P(Redraw, FromTheKeptDataGivesTheScrolledPixels)
 	for (int step = 0; step < c.updates; ++step)
 		ASSERT_NO_FATAL_FAILURE(update());
 	const Pixels scrolled = surface_pixels();
-	EXPECT_GE(colour_count(scrolled), 5u) << "frame edges and at least three states shown";
+	EXPECT_GE(colour_count(scrolled), 4u) << "the states (and any frame) in at least four colours";
+	redraw_tile();
+	EXPECT_EQ(differences(surface_pixels(), scrolled), "");
+}
+
+// A resize redraws the tile at once from the kept data, and a resize back
+// brings the very picture it left: nothing of the history is lost on the way,
+// however small the tile was meanwhile.
+TEST_F(Redraw, ResizingAndResizingBackGivesThePictureBack)
+{
+	// The largest tile, so that its pixmap has room for every size.
+	ASSERT_NO_FATAL_FAILURE(start({"-size", "256", "-history", "2"}));
+	for (int step = 0; step < 200; ++step)
+		ASSERT_NO_FATAL_FAILURE(update());
+	const struct {
+		int width, height;
+	} sizes[] = {{54, 54}, {16, 16}, {22, 22}, {128, 32}, {8, 256}, {256, 256}};
+	for (const auto &size : sizes) {
+		SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+		resize_tile(size.width, size.height);
+		const Pixels resized = surface_pixels();
+		EXPECT_EQ(resized.width, size.width);
+		EXPECT_EQ(resized.height, size.height);
+		resize_tile(300, 300);
+		resize_tile(size.width, size.height);
+		EXPECT_EQ(differences(surface_pixels(), resized), "") << "after a resize to 256 x 256 and back";
+	}
+	// Updates go on at the new size as they would have from the start.
+	resize_tile(32, 32);
+	for (int step = 0; step < 20; ++step)
+		ASSERT_NO_FATAL_FAILURE(update());
+	const Pixels scrolled = surface_pixels();
 	redraw_tile();
 	EXPECT_EQ(differences(surface_pixels(), scrolled), "");
 }
@@ -189,7 +220,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RedrawCase{"averagedBar", {"-samples", "7", "-standout"}, 60},
                       RedrawCase{"scaleTwo", {"-scale", "2", "-history", "2", "-samples", "1"}, 110},
                       RedrawCase{"cores", {"-cores"}, 6}, RedrawCase{"coresScaleTwo", {"-cores", "-scale", "2"}, 3},
-                      RedrawCase{"ownIdleColour", {"-idle", "#402010"}, 20}),
+                      RedrawCase{"ownIdleColour", {"-idle", "#402010"}, 20},
+                      // Other sizes: each look, a wide tile, and the views on them.
+                      RedrawCase{"size32", {"-size", "32"}, 40}, RedrawCase{"size22", {"-size", "22", "-idle", "#402010"}, 30},
+                      RedrawCase{"size16WithoutBar", {"-size", "16", "-history", "2"}, 50},
+                      RedrawCase{"wide128x32", {"-size", "128x32", "-scale", "2"}, 300},
+                      RedrawCase{"size256", {"-size", "256", "-standout"}, 280},
+                      RedrawCase{"coresAt22", {"-cores", "-size", "22"}, 3},
+                      RedrawCase{"coresAt128x32", {"-cores", "-size", "128x32"}, 3}),
     case_label<RedrawCase>);
 
 }  // namespace

@@ -185,7 +185,7 @@ struct ValueCase {
 	std::vector<std::string> args;
 	std::string output;  // what dovik writes on standard output
 	int status;          // its exit status, or -1 when it must run
-	unsigned int width;  // the main window's width when it runs: 54 times the scale
+	unsigned int width;  // the main window's width and height when it runs: the size times the scale
 };
 
 using ValueResource = DockTestWith<ValueCase>;
@@ -232,6 +232,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"numberReadUpToJunk", "dovik.scale: 2x\n", {}, "", -1, 108},
         ValueCase{"numberClampedDown", "dovik.scale: -3\n", {}, "", -1, 54},
         ValueCase{"commandLineNumberWins", "dovik.scale: 3\n", {"-scale", "1"}, "", -1, 54},
+        ValueCase{"sizeAsGiven", "dovik.size: 64\n", {}, "", -1, 64},
+        ValueCase{"sizeTimesTheScale", "DOVIK.size: 30x30\ndovik.scale: 2\n", {}, "", -1, 60},
+        ValueCase{"sizeClamped", "*size: 1000\n", {}, "", -1, 256},
+        ValueCase{"commandLineSizeWins", "dovik.size: 64\n", {"-size", "40"}, "", -1, 40},
         ValueCase{"cpuPastTheLimit", "dovik.cpu: 99\n", {},
                   "dovik: The maximum number of CPUs supported was restricted to 16 at compilation\n", -1, 54},
         ValueCase{"commandTooLong", "dovik.exe: " + TOO_LONG + "\n", {},

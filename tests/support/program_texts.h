@@ -41,6 +41,7 @@ inline constexpr char USAGE_TEXT[] =
 	"-nowheel        the mouse wheel executes no command\n"
 	"-palette <name> state colours: default, or safe for colour-blind eyes\n"
 	"-tray           an icon in the panel's system tray instead of the tile\n"
+	"-size <WxH|N>   draw the tile at this size in pixels, 8 to 256 a side\n"
 	"--version       print version and exit, as -V does\n"
 	"--help          print this message, as -h does\n"
 	"\n";
