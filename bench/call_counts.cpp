@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -221,8 +222,9 @@ static void count_tick()
 }
 
 // The sleep of each period: usleep in the floors, sigtimedwait in the
-// applet's 10 ms loop, poll() with a timeout or beside the clock timer in its
-// -wait loop. xcb's own poll(), before a write, has one descriptor and no timeout.
+// applet's 10 ms loop, epoll_wait in its -wait loop (or poll() with a timeout
+// or beside the clock timer, where epoll can't be had). xcb's own poll(),
+// before a write, has one descriptor and no timeout.
 int usleep(useconds_t microseconds)
 {
 	using Function = int (*)(useconds_t);
@@ -256,6 +258,14 @@ int __poll_chk(struct pollfd *fds, nfds_t count, int timeout, size_t fds_size)
 	if (count != 1 || timeout >= 0)
 		count_tick();
 	return next(fds, count, timeout, fds_size);
+}
+
+int epoll_wait(int set, struct epoll_event *events, int room, int timeout)
+{
+	using Function = int (*)(int, struct epoll_event *, int, int);
+	static Function next = next_definition<Function>("epoll_wait");
+	count_tick();
+	return next(set, events, room, timeout);
 }
 
 int open(const char *path, int flags, ...)

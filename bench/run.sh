@@ -270,14 +270,15 @@ sleep "$warmup"
 timeout -s INT "$trace_window" strace -qq -o "$work/trace.txt" -p "$program_pid" 2>/dev/null || true
 stop_program
 stop_xvfb
-# The sleeps: sigtimedwait for SIGIO (defaults), poll() beside the clock timer
-# (-wait), nanosleep for the rest of 10 ms after input. xcb's own poll(), before
-# a write, has one descriptor and no timeout.
+# The sleeps: sigtimedwait for SIGIO (defaults), epoll_wait (-wait; poll()
+# beside the clock timer where epoll can't be had), nanosleep for the rest of
+# 10 ms after input. xcb's own poll(), before a write, has one descriptor and
+# no timeout.
 awk '
 	{ line = $0; sub(/^[0-9]+ +/, "", line); call = line; sub(/\(.*/, "", call) }
 	call == "" || call ~ /^</ || call ~ /resumed>/ { next }
 	{ calls = calls " " call; if (call == "openat" || call == "open") update = 1 }
-	call == "rt_sigtimedwait" || call == "clock_nanosleep" || call == "nanosleep" || (call == "poll" && line !~ /\], 1, -1\)/) {
+	call == "rt_sigtimedwait" || call == "epoll_wait" || call == "clock_nanosleep" || call == "nanosleep" || (call == "poll" && line !~ /\], 1, -1\)/) {
 		if (update) { u++; ucalls[calls]++; un += split(calls, parts, " ") } else { t++; tcalls[calls]++; tn += split(calls, parts, " ") }
 		calls = ""; update = 0
 	}

@@ -16,6 +16,7 @@
 
 // Set-up ends with an event of its own in the queue.
 bool drain_needed = true;
+bool requests_unsent = false;
 
 // The tooltip's figures of this update: the bar's split and, with -cores, the busiest CPU.
 static TooltipFigures tooltip_figures()
@@ -51,8 +52,7 @@ void tick()
 	if (dock.redraw_pending != 0)
 		refresh_windows();
 	// Whatever this tick drew waits in Xlib's buffer for the wait between
-	// ticks to send it; sending may read events into xcb's buffer, where only
-	// a drain finds them.
+	// ticks to send it.
 	if (NextRequest(dock.display) != requests_before)
-		drain_needed = true;
+		requests_unsent = true;
 }

@@ -2,10 +2,14 @@
 // The update cycle: the tick, which updates when the clock says so, drains the events and refreshes the windows.
 #pragma once
 
-// True while the X connection may hold something to read or send: after a
-// tick, requests it drew still in Xlib's buffer; after the wait, input it saw,
-// or events that sending those requests may have read into xcb's buffer.
+// True while the X connection may hold something to read: after the wait,
+// input it saw, or, where no signal tells of input, events that sending the
+// last requests may have read into xcb's buffer.
 extern bool drain_needed;
+
+// True while requests the tick made wait in Xlib's buffer for the wait
+// between ticks to send them.
+extern bool requests_unsent;
 
 // Runs an update when update_interval seconds have passed, then drains the
 // X events if any can be there and copies the pixmap into the windows if anything changed.

@@ -11,7 +11,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #ifdef __linux__
+#include <sys/epoll.h>
+#include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #endif
 
@@ -19,11 +22,11 @@
 #include "control/settings.h"
 #include "display/dock_surface.h"
 
-// Every sleep here is relative (nanosleep, poll and sigtimedwait are given a
-// length, not an end time): libfaketime, under which the clock tests run,
-// mishandles sleeps until an absolute time. Only the -wait timer is set for a
-// moment of the wall clock; what a faked clock does to it is bounded below,
-// under "Clocks set in silence".
+// Every sleep here is relative (nanosleep, poll, epoll_wait and sigtimedwait
+// are given a length, not an end time): libfaketime, under which the clock
+// tests run, mishandles sleeps until an absolute time. Only the -wait timer is
+// set for a moment of the wall clock; what a faked clock does to it is bounded
+// below, under "Clocks set in silence".
 
 // When an update is due.
 
@@ -58,9 +61,20 @@ int64_t seconds_until_due(time_t now)
 	return updated_once ? seconds_to_due(now, last_update_time, settings.update_interval) : 0;
 }
 
+// The wall clock's whole seconds. Not time(): on Linux it reads a copy of the
+// clock that moves on only at the timer interrupt after the second begins, and
+// on an idle machine that can come many milliseconds late, after the moment a
+// wait was aimed at, which then had to wait again.
+static time_t wall_clock_seconds()
+{
+	timespec now = {};
+	clock_gettime(CLOCK_REALTIME, &now);
+	return now.tv_sec;
+}
+
 bool take_due_update()
 {
-	const time_t now = time(nullptr);
+	const time_t now = wall_clock_seconds();
 	if (seconds_until_due(now) != 0)
 		return false;
 	updated_once = true;
@@ -81,13 +95,18 @@ constexpr int64_t LONGEST_AIM_S = 3600;
 struct WaitState {
 	pollfd fds[2];                  // the X connection; with -wait on Linux, the clock timer
 	nfds_t fd_count;
-	bool io_signal;                 // the 10 ms sleep waits for SIGIO from the X connection
+	bool io_signal;                 // input on the X connection raises SIGIO
 	sigset_t io_signals;            // SIGIO alone, blocked for good
-	int64_t second_lag_ns;          // how long after a second begins time() may still show the last
 	bool clock_told;                // a set clock makes the timer readable
+	// With -wait on Linux, one epoll set watches a signalfd that is readable
+	// while SIGIO is pending, the timer and the connection's end; -1 where
+	// the poll() of the X connection and the timer serves instead.
+	int watch_fd;
+	int signal_fd;
+	bool notice_armed;              // the timer is set to tell of a set clock alone
 };
 
-WaitState wait_state = {};
+WaitState wait_state = {{}, 0, false, {}, false, -1, -1, false};
 
 int64_t to_ns(const timespec &t)
 {
@@ -99,18 +118,6 @@ timespec clock_now(clockid_t clock)
 	timespec now = {};
 	clock_gettime(clock, &now);
 	return now;
-}
-
-// time() reads a clock that moves on at the timer interrupt after the true
-// second: aim that much past the boundary, so that one wake-up sees the new second.
-int64_t read_second_lag_ns()
-{
-#ifdef CLOCK_REALTIME_COARSE
-	timespec resolution = {};
-	if (clock_getres(CLOCK_REALTIME_COARSE, &resolution) == 0 && to_ns(resolution) > 0)
-		return to_ns(resolution);
-#endif
-	return 10 * NS_PER_MS;  // a timer interrupt of 100 Hz or faster
 }
 
 // True when the timer reports that the wall clock was set; reading it clears the report.
@@ -142,15 +149,21 @@ constexpr int SILENT_CLOCK_BOUND_MS = 1000;
 constexpr int64_t DRIFT_ALLOWED_NS = 50 * NS_PER_MS;
 constexpr int64_t DRIFT_ALLOWED_PER = 500;  // plus 1/500 of the time waited
 
-// Notes a silent move of the wall clock: one that moved against the monotonic
-// clock during a wait of waited_ns, by more than drift allows, with no notice
-// from the timer.
-void watch_for_silent_moves(int64_t offset_before, int64_t waited_ns)
+// True when the wall clock moved against the monotonic clock during a wait of
+// waited_ns by more than drift allows; offset_before is how far apart they were.
+bool clock_drifted(int64_t offset_before, int64_t waited_ns)
 {
 	const int64_t offset_after = to_ns(clock_now(CLOCK_REALTIME)) - to_ns(clock_now(CLOCK_MONOTONIC));
 	int64_t drift = offset_after - offset_before;
 	drift = drift < 0 ? -drift : drift;
-	if (drift > DRIFT_ALLOWED_NS + waited_ns / DRIFT_ALLOWED_PER && !clock_set_reported())
+	return drift > DRIFT_ALLOWED_NS + waited_ns / DRIFT_ALLOWED_PER;
+}
+
+// Notes a silent move of the wall clock: one that drifted during a wait of
+// waited_ns with no notice from the timer.
+void watch_for_silent_moves(int64_t offset_before, int64_t waited_ns)
+{
+	if (clock_drifted(offset_before, waited_ns) && !clock_set_reported())
 		silent_clock.moves_seen = true;
 }
 
@@ -194,6 +207,23 @@ void prepare_io_signal()
 	wait_state.io_signal = true;
 }
 
+// Hands the requests in Xlib's buffer to the server. XFlush would read the
+// connection after the write, a system call that finds nothing unless input
+// came; where SIGIO tells of input, however it is read, the write is made
+// alone, as XFlush makes it (Xlib's own send, under the display's lock).
+void send_requests()
+{
+	requests_unsent = false;
+	if (!wait_state.io_signal) {
+		XFlush(dock.display);
+		return;
+	}
+	Display *display = dock.display;
+	LockDisplay(display);
+	_XSend(display, nullptr, 0);
+	UnlockDisplay(display);
+}
+
 // Sleeps up to ms; true when X input, the connection's end or a signal cut it short.
 bool input_cut_sleep(int ms)
 {
@@ -203,6 +233,99 @@ bool input_cut_sleep(int ms)
 	}
 	return poll(wait_state.fds, 1, ms) != 0;
 }
+
+
+#ifdef __linux__
+// How far ahead the timer is set when all it has to tell is a set clock.
+constexpr time_t NOTICE_AHEAD_S = 366 * 24 * 3600;
+
+// The epoll set of -wait: SIGIO through a signalfd, so that input is heard
+// of however it is read (sending requests may read it into xcb's buffer,
+// where no look at the socket would find it, but the signal stays pending
+// until the wait takes it); the timer, which tells of a set clock; and the
+// connection, for its end alone. False, with nothing kept, where any part is
+// missing: poll() serves then.
+bool prepare_watch()
+{
+	if (!wait_state.io_signal || !wait_state.clock_told)
+		return false;
+	const int signal_fd = signalfd(-1, &wait_state.io_signals, SFD_NONBLOCK | SFD_CLOEXEC);
+	const int watch_fd = epoll_create1(EPOLL_CLOEXEC);
+	epoll_event signal_watch = {};
+	signal_watch.events = EPOLLIN;
+	signal_watch.data.fd = signal_fd;
+	epoll_event timer_watch = {};
+	timer_watch.events = EPOLLIN;
+	timer_watch.data.fd = wait_state.fds[1].fd;
+	epoll_event end_watch = {};  // EPOLLHUP and EPOLLERR come unasked
+	end_watch.data.fd = wait_state.fds[0].fd;
+	if (signal_fd < 0 || watch_fd < 0 || epoll_ctl(watch_fd, EPOLL_CTL_ADD, signal_fd, &signal_watch) != 0 ||
+	    epoll_ctl(watch_fd, EPOLL_CTL_ADD, timer_watch.data.fd, &timer_watch) != 0 ||
+	    epoll_ctl(watch_fd, EPOLL_CTL_ADD, end_watch.data.fd, &end_watch) != 0) {
+		if (signal_fd >= 0)
+			close(signal_fd);
+		if (watch_fd >= 0)
+			close(watch_fd);
+		return false;
+	}
+	wait_state.signal_fd = signal_fd;
+	wait_state.watch_fd = watch_fd;
+	return true;
+}
+
+// Sets the timer a year ahead, with the notice of a set clock: from then on
+// it wakes the wait only when the wall clock is set (or in a year).
+void arm_clock_notice(const timespec &wall)
+{
+	itimerspec setting = {};
+	setting.it_value.tv_sec = wall.tv_sec + NOTICE_AHEAD_S;
+	if (timerfd_settime(wait_state.fds[1].fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting, nullptr) != 0)
+		wait_state.clock_told = false;  // the bound on every wait then stands in for the notice
+	else
+		wait_state.notice_armed = true;
+}
+
+// Takes the pending SIGIO, so that input arriving from now on raises it again.
+void take_io_signal()
+{
+	signalfd_siginfo taken;
+	while (read(wait_state.signal_fd, &taken, sizeof taken) < 0 && errno == EINTR)
+		continue;
+}
+
+// -wait's sleep on Linux, until the X server has something, the aim passes
+// or the wall clock is set. The aim is the wait's timeout, not the timer: a
+// timer set for each wait would cost a system call per update.
+void watch_until_due(time_t now, int64_t seconds, const timespec &wall)
+{
+	if (wait_state.clock_told && !wait_state.notice_armed)
+		arm_clock_notice(wall);
+	const int64_t offset_before = to_ns(wall) - to_ns(clock_now(CLOCK_MONOTONIC));
+	const timespec aim = aim_wake_up(now, seconds, wall, 0);
+	int64_t ms = (to_ns(aim) - to_ns(wall) + NS_PER_MS - 1) / NS_PER_MS;
+	if ((!wait_state.clock_told || silent_clock.moves_seen) && ms > SILENT_CLOCK_BOUND_MS)
+		ms = SILENT_CLOCK_BOUND_MS;
+	const int64_t started = to_ns(clock_now(CLOCK_MONOTONIC));
+	epoll_event ready[3];
+	const int count = epoll_wait(wait_state.watch_fd, ready, 3, static_cast<int>(ms));
+	bool told = false;
+	for (int i = 0; i < count; ++i) {
+		if (ready[i].data.fd == wait_state.signal_fd) {
+			take_io_signal();
+			drain_needed = true;
+		} else if (ready[i].data.fd == wait_state.fds[0].fd) {
+			drain_needed = true;  // the connection's end: the drain reports it
+		} else {
+			// A set clock, or a year gone by: either way the notice is set anew.
+			uint64_t expirations = 0;
+			told = read(wait_state.fds[1].fd, &expirations, sizeof expirations) < 0 && errno == ECANCELED;
+			wait_state.notice_armed = false;
+		}
+	}
+	if (clock_drifted(offset_before, to_ns(clock_now(CLOCK_MONOTONIC)) - started) && !told)
+		silent_clock.moves_seen = true;
+}
+#endif
 
 }  // namespace
 
@@ -230,7 +353,6 @@ void prepare_waiting()
 		prepare_io_signal();
 		return;
 	}
-	wait_state.second_lag_ns = read_second_lag_ns();
 #ifdef __linux__
 	const int timer = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
 	if (timer >= 0) {
@@ -238,16 +360,23 @@ void prepare_waiting()
 		wait_state.fds[1].events = POLLIN;
 		wait_state.fd_count = 2;
 		wait_state.clock_told = true;
+		prepare_io_signal();
+		if (!prepare_watch())
+			wait_state.io_signal = false;  // poll() watches the connection itself
 	}
 #endif
 }
 
 void sleep_one_tick()
 {
-	// What the tick drew goes out now, so that the tile changes in this tick;
-	// the next tick drains, for what sending may have read.
-	if (drain_needed)
-		XFlush(dock.display);
+	// What the tick drew goes out now, so that the tile changes in this tick.
+	// Sending may read events into xcb's buffer, where no sleep sees them:
+	// SIGIO still tells of them, or else the next tick drains.
+	if (requests_unsent) {
+		send_requests();
+		if (!wait_state.io_signal)
+			drain_needed = true;
+	}
 	const timespec start = clock_now(CLOCK_MONOTONIC);
 	if (!input_cut_sleep(TICK_MS))
 		return;  // the whole 10 ms passed and nothing arrived
@@ -265,8 +394,28 @@ void sleep_one_tick()
 
 void wait_for_next_tick()
 {
+#ifdef __linux__
+	if (wait_state.watch_fd >= 0) {
+		// Sent plainly: SIGIO tells of whatever arrived, even what sending read.
+		if (requests_unsent)
+			send_requests();
+		if (XEventsQueued(dock.display, QueuedAlready) != 0) {
+			drain_needed = true;
+			return;
+		}
+		const timespec wall = clock_now(CLOCK_REALTIME);
+		const int64_t seconds = seconds_until_due(wall.tv_sec);
+		if (seconds != 0)
+			watch_until_due(wall.tv_sec, seconds, wall);
+		return;
+	}
+#endif
 	// Sending the last tick's requests may read events into xcb's buffer,
 	// where poll() can't see them: XPending sends and then looks there too.
+	if (requests_unsent) {
+		requests_unsent = false;
+		drain_needed = true;
+	}
 	if (drain_needed) {
 		if (XPending(dock.display) != 0)
 			return;
@@ -276,13 +425,13 @@ void wait_for_next_tick()
 		drain_needed = true;
 		return;
 	}
-	const time_t now = time(nullptr);
+	const timespec wall = clock_now(CLOCK_REALTIME);
+	const time_t now = wall.tv_sec;
 	const int64_t seconds = seconds_until_due(now);
 	if (seconds == 0)
 		return;  // the second changed while the tick ran
-	const timespec wall = clock_now(CLOCK_REALTIME);
 	const int64_t offset_before = to_ns(wall) - to_ns(clock_now(CLOCK_MONOTONIC));
-	const timespec aim = aim_wake_up(now, seconds, wall, wait_state.second_lag_ns);
+	const timespec aim = aim_wake_up(now, seconds, wall, 0);
 	const int timeout_ms = arm_wake_up(aim, wall);
 	const int64_t started = to_ns(clock_now(CLOCK_MONOTONIC));
 	const int ready = poll(wait_state.fds, wait_state.fd_count, timeout_ms);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <ctime>
 
-// The value of time() at the last update; 0 before the first.
+// The wall clock's whole seconds at the last update; 0 before the first.
 extern time_t last_update_time;
 
 // The clock rule: whole seconds of a normally running clock from now until
@@ -28,12 +28,14 @@ void sleep_one_tick();
 
 // Sends what the last tick drew, then sleeps until X input arrives, the next
 // update is due by the clock rule, or the wall clock is set. Returns at once
-// when an update is already due or an event is already queued.
+// when an update is already due or an event is already queued. On Linux X
+// input is heard of through SIGIO, so sending needs no read after it.
 void wait_for_next_tick();
 
-// When -wait wakes for an update due seconds (>= 1) after now, the value of
-// time(), given the fine wall clock: the due second plus second_lag_ns (time()
-// shows a new second only that long after it begins), at most an hour ahead;
-// when the fine clock is already past that, a short step (the lag, at least
-// 1 ms) after it.
+// When -wait wakes for an update due seconds (>= 1) after now, the whole
+// seconds of the wall clock, given its fine value: the due second plus
+// second_lag_ns (0 for the fine clock, which shows a new second as it begins;
+// a clock such as time() on Linux lags by up to its resolution), at most an
+// hour ahead; when the fine clock is already past that, a short step (the
+// lag, at least 1 ms) after it.
 timespec aim_wake_up(time_t now, int64_t seconds, const timespec &wall, int64_t second_lag_ns);

@@ -113,9 +113,9 @@ struct ServerEnd : public ClockTest, public ::testing::WithParamInterface<Server
 
 // True when pid sleeps between two ticks: in the 10 ms sleep (sigtimedwait,
 // or poll() with a timeout where SIGIO can't be had, then the rest of the 10 ms
-// in clock_nanosleep) or in the wait of -wait (poll() with the clock timer
-// beside the connection). xcb's own poll(), for a write, has one descriptor and
-// no timeout.
+// in clock_nanosleep) or in the wait of -wait (epoll_wait, or poll() with the
+// clock timer beside the connection where epoll can't be had). xcb's own
+// poll(), for a write, has one descriptor and no timeout.
 bool sleeping_between_ticks(pid_t pid)
 {
 	std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
@@ -124,7 +124,8 @@ bool sleeping_between_ticks(pid_t pid)
 	file >> number >> descriptors >> count >> timeout;
 	if (number == SYS_poll)
 		return count != "0x1" || timeout != "0xffffffffffffffff";
-	return number == SYS_rt_sigtimedwait || number == SYS_clock_nanosleep || number == SYS_nanosleep;
+	return number == SYS_rt_sigtimedwait || number == SYS_clock_nanosleep || number == SYS_nanosleep ||
+	       number == SYS_epoll_wait;
 }
 
 // Stops the applet with SIGSTOP where it sleeps between two ticks.
