@@ -1,41 +1,16 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The fold of one kernel CPU-state record into the counters of the shown states.
+// The check that the fold of a kernel CPU-state record names the kernel's slots as the kernel numbers them.
 #include "sampling/kernel_record.h"
 
-#include "control/settings.h"
 #include "sampling/kernel_interface.h"
 
-namespace {
-
-// Which shown state one of the kernel's slots adds to.
-struct SlotFold {
-	int slot;
-	CpuState state;
-};
-
-constexpr SlotFold SLOT_FOLDS[] = {
-	{CP_USER, STATE_USER},
-	{CP_NICE, STATE_NICE},
-	{CP_SYS, STATE_SYSTEM},
-	{CP_INTR, STATE_SYSTEM},
-	{CP_IDLE, STATE_IDLE},
-};
-
-static_assert(sizeof SLOT_FOLDS / sizeof SLOT_FOLDS[0] == CPUSTATES, "every slot of a record is folded");
-
-}  // namespace
-
-CpuCounters fold_kernel_record(const long *slots, InterruptTime interrupt_time)
+// The kernel's names are plain numbers on FreeBSD and an enumeration of ours on Linux.
+constexpr bool same_slot(KernelSlot ours, int kernels)
 {
-	CpuCounters counters = {};
-	for (const SlotFold &fold : SLOT_FOLDS) {
-		if (fold.slot == CP_INTR && interrupt_time == INTERRUPT_LEFT_OUT)
-			continue;
-		counters.ticks[fold.state] += static_cast<uint64_t>(slots[fold.slot]);
-	}
-	if (settings.nonice) {
-		counters.ticks[STATE_IDLE] += counters.ticks[STATE_NICE];
-		counters.ticks[STATE_NICE] = 0;
-	}
-	return counters;
+	return static_cast<int>(ours) == kernels;
 }
+
+static_assert(same_slot(SLOT_USER, CP_USER) && same_slot(SLOT_NICE, CP_NICE) && same_slot(SLOT_SYSTEM, CP_SYS) &&
+                  same_slot(SLOT_INTERRUPT, CP_INTR) && same_slot(SLOT_IDLE, CP_IDLE) &&
+                  same_slot(KERNEL_SLOT_COUNT, CPUSTATES),
+              "the fold's slots are the kernel's CP_USER to CP_IDLE");

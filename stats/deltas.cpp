@@ -2,13 +2,6 @@
 // The growth of the counters between two readings, clamped at zero, and its split into heights.
 #include "stats/deltas.h"
 
-uint64_t clamped_delta(uint64_t later, uint64_t earlier)
-{
-	// Wrap-around difference; read as signed it must be above 0 to count.
-	uint64_t difference = later - earlier;
-	return difference != 0 && difference <= static_cast<uint64_t>(INT64_MAX) ? difference : 0;
-}
-
 CpuDeltas counter_deltas(const CpuCounters &later, const CpuCounters &earlier)
 {
 	CpuDeltas deltas;

@@ -12,7 +12,13 @@ struct CpuDeltas {
 };
 
 // later - earlier, or 0 when the counter stood still or went backwards.
-uint64_t clamped_delta(uint64_t later, uint64_t earlier);
+// Defined here so that the loops over states and CPUs pay no call for it.
+inline uint64_t clamped_delta(uint64_t later, uint64_t earlier)
+{
+	// Wrap-around difference; read as signed it must be above 0 to count.
+	uint64_t difference = later - earlier;
+	return difference != 0 && difference <= static_cast<uint64_t>(INT64_MAX) ? difference : 0;
+}
 
 // The clamped deltas of two readings, one for each state.
 CpuDeltas counter_deltas(const CpuCounters &later, const CpuCounters &earlier);
