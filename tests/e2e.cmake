@@ -19,36 +19,36 @@ else()
   message(STATUS "XTest not found (Debian: libxtst-dev): end-to-end clicks are synthetic")
 endif()
 
-# dovik_e2e_modes(name TIMEOUT seconds [LABEL label] [RUN_SERIAL]): registers
-# the tests of a GoogleTest program on the harness twice, one table of cases in
-# two modes: as e2e.<Suite>.<Test> with the applet's 10 ms tick, and as
-# e2e.wait.<Suite>.<Test> with -wait before every applet's own arguments.
+# dovik_e2e_modes(name TIMEOUT seconds SPEED fast|slow [LABEL label] [RUN_SERIAL]):
+# registers the tests of a GoogleTest program on the harness twice, one table
+# of cases in two modes: as e2e.<Suite>.<Test> with the applet's 10 ms tick,
+# and as e2e.wait.<Suite>.<Test> with -wait before every applet's own arguments.
 function(dovik_e2e_modes name)
-  cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT;LABEL" "" ${ARGN})
+  cmake_parse_arguments(T "RUN_SERIAL" "TIMEOUT;SPEED;LABEL" "" ${ARGN})
+  dovik_e2e_labels(labels SPEED ${T_SPEED} LABEL ${T_LABEL})
   set(properties TIMEOUT ${T_TIMEOUT})
-  if(T_LABEL)
-    list(APPEND properties LABELS ${T_LABEL})
-  endif()
   if(T_RUN_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name} TEST_PREFIX "e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
-                       PROPERTIES ${properties})
+                       TEST_LIST ${name}_tick_tests PROPERTIES ${properties})
   gtest_discover_tests(${name} TEST_PREFIX "e2e.wait." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
-                       PROPERTIES ${properties} ENVIRONMENT "DOVIK_E2E_MODE=-wait")
+                       TEST_LIST ${name}_wait_tests PROPERTIES ${properties} ENVIRONMENT "DOVIK_E2E_MODE=-wait")
+  dovik_label_tests(${name}_tick_tests ${labels})
+  dovik_label_tests(${name}_wait_tests ${labels})
 endfunction()
 
-# dovik_e2e_test(name SOURCES files...): a GoogleTest program on the harness,
-# built after dovik and registered test by test in both modes.
+# dovik_e2e_test(name SPEED fast|slow SOURCES files...): a GoogleTest program
+# on the harness, built after dovik and registered test by test in both modes.
 function(dovik_e2e_test name)
-  cmake_parse_arguments(T "" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(T "" "SPEED" "SOURCES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE dovik_e2e_harness GTest::gtest_main)
   add_dependencies(${name} dovik)
-  dovik_e2e_modes(${name} TIMEOUT 60)
+  dovik_e2e_modes(${name} TIMEOUT 60 SPEED ${T_SPEED})
 endfunction()
 
-dovik_e2e_test(e2e_dock_test SOURCES
+dovik_e2e_test(e2e_dock_test SPEED fast SOURCES
   ${CMAKE_SOURCE_DIR}/tests/e2e/properties_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/e2e/pixels_test.cpp
   ${CMAKE_SOURCE_DIR}/tests/e2e/events_test.cpp
@@ -57,12 +57,13 @@ dovik_e2e_test(e2e_dock_test SOURCES
 # The private server of every test, on its own: one mode is enough.
 add_executable(e2e_x_server_test ${CMAKE_SOURCE_DIR}/tests/e2e/x_server_test.cpp)
 target_link_libraries(e2e_x_server_test PRIVATE dovik_e2e_harness GTest::gtest_main)
-gtest_discover_tests(e2e_x_server_test TEST_PREFIX "e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+gtest_discover_tests(e2e_x_server_test TEST_PREFIX "e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
+                     PROPERTIES TIMEOUT 60 LABELS e2e-fast)
 
 # Start-up faults: closed or dead standard streams, screens the server lacks.
-dovik_e2e_test(e2e_startup_faults_test SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_startup_test.cpp)
+dovik_e2e_test(e2e_startup_faults_test SPEED fast SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_startup_test.cpp)
 # X resources, -xrm and -name: xrdb loads the resources into each test's server.
-dovik_e2e_test(e2e_resources_test SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/resources_test.cpp)
+dovik_e2e_test(e2e_resources_test SPEED fast SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/resources_test.cpp)
 
 # The tile drawn whole from the kept data against the tile the updates scrolled: the program's set-up and
 # update steps in the test's own process, on a private Xvfb.
@@ -70,4 +71,5 @@ add_executable(redraw_test ${CMAKE_SOURCE_DIR}/tests/display/redraw_test.cpp)
 target_link_libraries(redraw_test PRIVATE dovik_e2e_harness dovik_control dovik_display dovik_stats dovik_sampling
                       GTest::gtest_main)
 gtest_discover_tests(redraw_test TEST_PREFIX "display." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
-                     PROPERTIES TIMEOUT 60 LABELS display)
+                     TEST_LIST redraw_tests PROPERTIES TIMEOUT 60)
+dovik_label_tests(redraw_tests display e2e-fast)

@@ -321,57 +321,89 @@ TEST(CounterReadings, TableLargerThanSixteenCpusIsSizedAtBinding)
 
 // ---------------------------------------------------------------------------
 
+// The sources the scripted kernel offers at binding, as flags.
+enum Offered : unsigned {
+	OFFERS_NOTHING = 0,
+	OFFERS_CP_TIMES = 1 << 0,  // kern.cp_times resolves
+	OFFERS_CP_TIME = 1 << 1,   // kern.cp_time resolves
+	OFFERS_KVM = 1 << 2,       // kvm_open gives a handle
+	OFFERS_NLIST = 1 << 3,     // kvm_nlist finds _cp_time
+	OFFERS_ALL = OFFERS_CP_TIMES | OFFERS_CP_TIME | OFFERS_KVM | OFFERS_NLIST,
+	OFFERS_KVM_ONLY = OFFERS_KVM | OFFERS_NLIST,
+};
+
+// The reads that then fail, as flags.
+enum Failing : unsigned {
+	NO_READ_FAILS = 0,
+	CP_TIMES_READ_FAILS = 1 << 0,  // sysctl on kern.cp_times fails with EIO
+	CP_TIME_READ_FAILS = 1 << 1,   // sysctl on kern.cp_time fails with EIO
+};
+
+// What kvm_read answers: the whole request, a short count or an error.
+constexpr ssize_t KVM_READ_WHOLE = 0;
+constexpr ssize_t KVM_READ_SHORT = 20;
+constexpr ssize_t KVM_READ_ERROR = -1;
+
+// When the failure comes: at the first read, or at the next update after a first read that works.
+enum FailsAt { AT_FIRST_READ, AT_NEXT_UPDATE };
+
 struct FatalCase {
 	const char *what;
 	int cpu;
 	int cpus;
-	int cp_times_resolves, cp_time_resolves, kvm_opens, nlist_finds;
-	int cp_times_fails, cp_time_fails;
-	ssize_t kvm_read_result;
-	int fails_later;  // 1: the first read works, the failure comes at the next update
+	unsigned offered;         // Offered flags
+	unsigned failing;         // Failing flags
+	ssize_t kvm_read_result;  // KVM_READ_WHOLE, KVM_READ_SHORT or KVM_READ_ERROR
+	FailsAt fails_at;
 	const char *out;
 };
 
 TEST(CounterFailures, EachEndsWithItsMessageAndStatusOne)
 {
 	const FatalCase cases[] = {
-	    {"cp_times read fails", 2, 4, 1, 1, 1, 1, 1, 0, 0, 0, "dovik: cannot sysctl cp_times\n"},
-	    {"cp_times fails at a later update", 2, 4, 1, 1, 1, 1, 1, 0, 0, 1,
+	    {"cp_times read fails", 2, 4, OFFERS_ALL, CP_TIMES_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
 	     "dovik: cannot sysctl cp_times\n"},
-	    {"cp_time read fails", -1, 4, 1, 1, 1, 1, 0, 1, 0, 0, "dovik: cannot sysctl cp_time\n"},
-	    {"cp_time fails at a later update", -1, 4, 1, 1, 1, 1, 0, 1, 0, 1,
+	    {"cp_times fails at a later update", 2, 4, OFFERS_ALL, CP_TIMES_READ_FAILS, KVM_READ_WHOLE, AT_NEXT_UPDATE,
+	     "dovik: cannot sysctl cp_times\n"},
+	    {"cp_time read fails", -1, 4, OFFERS_ALL, CP_TIME_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
 	     "dovik: cannot sysctl cp_time\n"},
-	    {"nothing bound", -1, 4, 0, 0, 0, 0, 0, 0, 0, 0, "dovik : cannot get nlist\n"},
-	    {"chosen cpu, nothing bound", 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, "dovik : cannot get nlist\n"},
-	    {"kvm open but symbol missing", -1, 4, 0, 0, 1, 0, 0, 0, 0, 0,
+	    {"cp_time fails at a later update", -1, 4, OFFERS_ALL, CP_TIME_READ_FAILS, KVM_READ_WHOLE, AT_NEXT_UPDATE,
+	     "dovik: cannot sysctl cp_time\n"},
+	    {"nothing bound", -1, 4, OFFERS_NOTHING, NO_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
 	     "dovik : cannot get nlist\n"},
-	    {"kvm_read short", -1, 4, 0, 0, 1, 1, 0, 0, 20, 0, "dovik : cannot read kvm\n"},
-	    {"kvm_read error", -1, 4, 0, 0, 1, 1, 0, 0, -1, 0, "dovik : cannot read kvm\n"},
-	    {"kvm_read fails at a later update", 1, 4, 0, 1, 1, 1, 0, 0, -1, 1,
+	    {"chosen cpu, nothing bound", 3, 4, OFFERS_NOTHING, NO_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
+	     "dovik : cannot get nlist\n"},
+	    {"kvm open but symbol missing", -1, 4, OFFERS_KVM, NO_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
+	     "dovik : cannot get nlist\n"},
+	    {"kvm_read short", -1, 4, OFFERS_KVM_ONLY, NO_READ_FAILS, KVM_READ_SHORT, AT_FIRST_READ,
 	     "dovik : cannot read kvm\n"},
-	    {"cpu past the table", 5, 4, 1, 1, 1, 1, 0, 0, 0, 0,
+	    {"kvm_read error", -1, 4, OFFERS_KVM_ONLY, NO_READ_FAILS, KVM_READ_ERROR, AT_FIRST_READ,
+	     "dovik : cannot read kvm\n"},
+	    {"kvm_read fails at a later update", 1, 4, OFFERS_CP_TIME | OFFERS_KVM_ONLY, NO_READ_FAILS, KVM_READ_ERROR,
+	     AT_NEXT_UPDATE, "dovik : cannot read kvm\n"},
+	    {"cpu past the table", 5, 4, OFFERS_ALL, NO_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
 	     "dovik: there is no CPU 5: the system reports 4 CPUs\n"},
-	    {"cpu just past the table", 4, 4, 1, 1, 1, 1, 0, 0, 0, 0,
+	    {"cpu just past the table", 4, 4, OFFERS_ALL, NO_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
 	     "dovik: there is no CPU 4: the system reports 4 CPUs\n"},
-	    {"cpu 1 of a single CPU", 1, 1, 1, 1, 1, 1, 0, 0, 0, 0,
+	    {"cpu 1 of a single CPU", 1, 1, OFFERS_ALL, NO_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
 	     "dovik: there is no CPU 1: the system reports 1 CPU\n"},
 	};
 	for (const FatalCase &c : cases) {
 		SCOPED_TRACE(c.what);
 		script_all_sources(c.cpus);
-		fake_kernel.cp_times_resolves = c.cp_times_resolves;
-		fake_kernel.cp_time_resolves = c.cp_time_resolves;
-		fake_kernel.kvm_opens = c.kvm_opens;
-		fake_kernel.nlist_finds = c.nlist_finds;
+		fake_kernel.cp_times_resolves = (c.offered & OFFERS_CP_TIMES) != 0;
+		fake_kernel.cp_time_resolves = (c.offered & OFFERS_CP_TIME) != 0;
+		fake_kernel.kvm_opens = (c.offered & OFFERS_KVM) != 0;
+		fake_kernel.nlist_finds = (c.offered & OFFERS_NLIST) != 0;
 		start_fresh(c.cpu, 0);
 		int read_end = 0;
 		const pid_t pid = start_child(&read_end);
 		if (pid == 0) {
 			bind_counter_sources();
-			if (c.fails_later)
+			if (c.fails_at == AT_NEXT_UPDATE)
 				read_cpu_counters();
-			fake_kernel.cp_times_fails = c.cp_times_fails;
-			fake_kernel.cp_time_fails = c.cp_time_fails;
+			fake_kernel.cp_times_fails = (c.failing & CP_TIMES_READ_FAILS) != 0;
+			fake_kernel.cp_time_fails = (c.failing & CP_TIME_READ_FAILS) != 0;
 			fake_kernel.kvm_read_result = c.kvm_read_result;
 			read_cpu_counters();
 			fflush(stdout);

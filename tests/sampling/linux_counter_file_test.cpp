@@ -21,6 +21,7 @@
 #include "sampling/cpu_counters.h"
 #include "sampling/linux_counter_file.h"
 #include "tests/support/child_output.h"
+#include "tests/sampling/cut_anywhere_text.h"
 #include "tests/support/counter_slots.h"
 #include "tests/support/growing_file.h"
 
@@ -639,34 +640,22 @@ TEST_F(CounterFile, CpuLinesCutBetweenReadsKeepTheirValues)
 // malformed line is caught wherever the cuts fall.
 TEST_F(CounterFile, ReadsCutAnywhereGiveTheSameTable)
 {
-	const std::string text =
-	    "intr 1 2 3 4 5 6 7 8 9 10 11 12\n"
-	    "cpu  123456789 1 22 333 4444 55555 666666 7777777 0 0\n"
-	    "cpu0 12345678901234567 0 1\t2  3 4 5 6 7 8\n"
-	    "cpu3 9 8 7 6 5 4 3 2 1 0\n"
-	    "ctxt 1 2 3\n";
-	const size_t bad_at = text.find("cpu3 9") + 6;
-	const std::string bad = text.substr(0, bad_at) + "-" + text.substr(bad_at + 1);
+	const std::string &text = CUT_ANYWHERE_TEXT;
+	const std::string bad = cut_anywhere_malformed_text();
 	const int good_fd = open(put("good", text).c_str(), O_RDONLY);
 	const int bad_fd = open(put("bad", bad).c_str(), O_RDONLY);
 	ASSERT_GE(good_fd, 0);
 	ASSERT_GE(bad_fd, 0);
 	for (size_t read_size = 1; read_size <= text.size(); ++read_size) {
 		SCOPED_TRACE(read_size);
-		long records[4 * CPUSTATES];
+		long records[CUT_ANYWHERE_RECORDS * CPUSTATES];
 		memset(records, 0x5a, sizeof records);
 		CounterTable table = {};
 		table.records = records;
-		table.record_room = 4;
+		table.record_room = CUT_ANYWHERE_RECORDS;
 		ASSERT_EQ(lseek(good_fd, 0, SEEK_SET), 0);
 		ASSERT_EQ(read_counter_lines(good_fd, read_size, &table, 0), 0);
-		ASSERT_EQ(table.has_total, 1);
-		EXPECT_EQ(table.record_count, 4u);
-		expect_slots(table.total, {123456789, 1, 22, 55555 + 666666 + 7777777, 333 + 4444});
-		expect_slots(records, {12345678901234567, 0, 1, 4 + 5 + 6, 2 + 3});
-		expect_slots(records + 1 * CPUSTATES, {0, 0, 0, 0, 0});
-		expect_slots(records + 2 * CPUSTATES, {0, 0, 0, 0, 0});
-		expect_slots(records + 3 * CPUSTATES, {9, 8, 7, 4 + 3 + 2, 6 + 5});
+		expect_cut_anywhere_table(table, records);
 
 		ASSERT_EQ(lseek(bad_fd, 0, SEEK_SET), 0);
 		errno = 0;
@@ -675,7 +664,7 @@ TEST_F(CounterFile, ReadsCutAnywhereGiveTheSameTable)
 		// The total alone comes before the bad line.
 		ASSERT_EQ(lseek(bad_fd, 0, SEEK_SET), 0);
 		EXPECT_EQ(read_counter_lines(bad_fd, read_size, &table, 1), 0);
-		expect_slots(table.total, {123456789, 1, 22, 55555 + 666666 + 7777777, 333 + 4444});
+		expect_cut_anywhere_total(table);
 	}
 	close(good_fd);
 	close(bad_fd);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "sampling/linux_counter_parser.h"
+#include "tests/sampling/cut_anywhere_text.h"
 #include "tests/support/counter_slots.h"
 
 namespace {
@@ -154,32 +155,27 @@ TEST(CounterParser, TextPastTheByteBoundWithoutTheNeededLinesIsMalformed)
 
 // Through a buffer just large enough for the longest line, the unfinished
 // line moves to the front at almost every piece: pieces of every size give
-// the table of the text in one piece, and a malformed line is caught
-// anywhere. (The values themselves are the read loop's tests'.)
+// the table of the text in one piece, the one the read loop's tests read, and
+// a malformed line is caught anywhere.
 TEST(CounterParser, SmallBufferInPiecesOfAnySizeGivesTheTableOfOnePiece)
 {
-	const std::string text =
-	    "intr 1 2 3\n"
-	    "cpu  123456789 1 22 333 4444 55555 666666 7777777 0 0\n"
-	    "cpu0 12345678901234567 0 1\t2  3 4 5 6 7 8\n"
-	    "cpu3 9 8 7 6 5 4 3 2 1 0\n"
-	    "ctxt 1 2 3\n";
-	const size_t bad_at = text.find("cpu3 9") + 6;
-	const std::string bad = text.substr(0, bad_at) + "-" + text.substr(bad_at + 1);
-	long whole[4 * CPUSTATES];
+	const std::string &text = CUT_ANYWHERE_TEXT;
+	const std::string bad = cut_anywhere_malformed_text();
+	long whole[CUT_ANYWHERE_RECORDS * CPUSTATES];
 	memset(whole, 0x5a, sizeof whole);
 	CounterTable one_piece = {};
 	one_piece.records = whole;
-	one_piece.record_room = 4;
+	one_piece.record_room = CUT_ANYWHERE_RECORDS;
 	ASSERT_EQ(parse_text(text, &one_piece, 0), 1);
+	expect_cut_anywhere_table(one_piece, whole);
 	// The longest line has 53 bytes: with its newline and the byte kept free, 55.
 	for (size_t piece = 1; piece <= text.size(); ++piece) {
 		SCOPED_TRACE(piece);
-		long records[4 * CPUSTATES];
+		long records[CUT_ANYWHERE_RECORDS * CPUSTATES];
 		memset(records, 0x5a, sizeof records);
 		CounterTable table = {};
 		table.records = records;
-		table.record_room = 4;
+		table.record_room = CUT_ANYWHERE_RECORDS;
 		ASSERT_EQ(parse_text(text, &table, 0, 55, piece), 1);
 		EXPECT_EQ(table.has_total, one_piece.has_total);
 		EXPECT_EQ(memcmp(table.total, one_piece.total, sizeof table.total), 0);
