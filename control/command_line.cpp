@@ -153,6 +153,9 @@ void print_usage(int exit_status)
 	puts("-palette <name> state colours: default, or safe for colour-blind eyes");
 	puts("-tray           an icon in the panel's system tray instead of the tile");
 	puts("-size <WxH|N>   draw the tile at this size in pixels, 8 to 256 a side");
+	puts("-irq <color>    show interrupt time apart ('palette': the palette's color)");
+	puts("-steal <color>  show steal time apart ('palette': the palette's color)");
+	puts("-iowait <color> show I/O wait time apart ('palette': the palette's color)");
 	// The long spellings of -V and -h stay last, after every option's line.
 	puts("--version       print version and exit, as -V does");
 	puts("--help          print this message, as -h does");

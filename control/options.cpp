@@ -46,6 +46,9 @@ constexpr OptionEntry OPTION_TABLE[] = {
 	{"-palette", OPT_PALETTE, true},
 	{"-tray", OPT_TRAY, false},
 	{"-size", OPT_SIZE, true},
+	{"-irq", OPT_IRQ, true},
+	{"-steal", OPT_STEAL, true},
+	{"-iowait", OPT_IOWAIT, true},
 };
 
 // A new option needs its entry here and its id at the end of the enumeration.
@@ -237,6 +240,16 @@ bool apply_colour(OptionId id, const char *value)
 		return true;
 	case OPT_IDLE:
 		store_state_colour(STATE_IDLE, value);
+		return true;
+	// These three states are shown only when given a colour.
+	case OPT_IRQ:
+		store_state_colour(STATE_IRQ, value);
+		return true;
+	case OPT_STEAL:
+		store_state_colour(STATE_STEAL, value);
+		return true;
+	case OPT_IOWAIT:
+		store_state_colour(STATE_IOWAIT, value);
 		return true;
 	default:
 		return false;

@@ -36,6 +36,9 @@ enum OptionId {
 	OPT_PALETTE,
 	OPT_TRAY,
 	OPT_SIZE,
+	OPT_IRQ,
+	OPT_STEAL,
+	OPT_IOWAIT,
 };
 
 struct OptionEntry {
@@ -45,7 +48,7 @@ struct OptionEntry {
 };
 
 // One entry an option id.
-constexpr int OPTION_COUNT = OPT_SIZE + 1;
+constexpr int OPTION_COUNT = OPT_IOWAIT + 1;
 
 // The table, in matching order.
 extern const OptionEntry (&OPTIONS)[OPTION_COUNT];

@@ -12,6 +12,7 @@
 #include "display/tooltip.h"
 #include "display/tray_icon.h"
 #include "sampling/cpu_counters.h"
+#include "sampling/shown_states.h"
 #include "stats/bar.h"
 
 void start_up(int argc, char **argv)
@@ -21,6 +22,8 @@ void start_up(int argc, char **argv)
 	// Resources live on the server, so they can only come now; nothing so far
 	// has read a setting they may give.
 	apply_x_resources(display, dock.screen);
+	// Every step from here on sizes its work by the states the tile shows.
+	choose_shown_states(kernel_counts_steal_and_iowait());
 
 	palette.bg_pixel = alloc_named_color(settings.bg_color, display, dock.root_window);
 	palette.fg_pixel = alloc_named_color(settings.fg_color, display, dock.root_window);

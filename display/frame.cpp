@@ -4,12 +4,14 @@
 
 #include <X11/xpm.h>
 #include <cstdio>
+#include <cstring>
 
 #include "control/settings.h"
 #include "display/colour.h"
 #include "display/dock_surface.h"
 #include "display/palettes.h"
 #include "display/tile_geometry.h"
+#include "sampling/shown_states.h"
 
 Palette palette;
 
@@ -133,13 +135,12 @@ static constexpr DefaultColour DEFAULT_COLOURS[] = {
 	{false, 1.4f},  // user: a darker shade of the foreground
 	{false, 1.2f},  // nice: a shade less dark than user's
 	{false, 0.0f},  // system: the foreground itself
+	{false, 0.0f},  // irq, steal and iowait: every palette has colours for them,
+	{false, 0.0f},  // so these stand only for a palette that would lack one
+	{false, 0.0f},
 	{true, 0.0f},   // idle: the background, so idle time shows as empty well
 };
 static_assert(sizeof DEFAULT_COLOURS / sizeof DEFAULT_COLOURS[0] == STATE_COUNT, "a default colour for each state");
-
-// Where each state finds its colour in a palette, in the order of CpuState.
-static constexpr PaletteState PALETTE_PLACES[] = {PALETTE_USER, PALETTE_NICE, PALETTE_SYSTEM, PALETTE_IDLE};
-static_assert(sizeof PALETTE_PLACES / sizeof PALETTE_PLACES[0] == STATE_COUNT, "a palette colour for each state");
 
 // The palette -palette names; a name that none has is reported, and the
 // default look stands.
@@ -153,13 +154,22 @@ static const NamedPalette &chosen_palette()
 	return *named;
 }
 
+// True when the colour given for state asks for the palette's: the word
+// "palette" given to -irq, -steal or -iowait, which show a state only when
+// given a colour. The four other states take the palette's when none is given.
+static bool asks_for_palette_colour(CpuState state)
+{
+	const bool optional = state == STATE_IRQ || state == STATE_STEAL || state == STATE_IOWAIT;
+	return optional && strcmp(settings.state_colors[state], "palette") == 0;
+}
+
 // A colour given for the state wins over the palette's; where the palette
 // has none either, the default look derives it.
 static unsigned long state_pixel(CpuState state, const NamedPalette &named, Display *display, Window root_window)
 {
-	if (settings.state_color_given[state])
+	if (settings.state_color_given[state] && !asks_for_palette_colour(state))
 		return alloc_named_color(settings.state_colors[state], display, root_window);
-	const char *from_palette = named.colours[PALETTE_PLACES[state]];
+	const char *from_palette = named.colours[state];
 	if (from_palette != nullptr)
 		return alloc_named_color(from_palette, display, root_window);
 	const DefaultColour &colour = DEFAULT_COLOURS[state];
@@ -172,8 +182,8 @@ static unsigned long state_pixel(CpuState state, const NamedPalette &named, Disp
 void alloc_segment_pixels(Display *display, Window root_window)
 {
 	const NamedPalette &named = chosen_palette();
-	for (int place = 0; place < STATE_COUNT; place++) {
-		const CpuState state = stacked_state(place);
+	for (int place = 0; place < shown_states.count; place++) {
+		const CpuState state = shown_state_at(place);
 		palette.state_pixels[state] = state_pixel(state, named, display, root_window);
 	}
 }

@@ -1,25 +1,16 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The named colour sets that -palette chooses from: a colour for each CPU state, or none where the default look derives it.
 #pragma once
-
-// The states a palette colours, bottom of the stack first.
-enum PaletteState {
-	PALETTE_USER,
-	PALETTE_NICE,
-	PALETTE_SYSTEM,
-	PALETTE_IRQ,
-	PALETTE_STEAL,
-	PALETTE_IOWAIT,
-	PALETTE_IDLE,
-	PALETTE_STATE_COUNT,
-};
+#include "sampling/cpu_states.h"
 
 struct NamedPalette {
 	const char *name;
-	// A "#rrggbb" text for each state. nullptr keeps the default look's
-	// colour: the idle segment in the background colour (the empty well), the
-	// system segment in the foreground colour, nice and user in its shades.
-	const char *colours[PALETTE_STATE_COUNT];
+	// A "#rrggbb" text for each state, in the order of CpuState. nullptr
+	// keeps the default look's colour: the idle segment in the background
+	// colour (the empty well), the system segment in the foreground colour,
+	// nice and user in its shades. Irq, steal and iowait have one in every
+	// palette.
+	const char *colours[STATE_COUNT];
 };
 
 constexpr int PALETTE_COUNT = 2;

@@ -8,6 +8,7 @@
 #include "display/tile_geometry.h"
 #include "display/window_sight.h"
 #include "display/tray_icon.h"
+#include "sampling/shown_states.h"
 
 static void set_foreground(unsigned long pixel)
 {
@@ -77,13 +78,13 @@ void draw_frame()
 
 enum StackPainter { PAINT_BAR, PAINT_HISTORY_COLUMN };
 
-// Idle from the top, then system, nice, and user at the bottom.
+// The shown states from idle at the top to user at the bottom.
 static void paint_stack(const SegmentHeights &heights, StackPainter painter)
 {
 	const int newest_x = newest_history_x(tile);
 	int top = tile.well_top;
-	for (int place = 0; place < STATE_COUNT; place++) {
-		const CpuState state = stacked_state(place);
+	for (int place = 0; place < shown_states.count; place++) {
+		const CpuState state = shown_state_at(place);
 		const int height = heights.rows[state];
 		set_foreground(palette.state_pixels[state]);
 		if (painter == PAINT_BAR)
@@ -129,8 +130,8 @@ static void gather_stacks(const SegmentHeights *heights, uint32_t count, int x, 
 	for (uint32_t column = 0; column < count; column++) {
 		const int left = x + static_cast<int>(column) * width;
 		int top = tile.well_top;
-		for (int place = 0; place < STATE_COUNT; place++) {
-			const CpuState state = stacked_state(place);
+		for (int place = 0; place < shown_states.count; place++) {
+			const CpuState state = shown_state_at(place);
 			const int height = heights[column].rows[state];
 			if (height > 0)
 				well_segments[state][counts[state]++] = scaled_rectangle(left, top, width, height);
@@ -144,8 +145,8 @@ static void gather_stacks(const SegmentHeights *heights, uint32_t count, int x, 
 // tile column empty_x on, if any.
 static void paint_gathered(const int counts[STATE_COUNT], int empty_x, int empty_columns)
 {
-	for (int place = 0; place < STATE_COUNT; place++) {
-		const CpuState state = stacked_state(place);
+	for (int place = 0; place < shown_states.count; place++) {
+		const CpuState state = shown_state_at(place);
 		set_foreground(palette.state_pixels[state]);
 		XFillRectangles(dock.display, dock.pixmap, dock.gc, well_segments[state], counts[state]);
 	}

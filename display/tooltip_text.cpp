@@ -4,17 +4,22 @@
 
 #include <cstdio>
 
+#include "sampling/shown_states.h"
+
 void format_tooltip_text(TooltipText *text, const float percentages[STATE_COUNT], int busiest_cpu,
                          float busy_percentage)
 {
-	for (int state = 0; state < STATE_COUNT; state++)
-		snprintf(text->lines[state], TOOLTIP_LINE_WIDTH, "%-7s%5.1f%%", STATE_NAMES[state],
+	const int shown = shown_states.count;
+	for (int line = 0; line < shown; line++) {
+		const CpuState state = shown_states.states[line];
+		snprintf(text->lines[line], TOOLTIP_LINE_WIDTH, "%-7s%5.1f%%", STATE_NAMES[state],
 		         static_cast<double>(percentages[state]));
-	text->line_count = STATE_COUNT;
+	}
+	text->line_count = shown;
 	if (busiest_cpu >= 0) {
-		snprintf(text->lines[STATE_COUNT], TOOLTIP_LINE_WIDTH, "busiest CPU %d: %.1f%%", busiest_cpu,
+		snprintf(text->lines[shown], TOOLTIP_LINE_WIDTH, "busiest CPU %d: %.1f%%", busiest_cpu,
 		         static_cast<double>(busy_percentage));
-		text->line_count = STATE_COUNT + 1;
+		text->line_count = shown + 1;
 	}
 }
 

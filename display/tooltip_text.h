@@ -4,7 +4,7 @@
 
 #include "sampling/cpu_states.h"
 
-// A line for each state, and one for the busiest CPU.
+// A line for each state that can be shown, and one for the busiest CPU.
 constexpr int TOOLTIP_MAX_LINES = STATE_COUNT + 1;
 constexpr int TOOLTIP_LINE_WIDTH = 32;
 
@@ -25,9 +25,10 @@ struct TooltipText {
 	int line_count;
 };
 
-// Writes a line for each state ("user", "nice", "system", "idle") from its
-// percentage (in the order of CpuState), and a "busiest" line for busiest_cpu
-// with its busy percentage when busiest_cpu is 0 or more.
+// Writes a line for each shown state ("user", "nice", "system", then "irq",
+// "steal" and "iowait" when shown, and "idle") from its percentage (in the
+// order of CpuState), and a "busiest" line for busiest_cpu with its busy
+// percentage when busiest_cpu is 0 or more.
 void format_tooltip_text(TooltipText *text, const float percentages[STATE_COUNT], int busiest_cpu,
                          float busy_percentage);
 

@@ -73,7 +73,7 @@ const char *const OPTION_NAMES[] = {
 	"-withdrawn", "-iconic", "-standout", "-nonice", "-cpu", "-samples", "-exe",
 	"-history", "-position", "-title", "-display", "-dev", "-bg", "-fg", "-sys",
 	"-nice", "-user", "-idle", "-u", "-V", "-wait", "-scale", "-cores", "-tooltip", "-name", "-xrm",
-	"-left", "-middle", "-right", "-nowheel", "-palette",
+	"-left", "-middle", "-right", "-nowheel", "-palette", "-irq", "-steal", "-iowait",
 };
 const int OPTION_COUNT = sizeof OPTION_NAMES / sizeof OPTION_NAMES[0];
 
@@ -249,6 +249,15 @@ NOT_GUIDING bool model_apply(int option, const char *value, Prediction *p)
 		s.nowheel = 1;
 	} else if (name == "-palette") {
 		model_text(s.palette_name, sizeof s.palette_name, value);
+	} else if (name == "-irq") {
+		model_text(s.state_colors[STATE_IRQ], sizeof s.state_colors[STATE_IRQ], value);
+		s.state_color_given[STATE_IRQ] = 1;
+	} else if (name == "-steal") {
+		model_text(s.state_colors[STATE_STEAL], sizeof s.state_colors[STATE_STEAL], value);
+		s.state_color_given[STATE_STEAL] = 1;
+	} else if (name == "-iowait") {
+		model_text(s.state_colors[STATE_IOWAIT], sizeof s.state_colors[STATE_IOWAIT], value);
+		s.state_color_given[STATE_IOWAIT] = 1;
 	}
 	return true;
 }
@@ -290,7 +299,7 @@ NOT_GUIDING void predict(int argc, char **argv, const Settings &start, Predictio
 		const ModelText name{OPTION_NAMES[option]};
 		const bool takes_value = (option >= 4 && option <= 18) || name == "-scale" || name == "-name" ||
 		                         name == "-xrm" || name == "-left" || name == "-middle" || name == "-right" ||
-		                         name == "-palette";
+		                         name == "-palette" || name == "-irq" || name == "-steal" || name == "-iowait";
 		const char *value = nullptr;
 		if (takes_value) {
 			if (i + 1 >= argc) {
@@ -375,6 +384,9 @@ NOT_GUIDING void check_record(const Settings &s, const Settings &m)
 		{"nice_color", s.state_colors[STATE_NICE], m.state_colors[STATE_NICE], sizeof s.state_colors[STATE_NICE]},
 		{"user_color", s.state_colors[STATE_USER], m.state_colors[STATE_USER], sizeof s.state_colors[STATE_USER]},
 		{"idle_color", s.state_colors[STATE_IDLE], m.state_colors[STATE_IDLE], sizeof s.state_colors[STATE_IDLE]},
+		{"irq_color", s.state_colors[STATE_IRQ], m.state_colors[STATE_IRQ], sizeof s.state_colors[STATE_IRQ]},
+		{"steal_color", s.state_colors[STATE_STEAL], m.state_colors[STATE_STEAL], sizeof s.state_colors[STATE_STEAL]},
+		{"iowait_color", s.state_colors[STATE_IOWAIT], m.state_colors[STATE_IOWAIT], sizeof s.state_colors[STATE_IOWAIT]},
 	};
 	for (const auto &t : texts) {
 		if (!text_ok(t.field, t.width, t.expected))
@@ -395,6 +407,9 @@ NOT_GUIDING void check_record(const Settings &s, const Settings &m)
 		{"nice_color_given", s.state_color_given[STATE_NICE], m.state_color_given[STATE_NICE]},
 		{"user_color_given", s.state_color_given[STATE_USER], m.state_color_given[STATE_USER]},
 		{"idle_color_given", s.state_color_given[STATE_IDLE], m.state_color_given[STATE_IDLE]},
+		{"irq_color_given", s.state_color_given[STATE_IRQ], m.state_color_given[STATE_IRQ]},
+		{"steal_color_given", s.state_color_given[STATE_STEAL], m.state_color_given[STATE_STEAL]},
+		{"iowait_color_given", s.state_color_given[STATE_IOWAIT], m.state_color_given[STATE_IOWAIT]},
 		{"pushed_in", s.pushed_in, m.pushed_in},
 		{"wait_for_events", s.wait_for_events, m.wait_for_events},
 		{"scale", s.scale, m.scale},

@@ -107,9 +107,11 @@ NOT_GUIDING bool model_cpu_line(const unsigned char *s, size_t length, ModelRead
 	if (!model_sum(f[5], f[6], &interrupt) || !model_sum(interrupt, f[7], &interrupt) ||
 	    !model_sum(f[3], f[4], &idle))
 		return false;
+	// FreeBSD's five slots, then how much of the interrupt slot is steal and of the idle slot iowait.
 	const long slots[CPUSTATES] = {static_cast<long>(f[0]), static_cast<long>(f[1]),
 	                               static_cast<long>(f[2]), static_cast<long>(interrupt),
-	                               static_cast<long>(idle)};
+	                               static_cast<long>(idle),  static_cast<long>(f[7]),
+	                               static_cast<long>(f[4])};
 	*total_line = !numbered;
 	if (!numbered) {
 		m->has_total = true;

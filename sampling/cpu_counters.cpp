@@ -129,13 +129,13 @@ void read_cpu_counters()
 			exit(1);
 		}
 		const long *record = records + static_cast<size_t>(cpu) * CPUSTATES;
-		current_counters = fold_kernel_record(record, INTERRUPT_AS_SYSTEM);
+		current_counters = fold_kernel_record(record, INTERRUPT_COUNTED);
 	} else if (cpu == -1 && cp_time_mib[0] != 0) {
 		long slots[CPUSTATES] = {};
 		size_t length = sizeof slots;
 		if (sysctl(cp_time_mib, 2, slots, &length, nullptr, 0) != 0)
 			fail("dovik: cannot sysctl cp_time");
-		current_counters = fold_kernel_record(slots, INTERRUPT_AS_SYSTEM);
+		current_counters = fold_kernel_record(slots, INTERRUPT_COUNTED);
 	} else {
 		if (cp_time_nlist[0].n_type == 0)
 			fail("dovik : cannot get nlist");

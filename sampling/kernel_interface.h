@@ -15,17 +15,23 @@
 // Linux has neither sysctl names for the CPU states nor libkvm. These calls
 // mean what FreeBSD's mean, backed by the counter file settings.stat_device
 // in /proc/stat's format: "kern.cp_time" and the symbol "_cp_time" are its
-// "cpu" line, "kern.cp_times" its "cpuN" lines, five long slots per CPU
-// (user, nice, system, interrupt, idle), CPU N's record at N * 5 slots.
+// "cpu" line, "kern.cp_times" its "cpuN" lines, CPUSTATES long slots per CPU,
+// CPU N's record at N * CPUSTATES slots.
 
-// The slots of one CPU-state record, in FreeBSD's order.
+// The slots of one CPU-state record. The first five are FreeBSD's, in its
+// order; the interrupt slot holds irq + softirq + steal and the idle slot
+// idle + iowait. Two more, which FreeBSD lacks, say how much of those two
+// is steal and how much iowait, so that whatever reads the first five reads
+// them as it always did.
 enum : int {
 	CP_USER = 0,
 	CP_NICE = 1,
 	CP_SYS = 2,
-	CP_INTR = 3,
-	CP_IDLE = 4,
-	CPUSTATES = 5,
+	CP_INTR = 3,    // irq + softirq + steal
+	CP_IDLE = 4,    // idle + iowait
+	CP_STEAL = 5,   // the steal time within CP_INTR
+	CP_IOWAIT = 6,  // the iowait time within CP_IDLE
+	CPUSTATES = 7,
 };
 
 struct kvm_t;
@@ -57,6 +63,6 @@ kvm_t *kvm_open(const char *execfile, const char *corefile, const char *swapfile
 int kvm_nlist(kvm_t *kd, struct nlist *nl);
 
 // Reads nbytes of the symbol at addr; returns the count read (at most the
-// symbol's 5 slots) or -1.
+// symbol's CPUSTATES slots) or -1.
 ssize_t kvm_read(kvm_t *kd, unsigned long addr, void *buf, size_t nbytes);
 #endif

@@ -14,3 +14,7 @@ static_assert(same_slot(SLOT_USER, CP_USER) && same_slot(SLOT_NICE, CP_NICE) && 
                   same_slot(SLOT_INTERRUPT, CP_INTR) && same_slot(SLOT_IDLE, CP_IDLE) &&
                   same_slot(KERNEL_SLOT_COUNT, CPUSTATES),
               "the fold's slots are the kernel's CP_USER to CP_IDLE");
+#if !defined(__FreeBSD__)
+static_assert(same_slot(SLOT_STEAL, CP_STEAL) && same_slot(SLOT_IOWAIT, CP_IOWAIT),
+              "the Linux layer's steal and iowait slots follow CP_IDLE");
+#endif

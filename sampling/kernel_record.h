@@ -5,6 +5,7 @@
 
 #include "control/settings.h"
 #include "sampling/cpu_counters.h"
+#include "sampling/shown_states.h"
 
 // The slots of one kernel CPU-state record in the kernel's order, its CP_USER
 // to CP_IDLE, named here so that the readers of the per-CPU table need no
@@ -13,45 +14,53 @@ enum KernelSlot : int {
 	SLOT_USER,
 	SLOT_NICE,
 	SLOT_SYSTEM,
-	SLOT_INTERRUPT,
-	SLOT_IDLE,
+	SLOT_INTERRUPT,  // on Linux irq + softirq + steal
+	SLOT_IDLE,       // on Linux idle + iowait
+#if !defined(__FreeBSD__)
+	// The Linux layer's two more: how much of the interrupt slot is steal
+	// time and how much of the idle slot iowait. FreeBSD keeps neither.
+	SLOT_STEAL,
+	SLOT_IOWAIT,
+#endif
 	KERNEL_SLOT_COUNT,
 };
 
 // What a source does with a record's interrupt time.
 enum InterruptTime {
-	INTERRUPT_AS_SYSTEM,  // the sysctl sources count it as system time
-	INTERRUPT_LEFT_OUT,   // the kernel variable read through libkvm shows it nowhere
+	INTERRUPT_COUNTED,   // the sysctl sources count it: as system time, or as irq time with -irq
+	INTERRUPT_LEFT_OUT,  // the kernel variable read through libkvm shows it nowhere
 };
 
-// Which shown state one of the kernel's slots adds to.
-struct SlotFold {
-	KernelSlot slot;
-	CpuState state;
-};
-
-inline constexpr SlotFold SLOT_FOLDS[] = {
-	{SLOT_USER, STATE_USER},
-	{SLOT_NICE, STATE_NICE},
-	{SLOT_SYSTEM, STATE_SYSTEM},
-	{SLOT_INTERRUPT, STATE_SYSTEM},
-	{SLOT_IDLE, STATE_IDLE},
-};
-
-static_assert(sizeof SLOT_FOLDS / sizeof SLOT_FOLDS[0] == KERNEL_SLOT_COUNT, "every slot of a record is folded");
+// The state a part of a record is shown as: its own when shown, else the one it belongs to.
+inline CpuState shown_or(CpuState own, CpuState otherwise)
+{
+	return shown_states.shown[own] ? own : otherwise;
+}
 
 // The counters of one record of the kernel's CPU-state slots: each slot added
-// to the state it is shown as, and with -nonice nice time moved to idle time.
-// The additions are plain 64-bit sums. Defined here, so that the -cores view,
-// which folds two records for every CPU at each update, pays no call for it.
+// to the state it is shown as (interrupt time to irq, steal time to steal and
+// iowait time to iowait when those are shown, else to system, system and
+// idle), and with -nonice nice time moved to idle time. The additions are
+// plain 64-bit sums. Defined here, so that the -cores view, which folds two
+// records for every CPU at each update, pays no call for it.
 inline CpuCounters fold_kernel_record(const long *slots, InterruptTime interrupt_time)
 {
+	const uint64_t interrupt = interrupt_time == INTERRUPT_COUNTED ? static_cast<uint64_t>(slots[SLOT_INTERRUPT]) : 0;
+	uint64_t steal = 0;
+	uint64_t iowait = 0;
+#if !defined(__FreeBSD__)
+	if (interrupt_time == INTERRUPT_COUNTED)
+		steal = static_cast<uint64_t>(slots[SLOT_STEAL]);
+	iowait = static_cast<uint64_t>(slots[SLOT_IOWAIT]);
+#endif
 	CpuCounters counters = {};
-	for (const SlotFold &fold : SLOT_FOLDS) {
-		if (fold.slot == SLOT_INTERRUPT && interrupt_time == INTERRUPT_LEFT_OUT)
-			continue;
-		counters.ticks[fold.state] += static_cast<uint64_t>(slots[fold.slot]);
-	}
+	counters.ticks[STATE_USER] += static_cast<uint64_t>(slots[SLOT_USER]);
+	counters.ticks[STATE_NICE] += static_cast<uint64_t>(slots[SLOT_NICE]);
+	counters.ticks[STATE_SYSTEM] += static_cast<uint64_t>(slots[SLOT_SYSTEM]);
+	counters.ticks[shown_or(STATE_IRQ, STATE_SYSTEM)] += interrupt - steal;
+	counters.ticks[shown_or(STATE_STEAL, STATE_SYSTEM)] += steal;
+	counters.ticks[shown_or(STATE_IOWAIT, STATE_IDLE)] += iowait;
+	counters.ticks[STATE_IDLE] += static_cast<uint64_t>(slots[SLOT_IDLE]) - iowait;
 	if (settings.nonice) {
 		counters.ticks[STATE_IDLE] += counters.ticks[STATE_NICE];
 		counters.ticks[STATE_NICE] = 0;

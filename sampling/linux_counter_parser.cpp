@@ -72,6 +72,8 @@ bool store_line(CounterParser *p, const unsigned long *f, int has_cpu_number, si
 		record[CP_SYS] = static_cast<long>(f[2]);
 		record[CP_INTR] = static_cast<long>(interrupt);
 		record[CP_IDLE] = static_cast<long>(idle);
+		record[CP_STEAL] = static_cast<long>(f[7]);
+		record[CP_IOWAIT] = static_cast<long>(f[4]);
 	}
 	return true;
 }

@@ -8,16 +8,17 @@
 #include "control/settings.h"
 #include "display/render.h"
 #include "display/tile_geometry.h"
+#include "sampling/shown_states.h"
 
 CpuDeltas bar_deltas = {};
 SegmentHeights bar_heights = {};
 AverageRing average_ring = {nullptr, 0, 0, {}};
 
-// Bytes of one ring entry, as the failure message counts them: a 64-bit delta
-// for each state and the 64-bit padding word, 40 bytes with four states.
-static constexpr int64_t ENTRY_BYTES = (STATE_COUNT + 1) * sizeof(uint64_t);
-static_assert(sizeof(AverageEntry) == ENTRY_BYTES,
-              "a ring entry is one 64-bit word for each state's delta and one padding word, with no gap");
+// Words of one ring entry: a delta for each shown state and the padding word.
+static uint64_t entry_words()
+{
+	return static_cast<uint64_t>(shown_states.count) + 1;
+}
 
 // Float sums at or beyond this don't fit the 64-bit total.
 static constexpr float TOTAL_LIMIT = 18446744073709551616.0f;  // 2^64
@@ -51,18 +52,20 @@ SegmentHeights split_averages(const float averages[STATE_COUNT], uint32_t usable
 bool allocate_average_ring()
 {
 	// Keep the size computation defined for any samples: a size beyond 64
-	// bits is reported as the largest one and not attempted.
+	// bits is reported as the largest one and not attempted. The message
+	// counts the bytes: 40 an entry with the four states every tile shows.
+	const int64_t entry_bytes = static_cast<int64_t>(entry_words() * sizeof(uint64_t));
 	int64_t samples = settings.samples;
 	int64_t bytes;
-	if (samples > INT64_MAX / ENTRY_BYTES)
+	if (samples > INT64_MAX / entry_bytes)
 		bytes = INT64_MAX;
-	else if (samples < INT64_MIN / ENTRY_BYTES)
+	else if (samples < INT64_MIN / entry_bytes)
 		bytes = INT64_MIN;
 	else
-		bytes = samples * ENTRY_BYTES;
-	AverageEntry *entries = nullptr;
+		bytes = samples * entry_bytes;
+	uint64_t *entries = nullptr;
 	if (bytes > 0 && bytes < INT64_MAX)
-		entries = static_cast<AverageEntry *>(malloc(static_cast<size_t>(bytes)));
+		entries = static_cast<uint64_t *>(malloc(static_cast<size_t>(bytes)));
 	if (entries == nullptr) {
 		printf("dovik: failed to malloc average list (%ld bytes)\n", static_cast<long>(bytes));
 		return false;
@@ -77,23 +80,26 @@ static void update_average_ring()
 	AverageRing &ring = average_ring;
 	uint64_t samples = static_cast<uint64_t>(settings.samples);
 
+	// The states that are not shown have no time: their averages stay 0.
+	const int shown = shown_states.count;
+	uint64_t *entry = ring.entries + ring.next_index * entry_words();
 	if (ring.count >= samples) {
-		const AverageEntry &oldest = ring.entries[ring.next_index];
 		float count = static_cast<float>(ring.count);
 		float remaining = static_cast<float>(ring.count - 1);
-		for (int state = 0; state < STATE_COUNT; state++) {
-			float old = static_cast<float>(oldest.deltas[state]);
+		for (int k = 0; k < shown; k++) {
+			const CpuState state = shown_states.states[k];
+			float old = static_cast<float>(entry[k]);
 			ring.averages[state] = ((ring.averages[state] * count) - old) / remaining;
 		}
 		ring.count = ring.count - 1;
 	}
 
-	AverageEntry &entry = ring.entries[ring.next_index];
 	float count = static_cast<float>(ring.count);
 	float grown = static_cast<float>(ring.count + 1);
-	for (int state = 0; state < STATE_COUNT; state++) {
-		entry.deltas[state] = bar_deltas.ticks[state];
-		float added = static_cast<float>(entry.deltas[state]);
+	for (int k = 0; k < shown; k++) {
+		const CpuState state = shown_states.states[k];
+		entry[k] = bar_deltas.ticks[state];
+		float added = static_cast<float>(entry[k]);
 		ring.averages[state] = (count * ring.averages[state] + added) / grown;
 	}
 	ring.count = ring.count + 1;

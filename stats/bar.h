@@ -5,14 +5,12 @@
 #include "stats/deltas.h"
 #include "stats/split.h"
 
-// One interval in the ring: its deltas, then a padding word nothing reads.
-struct AverageEntry {
-	uint64_t deltas[STATE_COUNT];
-	uint64_t unused;
-};
-
+// The ring holds one entry for each interval: a 64-bit delta for each shown
+// state, in the order of CpuState, then a padding word that nothing reads.
+// So an entry has 5 words with the four states every tile shows, and one more
+// for each of irq, steal and iowait that is shown.
 struct AverageRing {
-	AverageEntry *entries;  // samples entries, allocated once at start-up
+	uint64_t *entries;      // samples entries, allocated once at start-up
 	uint64_t count;         // entries in the average, 0..samples
 	uint64_t next_index;    // entry the next interval goes to
 	float averages[STATE_COUNT];  // running means of the deltas, in the order of CpuState

@@ -38,8 +38,8 @@ static CpuDeltas cpu_deltas(size_t cpu)
 	const long *previous = cpu_table.previous + cpu * CPU_RECORD_SLOTS;
 	if (is_offline(latest) || is_offline(previous))
 		return CpuDeltas{};
-	return counter_deltas(fold_kernel_record(latest, INTERRUPT_AS_SYSTEM),
-	                      fold_kernel_record(previous, INTERRUPT_AS_SYSTEM));
+	return counter_deltas(fold_kernel_record(latest, INTERRUPT_COUNTED),
+	                      fold_kernel_record(previous, INTERRUPT_COUNTED));
 }
 
 // Keeps the CPU whose interval was busiest; the first of equals stays.

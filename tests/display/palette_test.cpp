@@ -233,8 +233,6 @@ TEST(ColourScienceTest, SimulatedVisionsKeepGreysAndReachTheKnownFigures)
 
 // ---- The palettes ---------------------------------------------------------------
 
-const char *const STATE_NAMES[PALETTE_STATE_COUNT] = {"user", "nice", "system", "irq", "steal", "iowait", "idle"};
-
 // The default background and foreground the palettes are drawn on.
 const char *const BACKGROUND = "#303030";
 constexpr unsigned FOREGROUND[3] = {0x20, 0xb2, 0xaa};
@@ -258,10 +256,10 @@ std::string state_colour(const NamedPalette &named, int state)
 	if (named.colours[state] != nullptr)
 		return named.colours[state];
 	switch (state) {
-	case PALETTE_USER: return foreground_shade(1.4f);
-	case PALETTE_NICE: return foreground_shade(1.2f);
-	case PALETTE_SYSTEM: return foreground_shade(1.0f);
-	case PALETTE_IDLE: return "";
+	case STATE_USER: return foreground_shade(1.4f);
+	case STATE_NICE: return foreground_shade(1.2f);
+	case STATE_SYSTEM: return foreground_shade(1.0f);
+	case STATE_IDLE: return "";
 	default: ADD_FAILURE() << STATE_NAMES[state] << " has no colour in " << named.name; return "";
 	}
 }
@@ -282,7 +280,7 @@ Closest closest_pair(const NamedPalette &named, Vision vision)
 	Rgb background;
 	EXPECT_TRUE(parse_hex(BACKGROUND, &background));
 	shown.push_back({"background", seen_as(background, vision)});
-	for (int state = 0; state < PALETTE_STATE_COUNT; ++state) {
+	for (int state = 0; state < STATE_COUNT; ++state) {
 		const std::string text = state_colour(named, state);
 		if (text.empty())
 			continue;
@@ -326,7 +324,7 @@ TEST(PaletteTest, NamesAreFoundWholeAndTheFirstIsTodaysLook)
 {
 	ASSERT_STREQ(NAMED_PALETTES[0].name, "default");
 	// Today's look: user, nice and system from the foreground, idle the background.
-	for (int state : {PALETTE_USER, PALETTE_NICE, PALETTE_SYSTEM, PALETTE_IDLE}) {
+	for (int state : {STATE_USER, STATE_NICE, STATE_SYSTEM, STATE_IDLE}) {
 		EXPECT_EQ(NAMED_PALETTES[0].colours[state], nullptr) << STATE_NAMES[state];
 	}
 	for (const NamedPalette &named : NAMED_PALETTES) {

@@ -8,6 +8,7 @@
 #include "control/settings.h"
 #include "display/tooltip_text.h"
 #include "stats/bar.h"
+#include "tests/support/four_states.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::string lines_of(const TooltipText &text)
 
 std::string figures_text()
 {
-	float percentages[4];
+	float percentages[STATE_COUNT];
 	bar_percentages(percentages);
 	TooltipText text;
 	format_tooltip_text(&text, percentages, -1, 0.0f);
@@ -40,7 +41,7 @@ std::string figures_text()
 
 struct DeltasCase {
 	const char *label;
-	CpuDeltas deltas;
+	uint64_t deltas[4];  // user, nice, system, idle
 	const char *text;
 };
 
@@ -62,7 +63,7 @@ TEST(TooltipFigures, LastIntervalInPerCent)
 		SCOPED_TRACE(c.label);
 		reset_bar();
 		settings.samples = 1;
-		bar_deltas = c.deltas;
+		bar_deltas = deltas_of(c.deltas);
 		EXPECT_EQ(figures_text(), c.text);
 	}
 	reset_bar();
@@ -72,21 +73,23 @@ TEST(TooltipFigures, AveragesInPerCentWhenTheBarAverages)
 {
 	reset_bar();
 	settings.samples = 60;
-	bar_deltas = {1, 1, 1, 1};  // not what the bar shows with averaging
+	bar_deltas = deltas_of({1, 1, 1, 1});  // not what the bar shows with averaging
 	// 0.5, 0.2, 0.2 and 1.0 of 1.9: 26.32, 10.53, 10.53 and 52.63.
 	const float averages[4] = {0.5f, 0.2f, 0.2f, 1.0f};
-	memcpy(average_ring.averages, averages, sizeof averages);
+	spread_four(averages, average_ring.averages);
 	EXPECT_EQ(figures_text(), "user    26.3%\nnice    10.5%\nsystem  10.5%\nidle    52.6%");
 	// A mean drifted just below zero is shown as none, not as "-0.0".
 	const float drifted[4] = {-0.0001f, 0.0f, 0.0f, 5.0f};
-	memcpy(average_ring.averages, drifted, sizeof drifted);
+	spread_four(drifted, average_ring.averages);
 	EXPECT_EQ(figures_text(), "user     0.0%\nnice     0.0%\nsystem   0.0%\nidle   100.0%");
 	reset_bar();
 }
 
 TEST(TooltipFigures, BusiestCpuLineAndTheWidestText)
 {
-	const float percentages[4] = {12.25f, 0.0f, 7.5f, 80.25f};
+	const float four[4] = {12.25f, 0.0f, 7.5f, 80.25f};
+	float percentages[STATE_COUNT];
+	spread_four(four, percentages);
 	TooltipText text;
 	format_tooltip_text(&text, percentages, 3, 97.04f);
 	EXPECT_EQ(lines_of(text), "user    12.2%\nnice     0.0%\nsystem   7.5%\nidle    80.2%\nbusiest CPU 3: 97.0%");

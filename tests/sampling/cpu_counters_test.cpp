@@ -125,7 +125,7 @@ TEST(CounterSources, EachSourceMapsItsSlotsAndTheOrderPicksOne)
 		EXPECT_EQ(fake_kernel.sysctl_calls - sysctl_before, c.sysctl_reads);
 		EXPECT_EQ(fake_kernel.kvm_read_calls, c.kvm_reads);
 		if (c.kvm_reads != 0) {
-			EXPECT_EQ(fake_kernel.last_kvm_bytes, 5 * sizeof(long));
+			EXPECT_EQ(fake_kernel.last_kvm_bytes, CPUSTATES * sizeof(long));
 		}
 	}
 }
@@ -296,15 +296,15 @@ TEST(CounterReadings, TableLargerThanSixteenCpusIsSizedAtBinding)
 	struct Case {
 		int cpus;
 		int cpu;
-		size_t room;  // the buffer the read offers: 640 bytes up to 16 CPUs
+		size_t room;  // the buffer the read offers, in records: 16 up to 16 CPUs
 		uint64_t user, nice, system, idle;
 	} cases[] = {
-	    {16, 15, 640, 16000, 16001, 32005, 16004},
-	    {17, 15, 17 * 40, 16000, 16001, 32005, 16004},
-	    {64, 15, 64 * 40, 16000, 16001, 32005, 16004},
-	    {64, 0, 64 * 40, 1000, 1001, 2005, 1004},
+	    {16, 15, 16, 16000, 16001, 32005, 16004},
+	    {17, 15, 17, 16000, 16001, 32005, 16004},
+	    {64, 15, 64, 16000, 16001, 32005, 16004},
+	    {64, 0, 64, 1000, 1001, 2005, 1004},
 	};
-	ASSERT_EQ(5 * sizeof(long), 40u);
+	const size_t record = CPUSTATES * sizeof(long);  // 40 bytes on FreeBSD
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.cpus);
 		script_all_sources(c.cpus);
@@ -313,7 +313,7 @@ TEST(CounterReadings, TableLargerThanSixteenCpusIsSizedAtBinding)
 		EXPECT_EQ(fake_kernel.size_queries, 1);
 		read_cpu_counters();
 		read_cpu_counters();
-		EXPECT_EQ(fake_kernel.last_room, c.room);
+		EXPECT_EQ(fake_kernel.last_room, c.room * record);
 		EXPECT_EQ(fake_kernel.size_queries, 1);  // reads never ask the size again
 		expect_counters(current_counters, c.user, c.nice, c.system, c.idle);
 	}

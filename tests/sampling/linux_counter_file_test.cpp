@@ -200,12 +200,12 @@ TEST_F(CounterFile, FieldsFoldIntoTheFiveSlots)
 		long total[CPUSTATES];
 		size_t length = sizeof total;
 		ASSERT_EQ(sysctl(time_mib, 2, total, &length, nullptr, 0), 0);
-		EXPECT_EQ(length, 40u);
+		EXPECT_EQ(length, RECORD_BYTES);
 		expect_slots(total, c.want);
 		long table[2 * CPUSTATES];
 		length = sizeof table;
 		ASSERT_EQ(sysctl(times_mib, 2, table, &length, nullptr, 0), 0);
-		EXPECT_EQ(length, 80u);
+		EXPECT_EQ(length, 2 * RECORD_BYTES);
 		expect_slots(table, c.want);
 	}
 }
@@ -284,13 +284,13 @@ TEST_F(CounterFile, TableFollowsTheLabelsAndZeroesOfflineCpus)
 	ASSERT_EQ(resolve("kern.cp_times", mib), 0);
 	size_t length = 0;
 	ASSERT_EQ(sysctl(mib, 2, nullptr, &length, nullptr, 0), 0);
-	EXPECT_EQ(length, 6 * 40u);  // CPUs 0 to 5
+	EXPECT_EQ(length, 6 * RECORD_BYTES);  // CPUs 0 to 5
 
 	long table[8 * CPUSTATES];
 	memset(table, 0x5a, sizeof table);  // stale bytes must not show through
 	length = sizeof table;
 	ASSERT_EQ(sysctl(mib, 2, table, &length, nullptr, 0), 0);
-	EXPECT_EQ(length, 6 * 40u);
+	EXPECT_EQ(length, 6 * RECORD_BYTES);
 	expect_slots(table + 0 * CPUSTATES, {1, 2, 3, 6 + 7 + 8, 4 + 5});
 	expect_slots(table + 1 * CPUSTATES, {0, 0, 0, 0, 0});
 	expect_slots(table + 2 * CPUSTATES, {20, 21, 22, 25 + 26 + 27, 23 + 24});
@@ -300,11 +300,11 @@ TEST_F(CounterFile, TableFollowsTheLabelsAndZeroesOfflineCpus)
 
 	// Too little room: as much as fits, ENOMEM, and the gap still zeroed.
 	memset(table, 0x5a, sizeof table);
-	length = 2 * 40;
+	length = 2 * RECORD_BYTES;
 	errno = 0;
 	EXPECT_EQ(sysctl(mib, 2, table, &length, nullptr, 0), -1);
 	EXPECT_EQ(errno, ENOMEM);
-	EXPECT_EQ(length, 2 * 40u);
+	EXPECT_EQ(length, 2 * RECORD_BYTES);
 	expect_slots(table, {1, 2, 3, 21, 9});
 	expect_slots(table + CPUSTATES, {0, 0, 0, 0, 0});
 }
@@ -353,7 +353,7 @@ TEST_F(CounterFile, EachReadTakesTheFileAfreshByItsPath)
 	length = sizeof slots;
 	ASSERT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), 0);
 	expect_slots(slots, {10, 20, 30, 0, 40});
-	ASSERT_EQ(kvm_read(kd, nl[0].n_value, slots, sizeof slots), 40);
+	ASSERT_EQ(kvm_read(kd, nl[0].n_value, slots, sizeof slots), static_cast<ssize_t>(RECORD_BYTES));
 	expect_slots(slots, {10, 20, 30, 0, 40});
 
 	// Gone: every read fails, and none crashes.
@@ -501,7 +501,7 @@ TEST_F(CounterFile, SysctlAndKvmKeepTheirContracts)
 	// Nothing can be written, and unknown numeric names are refused.
 	size_t length = sizeof slots;
 	errno = 0;
-	EXPECT_EQ(sysctl(time_mib, 2, slots, &length, slots, 40), -1);
+	EXPECT_EQ(sysctl(time_mib, 2, slots, &length, slots, RECORD_BYTES), -1);
 	EXPECT_EQ(errno, EPERM);
 	const int unknown[2] = {1, 12345};
 	errno = 0;
@@ -512,10 +512,10 @@ TEST_F(CounterFile, SysctlAndKvmKeepTheirContracts)
 	// Sizes, and a short buffer for the total.
 	length = 0;
 	EXPECT_EQ(sysctl(time_mib, 2, nullptr, &length, nullptr, 0), 0);
-	EXPECT_EQ(length, 40u);
+	EXPECT_EQ(length, RECORD_BYTES);
 	length = 0;
 	EXPECT_EQ(sysctl(times_mib, 2, nullptr, &length, nullptr, 0), 0);
-	EXPECT_EQ(length, 80u);
+	EXPECT_EQ(length, 2 * RECORD_BYTES);
 	length = 16;
 	errno = 0;
 	EXPECT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), -1);
@@ -524,7 +524,7 @@ TEST_F(CounterFile, SysctlAndKvmKeepTheirContracts)
 	EXPECT_EQ(slots[CP_NICE], 2);
 
 	// kvm: the symbol is the total line; a read returns what was asked, up
-	// to the symbol's 40 bytes; other addresses are not there.
+	// to the symbol's record; other addresses are not there.
 	kvm_t *kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, "kvm_open");
 	ASSERT_NE(kd, nullptr);
 	struct nlist nl[3] = {};
@@ -534,9 +534,9 @@ TEST_F(CounterFile, SysctlAndKvmKeepTheirContracts)
 	EXPECT_NE(nl[0].n_type, 0);
 	EXPECT_EQ(nl[1].n_type, 0);
 	memset(slots, 0, sizeof slots);
-	EXPECT_EQ(kvm_read(kd, nl[0].n_value, slots, 40), 40);
+	EXPECT_EQ(kvm_read(kd, nl[0].n_value, slots, RECORD_BYTES), static_cast<ssize_t>(RECORD_BYTES));
 	expect_slots(slots, {1, 2, 3, 6 + 7 + 8, 4 + 5});
-	EXPECT_EQ(kvm_read(kd, nl[0].n_value, slots, 80), 40);
+	EXPECT_EQ(kvm_read(kd, nl[0].n_value, slots, 2 * RECORD_BYTES), static_cast<ssize_t>(RECORD_BYTES));
 	EXPECT_EQ(kvm_read(kd, nl[0].n_value, slots, 8), 8);
 	EXPECT_EQ(kvm_read(kd, nl[0].n_value + 8, slots, 8), -1);
 }
@@ -608,7 +608,7 @@ TEST_F(CounterFile, ThousandCpusReadWithoutAllocating)
 	EXPECT_EQ(allocations_seen, 0);
 #endif
 	ASSERT_EQ(result, 0);
-	EXPECT_EQ(length, 1024 * 40u);
+	EXPECT_EQ(length, 1024 * RECORD_BYTES);
 	expect_slots(table, {1234567, 12, 234567, 9876, 87654321 + 4321});
 	expect_slots(table + 1023 * CPUSTATES, {51234567, 12, 234567, 9876, 87654321 + 4321});
 }
@@ -628,7 +628,7 @@ TEST_F(CounterFile, CpuLinesCutBetweenReadsKeepTheirValues)
 	static long table[4096 * CPUSTATES];
 	size_t length = sizeof table;
 	ASSERT_EQ(sysctl(mib, 2, table, &length, nullptr, 0), 0);
-	ASSERT_EQ(length, 4096 * 40u);
+	ASSERT_EQ(length, 4096 * RECORD_BYTES);
 	for (int n = 0; n < 4096; ++n) {
 		SCOPED_TRACE("cpu" + std::to_string(n));
 		expect_slots(table + n * CPUSTATES, {100000000 + n, 12, 234567, 1 + 9876 + 2, 87654321 + 4321});
@@ -718,12 +718,12 @@ TEST_F(CounterFile, EndlessFileFailsTheReadAtTheBound)
 		for (int per_cpu = 0; per_cpu <= 1; ++per_cpu) {
 			const int fails = per_cpu ? c.table_fails : c.total_fails;
 			static long table[40000 * CPUSTATES];
-			size_t length = per_cpu ? sizeof table : 5 * sizeof(long);
+			size_t length = per_cpu ? sizeof table : RECORD_BYTES;
 			errno = 0;
 			EXPECT_EQ(sysctl(per_cpu ? times_mib : time_mib, 2, table, &length, nullptr, 0), fails ? -1 : 0)
 			    << (per_cpu ? "kern.cp_times" : "kern.cp_time");
 			if (!fails) {
-				EXPECT_EQ(length, per_cpu ? 40000 * 40u : 40u);
+				EXPECT_EQ(length, per_cpu ? 40000 * RECORD_BYTES : RECORD_BYTES);
 			} else if (!(c.target != nullptr && strcmp(c.target, "/dev/urandom") == 0 && errno == EINVAL)) {
 				// (Random bytes may begin a line with "cpu", which then is malformed.)
 				EXPECT_EQ(errno, EFBIG);

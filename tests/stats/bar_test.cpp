@@ -14,6 +14,7 @@
 #include "stats/bar.h"
 #include "tests/fakes/fake_display.h"
 #include "tests/support/child_output.h"
+#include "tests/support/four_states.h"
 
 // The test binary links with --wrap=malloc, so every malloc in it comes
 // here: it counts calls, remembers the size and can be told to fail.
@@ -41,14 +42,12 @@ protected:
 	void TearDown() override { reset_fakes(); }
 };
 
-// One update of the bar after the counters grew by the given amounts.
-void update_with_growth(const CpuDeltas &growth)
+// One update of the bar after the counters of (user, nice, system, idle) grew by the given amounts.
+void update_with_growth(const uint64_t (&growth)[4])
 {
 	previous_counters = current_counters;
-	current_counters.ticks[STATE_USER] += growth.ticks[STATE_USER];
-	current_counters.ticks[STATE_NICE] += growth.ticks[STATE_NICE];
-	current_counters.ticks[STATE_SYSTEM] += growth.ticks[STATE_SYSTEM];
-	current_counters.ticks[STATE_IDLE] += growth.ticks[STATE_IDLE];
+	for (int k = 0; k < 4; k++)
+		current_counters.ticks[FOUR_STATES[k]] += growth[k];
 	update_bar();
 }
 
@@ -76,9 +75,9 @@ TEST_F(BarTest, SingleSampleSplitsTheLastInterval)
 {
 	struct Case {
 		const char *label;
-		CpuCounters previous, current;
-		CpuDeltas deltas;
-		SegmentHeights expected;
+		uint64_t previous[4], current[4];  // user, nice, system, idle
+		uint64_t deltas[4];
+		uint16_t expected[4];
 	};
 	const Case cases[] = {
 		{"nothing moved", {7, 7, 7, 7}, {7, 7, 7, 7}, {0, 0, 0, 0}, {0, 0, 0, 52}},
@@ -93,29 +92,28 @@ TEST_F(BarTest, SingleSampleSplitsTheLastInterval)
 	allocate_average_ring();
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.label);
-		previous_counters = c.previous;
-		current_counters = c.current;
+		previous_counters = counters_of(c.previous);
+		current_counters = counters_of(c.current);
 		int calls_before = draw_log.bar_calls;
 		update_bar();
-		EXPECT_EQ(bar_deltas.ticks[STATE_USER], c.deltas.ticks[STATE_USER]);
-		EXPECT_EQ(bar_deltas.ticks[STATE_NICE], c.deltas.ticks[STATE_NICE]);
-		EXPECT_EQ(bar_deltas.ticks[STATE_SYSTEM], c.deltas.ticks[STATE_SYSTEM]);
-		EXPECT_EQ(bar_deltas.ticks[STATE_IDLE], c.deltas.ticks[STATE_IDLE]);
-		EXPECT_EQ(bar_heights, c.expected);
+		for (int state = 0; state < STATE_COUNT; state++)
+			EXPECT_EQ(bar_deltas.ticks[state], deltas_of(c.deltas).ticks[state]) << STATE_NAMES[state];
+		EXPECT_EQ(bar_heights, heights_of(c.expected));
 		EXPECT_EQ(draw_log.bar_calls, calls_before + 1);
-		EXPECT_EQ(draw_log.last_bar, c.expected);
+		EXPECT_EQ(draw_log.last_bar, heights_of(c.expected));
 	}
 	// With one sample the ring is allocated but never used.
 	EXPECT_EQ(average_ring.count, 0u);
 	EXPECT_EQ(average_ring.next_index, 0u);
 }
 
+// One update of the ring; the figures of (user, nice, system, idle).
 struct RingStep {
-	CpuDeltas growth;
+	uint64_t growth[4];
 	float averages[4];
 	uint64_t count;
 	uint64_t next_index;
-	SegmentHeights expected;
+	uint16_t expected[4];
 };
 
 void run_ring(int64_t samples, const RingStep *steps, size_t step_count)
@@ -126,12 +124,14 @@ void run_ring(int64_t samples, const RingStep *steps, size_t step_count)
 		const RingStep &step = steps[i];
 		SCOPED_TRACE(testing::Message() << "update " << i + 1);
 		update_with_growth(step.growth);
-		for (int k = 0; k < 4; k++)
-			EXPECT_EQ(average_ring.averages[k], step.averages[k]) << "field " << k;
+		float averages[STATE_COUNT];
+		spread_four(step.averages, averages);
+		for (int state = 0; state < STATE_COUNT; state++)
+			EXPECT_EQ(average_ring.averages[state], averages[state]) << STATE_NAMES[state];
 		EXPECT_EQ(average_ring.count, step.count);
 		EXPECT_EQ(average_ring.next_index, step.next_index);
-		EXPECT_EQ(bar_heights, step.expected);
-		EXPECT_EQ(draw_log.last_bar, step.expected);
+		EXPECT_EQ(bar_heights, heights_of(step.expected));
+		EXPECT_EQ(draw_log.last_bar, heights_of(step.expected));
 	}
 	EXPECT_EQ(draw_log.bar_calls, static_cast<int>(step_count));
 }

@@ -11,6 +11,7 @@
 #include "display/tile_geometry.h"
 #include "stats/history.h"
 #include "tests/fakes/fake_display.h"
+#include "tests/support/four_states.h"
 
 namespace {
 
@@ -25,20 +26,21 @@ protected:
 };
 
 // What read_cpu_counters leaves behind: the old reading moves to previous.
-void take_reading(const CpuCounters &reading)
+// The readings are of (user, nice, system, idle).
+void take_reading(const uint64_t (&reading)[4])
 {
 	previous_counters = current_counters;
-	current_counters = reading;
+	current_counters = counters_of(reading);
 }
 
 TEST_F(HistoryTest, EveryThirdUpdateMakesAColumn)
 {
 	settings.history = 3;
 	struct Step {
-		CpuCounters reading;
+		uint64_t reading[4];
 		uint64_t ticks_after;
 		int columns_after;
-		SegmentHeights column;
+		uint16_t column[4];
 	};
 	const Step steps[] = {
 		{{10, 0, 5, 85}, 1, 0, {0, 0, 0, 0}},
@@ -62,8 +64,8 @@ TEST_F(HistoryTest, EveryThirdUpdateMakesAColumn)
 		update_history();
 		EXPECT_EQ(history_ticks, step.ticks_after);
 		EXPECT_EQ(draw_log.column_calls, step.columns_after);
-		EXPECT_EQ(draw_log.last_column, step.column);
-		EXPECT_EQ(history_heights, step.column);
+		EXPECT_EQ(draw_log.last_column, heights_of(step.column));
+		EXPECT_EQ(history_heights, heights_of(step.column));
 		EXPECT_EQ(dock.redraw_pending, pending_before + (makes_column ? 1 : 0));
 		EXPECT_EQ(draw_log.bar_calls, 0);
 	}
@@ -78,8 +80,8 @@ TEST_F(HistoryTest, ColumnsClampAndEmptyPeriodsAreIdle)
 	settings.history = 1;
 	struct Step {
 		const char *label;
-		CpuCounters reading;
-		SegmentHeights column;
+		uint64_t reading[4];
+		uint16_t column[4];
 	};
 	const Step steps[] = {
 		{"since boot", {100, 0, 50, 850}, {5, 0, 3, 44}},
@@ -93,7 +95,7 @@ TEST_F(HistoryTest, ColumnsClampAndEmptyPeriodsAreIdle)
 		take_reading(step.reading);
 		update_history();
 		EXPECT_EQ(draw_log.column_calls, ++columns);
-		EXPECT_EQ(draw_log.last_column, step.column);
+		EXPECT_EQ(draw_log.last_column, heights_of(step.column));
 	}
 }
 
@@ -102,10 +104,10 @@ TEST_F(HistoryTest, SingleUpdateColumnsMatchTheSingleSampleBar)
 	settings.history = 1;
 	settings.samples = 1;
 	allocate_average_ring();
-	current_counters = {4000, 100, 900, 95000};  // the start-up reading
+	current_counters = counters_of({4000, 100, 900, 95000});  // the start-up reading
 	struct Step {
-		CpuCounters reading;
-		SegmentHeights column, bar;
+		uint64_t reading[4];
+		uint16_t column[4], bar[4];
 	};
 	const Step steps[] = {
 		// The first column covers the counters since boot, not the interval:
@@ -131,8 +133,8 @@ TEST_F(HistoryTest, SingleUpdateColumnsMatchTheSingleSampleBar)
 		take_reading(step.reading);
 		update_history();
 		update_bar();
-		EXPECT_EQ(draw_log.last_column, step.column);
-		EXPECT_EQ(draw_log.last_bar, step.bar);
+		EXPECT_EQ(draw_log.last_column, heights_of(step.column));
+		EXPECT_EQ(draw_log.last_bar, heights_of(step.bar));
 		if (update > 1) {
 			EXPECT_EQ(draw_log.last_column, draw_log.last_bar);
 		}

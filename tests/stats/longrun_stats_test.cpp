@@ -25,6 +25,7 @@
 #include "stats/bar.h"
 #include "stats/history.h"
 #include "tests/fakes/fake_display.h"
+#include "tests/support/four_states.h"
 #include "tests/support/tile_geometry.h"
 
 namespace {
@@ -209,9 +210,10 @@ TEST_P(LongRun, EveryUpdateFillsTheTileAndTheAveragesStayNearTheMeans)
 	// The start-up reading: everything since boot.
 	const CpuDeltas since_boot = load_growth(&load, 1000);
 	const uint64_t scale = UPTIME_AT_START / 1000;
-	current_counters = {since_boot.ticks[STATE_USER] * scale, since_boot.ticks[STATE_NICE] * scale,
-	                    since_boot.ticks[STATE_SYSTEM] * scale, since_boot.ticks[STATE_IDLE] * scale};
-	CpuCounters column_start = {0, 0, 0, 0};  // the first column covers the time since boot
+	current_counters = {};
+	for (int state = 0; state < STATE_COUNT; ++state)
+		current_counters.ticks[state] = since_boot.ticks[state] * scale;
+	CpuCounters column_start = {};  // the first column covers the time since boot
 
 	for (uint64_t update = 1; update <= update_count; ++update) {
 		const CpuDeltas growth = load_growth(&load, update == 1 ? FIRST_INTERVAL_SECONDS : 1);
@@ -226,10 +228,9 @@ TEST_P(LongRun, EveryUpdateFillsTheTileAndTheAveragesStayNearTheMeans)
 		if (update % static_cast<uint64_t>(c.history) == 0) {
 			ASSERT_EQ(draw_log.column_calls, columns_before + 1) << "update " << update;
 			expect_fills_tile(history_heights, "column", update);
-			const CpuDeltas column = {current_counters.ticks[STATE_USER] - column_start.ticks[STATE_USER],
-			                          current_counters.ticks[STATE_NICE] - column_start.ticks[STATE_NICE],
-			                          current_counters.ticks[STATE_SYSTEM] - column_start.ticks[STATE_SYSTEM],
-			                          current_counters.ticks[STATE_IDLE] - column_start.ticks[STATE_IDLE]};
+			CpuDeltas column = {};
+			for (int state = 0; state < STATE_COUNT; ++state)
+				column.ticks[state] = current_counters.ticks[state] - column_start.ticks[state];
 			expect_near_shares(history_heights, column, update);
 			column_start = current_counters;
 		} else {
@@ -251,8 +252,8 @@ TEST_P(LongRun, EveryUpdateFillsTheTileAndTheAveragesStayNearTheMeans)
 		}
 		long double worst = 0;
 		for (int k = 0; k < 4; ++k) {
-			const long double average = average_ring.averages[k];
-			ASSERT_TRUE(std::isfinite(average_ring.averages[k])) << "update " << update;
+			const long double average = average_ring.averages[FOUR_STATES[k]];
+			ASSERT_TRUE(std::isfinite(average_ring.averages[FOUR_STATES[k]])) << "update " << update;
 			const long double error = fabsl(average - means[k]);
 			if (error > worst)
 				worst = error;
@@ -260,14 +261,16 @@ TEST_P(LongRun, EveryUpdateFillsTheTileAndTheAveragesStayNearTheMeans)
 				drift.lowest_average = average;
 		}
 		for (int k = 0; k < 4; ++k) {
-			if (average_ring.averages[k] < 0) {
+			if (average_ring.averages[FOUR_STATES[k]] < 0) {
 				++drift.below_zero;
 				break;
 			}
 		}
 		// What the bar would show with exact means, for the figures only.
-		const float exact[4] = {static_cast<float>(means[0]), static_cast<float>(means[1]),
-		                        static_cast<float>(means[2]), static_cast<float>(means[3])};
+		const float exact_four[4] = {static_cast<float>(means[0]), static_cast<float>(means[1]),
+		                             static_cast<float>(means[2]), static_cast<float>(means[3])};
+		float exact[STATE_COUNT];
+		spread_four(exact_four, exact);
 		const SegmentHeights ideal = split_averages(exact, USABLE);
 		const unsigned differences[4] = {
 		    static_cast<unsigned>(abs(ideal.rows[STATE_USER] - bar_heights.rows[STATE_USER])),

@@ -7,13 +7,15 @@
 #include "stats/bar.h"
 #include "stats/split.h"
 #include "tests/fakes/fake_display.h"
+#include "tests/support/four_states.h"
 
 namespace {
 
+// The four states every tile shows: (user, nice, system, idle).
 struct CountsCase {
 	const char *label;
-	CpuDeltas counts;
-	SegmentHeights expected;
+	uint64_t counts[4];
+	uint16_t expected[4];
 };
 
 // Counts form on a 52-pixel column. Products are single precision, then
@@ -44,7 +46,7 @@ TEST(SplitCounts, MatchesHandWorkedHeights)
 {
 	for (const CountsCase &c : COUNTS_CASES) {
 		SCOPED_TRACE(c.label);
-		EXPECT_EQ(split_deltas(c.counts, 52), c.expected);
+		EXPECT_EQ(split_deltas(deltas_of(c.counts), 52), heights_of(c.expected));
 	}
 }
 
@@ -53,7 +55,7 @@ struct HeightCase {
 	float amounts[4];
 	uint64_t total;
 	uint32_t usable_height;
-	SegmentHeights expected;
+	uint16_t expected[4];
 };
 
 const HeightCase HEIGHT_CASES[] = {
@@ -78,7 +80,9 @@ TEST(SplitHeights, ClampsAndCorrects)
 {
 	for (const HeightCase &c : HEIGHT_CASES) {
 		SCOPED_TRACE(c.label);
-		EXPECT_EQ(split_heights(c.amounts, c.total, c.usable_height), c.expected);
+		float amounts[STATE_COUNT];
+		spread_four(c.amounts, amounts);
+		EXPECT_EQ(split_heights(amounts, c.total, c.usable_height), heights_of(c.expected));
 	}
 }
 
@@ -86,7 +90,7 @@ struct AveragesCase {
 	const char *label;
 	float averages[4];
 	uint64_t total;
-	SegmentHeights expected;
+	uint16_t expected[4];
 };
 
 // Averages form on a 52-pixel column: the total is the float sum
@@ -119,8 +123,10 @@ TEST(SplitAverages, TotalIsTheTruncatedFloatSum)
 {
 	for (const AveragesCase &c : AVERAGES_CASES) {
 		SCOPED_TRACE(c.label);
-		EXPECT_EQ(averages_total(c.averages), c.total);
-		EXPECT_EQ(split_averages(c.averages, 52), c.expected);
+		float averages[STATE_COUNT];
+		spread_four(c.averages, averages);
+		EXPECT_EQ(averages_total(averages), c.total);
+		EXPECT_EQ(split_averages(averages, 52), heights_of(c.expected));
 	}
 }
 

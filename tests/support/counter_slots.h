@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The five slots of a CPU-state record as the tests write them by hand, and their check.
+// The slots of a CPU-state record as the tests write them by hand (FreeBSD's five), and their check.
 #pragma once
 #include <gtest/gtest.h>
 
 #include "sampling/kernel_interface.h"
+
+// The bytes of one record: FreeBSD's five slots, and on Linux the two that
+// say how much of the interrupt and idle slots is steal and iowait time.
+constexpr size_t RECORD_BYTES = CPUSTATES * sizeof(long);
 
 struct Slots {
 	long user, nice, sys, intr, idle;

@@ -42,6 +42,9 @@ inline constexpr char USAGE_TEXT[] =
 	"-palette <name> state colours: default, or safe for colour-blind eyes\n"
 	"-tray           an icon in the panel's system tray instead of the tile\n"
 	"-size <WxH|N>   draw the tile at this size in pixels, 8 to 256 a side\n"
+	"-irq <color>    show interrupt time apart ('palette': the palette's color)\n"
+	"-steal <color>  show steal time apart ('palette': the palette's color)\n"
+	"-iowait <color> show I/O wait time apart ('palette': the palette's color)\n"
 	"--version       print version and exit, as -V does\n"
 	"--help          print this message, as -h does\n"
 	"\n";

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// Which CPU states the tile shows: user, nice, system and idle always, irq, steal and iowait when their colour is given.
+#include "sampling/shown_states.h"
+
+#include <cstdio>
+
+#include "control/settings.h"
+
+ShownStates shown_states = {
+	4,
+	{STATE_USER, STATE_NICE, STATE_SYSTEM, STATE_IDLE},
+	{true, true, true, false, false, false, true},
+};
+
+static_assert(STATE_COUNT == 7, "the initial shown states name every state");
+
+void choose_shown_states(bool counts_steal_and_iowait)
+{
+	const bool given_steal = settings.state_color_given[STATE_STEAL] != 0;
+	const bool given_iowait = settings.state_color_given[STATE_IOWAIT] != 0;
+	if (!counts_steal_and_iowait && (given_steal || given_iowait)) {
+		const char *options = given_steal && given_iowait ? "-iowait and -steal show" : given_steal ? "-steal shows"
+		                                                                                           : "-iowait shows";
+		printf("dovik: this system counts no iowait or steal time, so %s nothing\n", options);
+	}
+	ShownStates chosen = {};
+	for (int index = 0; index < STATE_COUNT; index++) {
+		const CpuState state = static_cast<CpuState>(index);
+		bool shown = true;
+		if (state == STATE_IRQ)
+			shown = settings.state_color_given[STATE_IRQ] != 0;
+		else if (state == STATE_STEAL)
+			shown = given_steal && counts_steal_and_iowait;
+		else if (state == STATE_IOWAIT)
+			shown = given_iowait && counts_steal_and_iowait;
+		chosen.shown[state] = shown;
+		if (shown)
+			chosen.states[chosen.count++] = state;
+	}
+	shown_states = chosen;
+}
+
+bool kernel_counts_steal_and_iowait()
+{
+#if defined(__FreeBSD__)
+	return false;  // CPUSTATES has user, nice, system, interrupt and idle only
+#else
+	return true;  // /proc/stat's steal and iowait fields
+#endif
+}
