@@ -45,12 +45,14 @@ static CpuDeltas cpu_deltas(size_t cpu)
 // Keeps the CPU whose interval was busiest; the first of equals stays.
 static void note_busy_share(size_t cpu, const CpuDeltas &deltas)
 {
-	// Every state but idle is busy time, added in single precision, first to last.
+	// Every state but idle and iowait (an idle CPU waiting for I/O) is busy
+	// time, added in single precision, first to last.
 	float busy = 0.0f;
 	for (int state = 0; state < STATE_COUNT; state++)
-		if (state != STATE_IDLE)
+		if (state != STATE_IDLE && state != STATE_IOWAIT)
 			busy += static_cast<float>(deltas.ticks[state]);
-	const float total = busy + static_cast<float>(deltas.ticks[STATE_IDLE]);
+	const float waiting = static_cast<float>(deltas.ticks[STATE_IOWAIT]) + static_cast<float>(deltas.ticks[STATE_IDLE]);
+	const float total = busy + waiting;
 	const float percentage = total > 0.0f ? busy / total * 100.0f : 0.0f;
 	if (cores_view.busiest_cpu < 0 || percentage > cores_view.busiest_percentage) {
 		cores_view.busiest_cpu = static_cast<int>(cpu);

@@ -88,7 +88,8 @@ enum Field {
 	WITHDRAWN, ICONIC, EXE_COMMAND, SYS_GIVEN, NICE_GIVEN, USER_GIVEN, IDLE_GIVEN,
 	TITLE, DISPLAY_NAME, POSITION, SYS_COLOR, NICE_COLOR, USER_COLOR, IDLE_COLOR,
 	PUSHED_IN, WAIT, SCALE, CORES, TOOLTIP, LEFT_COMMAND, MIDDLE_COMMAND, RIGHT_COMMAND, LEFT_GIVEN, MIDDLE_GIVEN,
-	RIGHT_GIVEN, NOWHEEL, INSTANCE_NAME, PALETTE_NAME, TRAY, TILE_WIDTH, TILE_HEIGHT, FIELD_COUNT
+	RIGHT_GIVEN, NOWHEEL, INSTANCE_NAME, PALETTE_NAME, TRAY, TILE_WIDTH, TILE_HEIGHT, IRQ_GIVEN, STEAL_GIVEN, IOWAIT_GIVEN,
+	IRQ_COLOR, STEAL_COLOR, IOWAIT_COLOR, FIELD_COUNT
 };
 
 const char *const FIELD_NAMES[FIELD_COUNT] = {
@@ -97,7 +98,8 @@ const char *const FIELD_NAMES[FIELD_COUNT] = {
 	"user_color_given", "idle_color_given", "title", "display_name", "position",
 	"sys_color", "nice_color", "user_color", "idle_color", "pushed_in",
 	"wait_for_events", "scale", "cores", "tooltip", "left_command", "middle_command", "right_command", "left_given", "middle_given",
-	"right_given", "nowheel", "instance_name", "palette_name", "tray", "tile_width", "tile_height",
+	"right_given", "nowheel", "instance_name", "palette_name", "tray", "tile_width", "tile_height", "irq_color_given",
+	"steal_color_given", "iowait_color_given", "irq_color", "steal_color", "iowait_color",
 };
 
 // Text fields are read only up to their width, so a missing NUL shows as a
@@ -149,6 +151,12 @@ std::string field_value(const Settings &s, Field field)
 	case TRAY: return std::to_string(s.tray);
 	case TILE_WIDTH: return std::to_string(s.tile_width);
 	case TILE_HEIGHT: return std::to_string(s.tile_height);
+	case IRQ_GIVEN: return std::to_string(s.state_color_given[STATE_IRQ]);
+	case STEAL_GIVEN: return std::to_string(s.state_color_given[STATE_STEAL]);
+	case IOWAIT_GIVEN: return std::to_string(s.state_color_given[STATE_IOWAIT]);
+	case IRQ_COLOR: return bounded_text(s.state_colors[STATE_IRQ], sizeof s.state_colors[STATE_IRQ]);
+	case STEAL_COLOR: return bounded_text(s.state_colors[STATE_STEAL], sizeof s.state_colors[STATE_STEAL]);
+	case IOWAIT_COLOR: return bounded_text(s.state_colors[STATE_IOWAIT], sizeof s.state_colors[STATE_IOWAIT]);
 	case FIELD_COUNT: break;
 	}
 	return "?";
@@ -158,7 +166,7 @@ std::string field_value(const Settings &s, Field field)
 const char *const DEFAULTS[FIELD_COUNT] = {
 	"1", "1", "60", "0", "-1", "/proc/stat", "#303030", "#20b2aa", "0", "0", "", "0", "0",
 	"0", "0", "dovik", "", "", "", "", "", "", "1",
-	"0", "1", "0", "0", "", "", "", "0", "0", "0", "0", "dovik", "default", "0", "54", "54",
+	"0", "1", "0", "0", "", "", "", "0", "0", "0", "0", "dovik", "default", "0", "54", "54", "0", "0", "0", "", "", "",
 };
 
 // What must hold after any accepted command line.
@@ -187,6 +195,9 @@ void expect_invariants(const Settings &s, const std::string &label)
 		{s.state_colors[STATE_IDLE], sizeof s.state_colors[STATE_IDLE]}, {s.left_command, sizeof s.left_command},
 		{s.middle_command, sizeof s.middle_command}, {s.right_command, sizeof s.right_command},
 		{s.instance_name, sizeof s.instance_name}, {s.palette_name, sizeof s.palette_name},
+		{s.state_colors[STATE_IRQ], sizeof s.state_colors[STATE_IRQ]},
+		{s.state_colors[STATE_STEAL], sizeof s.state_colors[STATE_STEAL]},
+		{s.state_colors[STATE_IOWAIT], sizeof s.state_colors[STATE_IOWAIT]},
 	};
 	for (const auto &text : texts) {
 		EXPECT_NE(memchr(text.first, '\0', text.second), nullptr) << "unterminated text field";
@@ -196,7 +207,8 @@ void expect_invariants(const Settings &s, const std::string &label)
 	}
 	const int32_t flags[] = {s.nonice, s.withdrawn, s.iconic, s.state_color_given[STATE_SYSTEM],
 				 s.state_color_given[STATE_NICE], s.state_color_given[STATE_USER],
-				 s.state_color_given[STATE_IDLE],
+				 s.state_color_given[STATE_IDLE], s.state_color_given[STATE_IRQ],
+				 s.state_color_given[STATE_STEAL], s.state_color_given[STATE_IOWAIT],
 				 s.pushed_in, s.wait_for_events, s.cores, s.tooltip, s.left_given, s.middle_given, s.right_given,
 				 s.nowheel, s.tray};
 	for (int32_t flag : flags) {
@@ -531,6 +543,27 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		 {{SAMPLES, "3"}, {TILE_WIDTH, "32"}, {TILE_HEIGHT, "32"}, {SCALE, "2"}, {PUSHED_IN, "0"},
 		  {SYS_COLOR, "-size"}, {SYS_GIVEN, "1"}}},
 		{{"-title", "-size"}, {{TITLE, "-size"}}},
+		// -irq, -steal and -iowait: colours, which show their state. None
+		// begins with an older option nor is begun by one: -idle, -iconic,
+		// -standout, -samples, -scale and -sys keep their own, as do values
+		// that look like the new ones.
+		{{"-irq", "red"}, {{IRQ_COLOR, "red"}, {IRQ_GIVEN, "1"}}},
+		{{"-irqs", "red"}, {{IRQ_COLOR, "red"}, {IRQ_GIVEN, "1"}}},
+		{{"-steal", "#ff0"}, {{STEAL_COLOR, "#ff0"}, {STEAL_GIVEN, "1"}}},
+		{{"-stealtime", "x"}, {{STEAL_COLOR, "x"}, {STEAL_GIVEN, "1"}}},
+		{{"-iowait", "palette"}, {{IOWAIT_COLOR, "palette"}, {IOWAIT_GIVEN, "1"}}},
+		{{"-iowaiting", "x"}, {{IOWAIT_COLOR, "x"}, {IOWAIT_GIVEN, "1"}}},
+		{{"-iowait", title_60}, {{IOWAIT_COLOR, title_60.substr(0, 49)}, {IOWAIT_GIVEN, "1"}}},
+		{{"-idle", "-iowait"}, {{IDLE_COLOR, "-iowait"}, {IDLE_GIVEN, "1"}}},
+		{{"-iowait", "-idle"}, {{IOWAIT_COLOR, "-idle"}, {IOWAIT_GIVEN, "1"}}},
+		{{"-iconic", "-irq", "-iconic"}, {{ICONIC, "1"}, {IRQ_COLOR, "-iconic"}, {IRQ_GIVEN, "1"}}},
+		{{"-idlex", "a", "-iconicx"}, {{IDLE_COLOR, "a"}, {IDLE_GIVEN, "1"}, {ICONIC, "1"}}},
+		{{"-standout", "-steal", "-standout"}, {{PUSHED_IN, "0"}, {STEAL_COLOR, "-standout"}, {STEAL_GIVEN, "1"}}},
+		{{"-sys", "-steal", "-samples", "3", "-scale", "2"},
+		 {{SYS_COLOR, "-steal"}, {SYS_GIVEN, "1"}, {SAMPLES, "3"}, {SCALE, "2"}}},
+		{{"-irq", "a", "-steal", "b", "-iowait", "c", "-irq", ""},
+		 {{IRQ_COLOR, ""}, {IRQ_GIVEN, "1"}, {STEAL_COLOR, "b"}, {STEAL_GIVEN, "1"}, {IOWAIT_COLOR, "c"},
+		  {IOWAIT_GIVEN, "1"}}},
 		// A later option overrides an earlier one ...
 		{{"-u", "5", "-u", "7"}, {{UPDATE_INTERVAL, "7"}}},
 		{{"-u", "5", "-u", "0"}, {}},
@@ -656,6 +689,11 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"-siz", "64"}, VERSION + USAGE, 1},
 		{{"-sy", "red"}, VERSION + USAGE, 1},
 		{{"-Size", "64"}, VERSION + USAGE, 1},
+		{{"-io", "a"}, VERSION + USAGE, 1},
+		{{"-ir", "a"}, VERSION + USAGE, 1},
+		{{"-ste", "a"}, VERSION + USAGE, 1},
+		{{"-stea", "a"}, VERSION + USAGE, 1},
+		{{"-Irq", "a"}, VERSION + USAGE, 1},
 		// A value missing at the end: the usage text alone.
 		{{"-title"}, USAGE, 1},
 		{{"-u5"}, USAGE, 1},
@@ -669,6 +707,9 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"-nowheel", "-right"}, USAGE, 1},
 		{{"-palette"}, USAGE, 1},
 		{{"-size"}, USAGE, 1},
+		{{"-irq"}, USAGE, 1},
+		{{"-steal"}, USAGE, 1},
+		{{"-iowait"}, USAGE, 1},
 		// Texts that a cut would turn into something else.
 		{{"-exe", exe_252}, exe_refused, 1},
 		{{"-exe", exe_252 + "more", "-V"}, exe_refused, 1},

@@ -4,9 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "control/settings.h"
 #include "display/tooltip_text.h"
+#include "sampling/shown_states.h"
 #include "stats/bar.h"
 #include "tests/support/four_states.h"
 
@@ -107,6 +109,38 @@ TEST(TooltipFigures, BusiestCpuLineAndTheWidestText)
 		ASSERT_EQ(text.line_count, 5);
 		EXPECT_STREQ(text.lines[4], c.line);
 	}
+}
+
+TEST(TooltipFigures, ALineForEachShownStateInTheirOrder)
+{
+	// 30, 3, 10, 3, 2, 12 and 240 of 300 ticks in the order of CpuState.
+	const uint64_t deltas[STATE_COUNT] = {30, 3, 10, 3, 2, 12, 240};
+	const struct {
+		const char *label;
+		std::vector<CpuState> given;
+		const char *text;
+	} cases[] = {
+		{"iowait", {STATE_IOWAIT}, "user    10.0%\nnice     1.0%\nsystem   3.3%\niowait   4.0%\nidle    80.0%"},
+		{"all seven", {STATE_IRQ, STATE_STEAL, STATE_IOWAIT},
+		 "user    10.0%\nnice     1.0%\nsystem   3.3%\nirq      1.0%\nsteal    0.7%\niowait   4.0%\nidle    80.0%"},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.label);
+		reset_fakes();
+		for (CpuState state : c.given)
+			settings.state_color_given[state] = 1;
+		choose_shown_states(true);
+		settings.samples = 1;
+		for (int state = 0; state < STATE_COUNT; state++)
+			bar_deltas.ticks[state] = deltas[state];
+		EXPECT_EQ(figures_text(), c.text);
+	}
+	// With all seven shown, the popup is sized for them and the busiest CPU.
+	TooltipText text;
+	widest_tooltip_text(&text, 1);
+	EXPECT_EQ(lines_of(text), "user   100.0%\nnice   100.0%\nsystem 100.0%\nirq    100.0%\nsteal  100.0%\n"
+	                          "iowait 100.0%\nidle   100.0%\nbusiest CPU 65535: 100.0%");
+	reset_fakes();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "display/tile_geometry.h"
 #include "sampling/cpu_counters.h"
 #include "sampling/cpu_table.h"
+#include "sampling/shown_states.h"
 #include "stats/bar.h"
 #include "stats/history.h"
 
@@ -34,6 +35,7 @@ void reset_fakes()
 	previous_counters = CpuCounters{};
 	cpu_table = CpuTable{};
 	settings = Settings{};
+	choose_shown_states(true);  // no colour given: the four states every tile shows
 	dock = make_dock();
 
 	free(average_ring.entries);

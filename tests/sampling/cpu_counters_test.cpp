@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "fakes/fake_kernel_layer.h"
 #include "sampling/counter_sources.h"
 #include "sampling/cpu_counters.h"
+#include "sampling/shown_states.h"
 #include "tests/support/child_output.h"
 
 Settings settings;
@@ -416,3 +418,55 @@ TEST(CounterFailures, EachEndsWithItsMessageAndStatusOne)
 }
 
 }  // namespace
+
+TEST(ShownStates, IrqStealAndIowaitJoinWhenGivenAndOnlyWhereTheKernelCountsThem)
+{
+	const std::string no_source = "dovik: this system counts no iowait or steal time, so ";
+	struct Case {
+		const char *label;
+		std::vector<CpuState> given;
+		bool counts_steal_and_iowait;  // Linux yes, FreeBSD no
+		std::vector<CpuState> shown;   // in the order of CpuState
+		std::string output;
+	} cases[] = {
+		{"none given", {}, true, {STATE_USER, STATE_NICE, STATE_SYSTEM, STATE_IDLE}, ""},
+		{"all given", {STATE_IOWAIT, STATE_IRQ, STATE_STEAL}, true,
+		 {STATE_USER, STATE_NICE, STATE_SYSTEM, STATE_IRQ, STATE_STEAL, STATE_IOWAIT, STATE_IDLE}, ""},
+		{"iowait given", {STATE_IOWAIT}, true, {STATE_USER, STATE_NICE, STATE_SYSTEM, STATE_IOWAIT, STATE_IDLE}, ""},
+		// Without steal and iowait counters those two show nothing, and one line says so.
+		{"all given, no such counters", {STATE_IRQ, STATE_STEAL, STATE_IOWAIT}, false,
+		 {STATE_USER, STATE_NICE, STATE_SYSTEM, STATE_IRQ, STATE_IDLE}, no_source + "-iowait and -steal show nothing\n"},
+		{"steal given, no such counters", {STATE_STEAL}, false, {STATE_USER, STATE_NICE, STATE_SYSTEM, STATE_IDLE},
+		 no_source + "-steal shows nothing\n"},
+		{"iowait given, no such counters", {STATE_IOWAIT}, false, {STATE_USER, STATE_NICE, STATE_SYSTEM, STATE_IDLE},
+		 no_source + "-iowait shows nothing\n"},
+		{"irq given, no such counters", {STATE_IRQ}, false,
+		 {STATE_USER, STATE_NICE, STATE_SYSTEM, STATE_IRQ, STATE_IDLE}, ""},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.label);
+		int read_end = 0;
+		const pid_t pid = start_child(&read_end);
+		if (pid == 0) {
+			settings = Settings{};
+			for (CpuState state : c.given)
+				settings.state_color_given[state] = 1;
+			choose_shown_states(c.counts_steal_and_iowait);
+			fflush(stdout);
+			// The shown states as the exit status: a bit for each, in the order of CpuState.
+			int bits = 0;
+			for (int k = 0; k < shown_states.count; k++)
+				bits |= 1 << shown_states.states[k];
+			for (int state = 0; state < STATE_COUNT; state++)
+				if (shown_states.shown[state] != ((bits >> state) & 1))
+					_exit(255);
+			_exit(bits);
+		}
+		const ChildEnd end = finish_child(pid, read_end);
+		int expected_bits = 0;
+		for (CpuState state : c.shown)
+			expected_bits |= 1 << state;
+		EXPECT_EQ(end.exit_status, expected_bits);
+		EXPECT_EQ(end.out, c.output);
+	}
+}

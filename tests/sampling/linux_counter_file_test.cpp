@@ -13,12 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "control/settings.h"
 #include "sampling/counter_sources.h"
 #include "sampling/cpu_counters.h"
+#include "sampling/shown_states.h"
 #include "sampling/linux_counter_file.h"
 #include "tests/support/child_output.h"
 #include "tests/sampling/cut_anywhere_text.h"
@@ -331,6 +333,67 @@ TEST_F(CounterFile, ChosenCpuFiveOfFortyComesFromItsOwnLine)
 	EXPECT_EQ(current_counters.ticks[STATE_NICE], 5u);
 	EXPECT_EQ(current_counters.ticks[STATE_SYSTEM], 205u + 1 + 2 + 3);
 	EXPECT_EQ(current_counters.ticks[STATE_IDLE], 1005u + 4);
+}
+
+TEST_F(CounterFile, EachShownStateTakesItsOwnFields)
+{
+	// user 10, nice 20, system 30, idle 40, iowait 5, irq 6, softirq 7,
+	// steal 8, guest 9, guest_nice 11 (already inside user and nice).
+	const std::string total = "cpu  10 20 30 40 5 6 7 8 9 11\n";
+	put("stat", total + "cpu0 10 20 30 40 5 6 7 8 9 11\nintr 1\n");
+	// The record keeps FreeBSD's five slots as they were, and says how much
+	// of the interrupt slot is steal and of the idle slot iowait.
+	int time_mib[2];
+	int times_mib[2];
+	ASSERT_TRUE(resolve_both(time_mib, times_mib));
+	long slots[CPUSTATES];
+	size_t length = sizeof slots;
+	ASSERT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), 0);
+	expect_slots(slots, {10, 20, 30, 6 + 7 + 8, 40 + 5});
+	EXPECT_EQ(slots[CP_STEAL], 8);
+	EXPECT_EQ(slots[CP_IOWAIT], 5);
+
+	// The counters in the order of CpuState: user, nice, system, irq, steal, iowait, idle.
+	struct Case {
+		const char *label;
+		std::vector<CpuState> shown;
+		int nonice;
+		uint64_t sysctl[STATE_COUNT];  // from kern.cp_time, and kern.cp_times with -cpu 0
+		uint64_t kvm[STATE_COUNT];     // from the libkvm fallback, which leaves interrupt time out
+	} cases[] = {
+		{"four states", {}, 0, {10, 20, 30 + 6 + 7 + 8, 0, 0, 0, 40 + 5}, {10, 20, 30, 0, 0, 0, 40 + 5}},
+		{"irq", {STATE_IRQ}, 0, {10, 20, 30 + 8, 6 + 7, 0, 0, 40 + 5}, {10, 20, 30, 0, 0, 0, 40 + 5}},
+		{"steal", {STATE_STEAL}, 0, {10, 20, 30 + 6 + 7, 0, 8, 0, 40 + 5}, {10, 20, 30, 0, 0, 0, 40 + 5}},
+		{"iowait", {STATE_IOWAIT}, 0, {10, 20, 30 + 6 + 7 + 8, 0, 0, 5, 40}, {10, 20, 30, 0, 0, 5, 40}},
+		{"all seven", {STATE_IRQ, STATE_STEAL, STATE_IOWAIT}, 0, {10, 20, 30, 6 + 7, 8, 5, 40},
+		 {10, 20, 30, 0, 0, 5, 40}},
+		{"all seven, nice as idle", {STATE_IRQ, STATE_STEAL, STATE_IOWAIT}, 1, {10, 0, 30, 6 + 7, 8, 5, 40 + 20},
+		 {10, 0, 30, 0, 0, 5, 40 + 20}},
+	};
+	for (const Case &c : cases) {
+		// kern.cp_time; kern.cp_times with -cpu 0; and libkvm, which a CPU
+		// chosen on a file of the total alone falls back to.
+		for (const int source : {0, 1, 2}) {
+			SCOPED_TRACE(std::string(c.label) + (source == 0   ? ", kern.cp_time"
+			                                     : source == 1 ? ", kern.cp_times"
+			                                                   : ", libkvm"));
+			settings = Settings{};
+			put("stat", source == 2 ? total : total + "cpu0 10 20 30 40 5 6 7 8 9 11\nintr 1\n");
+			settings.nonice = c.nonice;
+			settings.cpu = source == 0 ? -1 : 0;
+			for (CpuState state : c.shown)
+				settings.state_color_given[state] = 1;
+			choose_shown_states(true);
+			cp_times_mib[0] = cp_time_mib[0] = 0;  // a fresh binding
+			bind_counter_sources();
+			read_cpu_counters();
+			const uint64_t *expected = source == 2 ? c.kvm : c.sysctl;
+			for (int state = 0; state < STATE_COUNT; state++)
+				EXPECT_EQ(current_counters.ticks[state], expected[state]) << STATE_NAMES[state];
+		}
+	}
+	settings = Settings{};
+	choose_shown_states(true);
 }
 
 TEST_F(CounterFile, EachReadTakesTheFileAfreshByItsPath)

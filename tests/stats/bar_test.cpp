@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "control/settings.h"
 #include "sampling/cpu_counters.h"
+#include "sampling/shown_states.h"
 #include "stats/bar.h"
 #include "tests/fakes/fake_display.h"
 #include "tests/support/child_output.h"
@@ -247,6 +249,76 @@ TEST_F(BarTest, RingTakesFortyBytesPerSample)
 	}
 }
 
+// Gives the optional states a colour, as -irq, -steal and -iowait do, and
+// chooses the shown states from them.
+void show_states(std::initializer_list<CpuState> states)
+{
+	for (CpuState state : states)
+		settings.state_color_given[state] = 1;
+	choose_shown_states(true);
+}
+
+TEST_F(BarTest, RingEntriesGrowByAWordForEachStateShown)
+{
+	// Five words an entry (four deltas and the padding) with the four
+	// states every tile shows, one more for each of irq, steal and iowait.
+	const struct {
+		const char *label;
+		std::initializer_list<CpuState> shown;
+		size_t entry_bytes;
+	} cases[] = {
+		{"four states", {}, 40},
+		{"iowait", {STATE_IOWAIT}, 48},
+		{"irq and steal", {STATE_IRQ, STATE_STEAL}, 56},
+		{"all seven", {STATE_IRQ, STATE_STEAL, STATE_IOWAIT}, 64},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.label);
+		reset_fakes();
+		show_states(c.shown);
+		settings.samples = 60;
+		allocate_average_ring();
+		EXPECT_EQ(last_malloc_size, 60 * c.entry_bytes);
+	}
+}
+
+TEST_F(BarTest, RingKeepsEachShownStatesDeltaInItsEntry)
+{
+	// iowait shown, samples 2; the figures in the order of CpuState.
+	show_states({STATE_IOWAIT});
+	settings.samples = 2;
+	allocate_average_ring();
+	struct Step {
+		uint64_t growth[STATE_COUNT];
+		float averages[STATE_COUNT];
+		uint16_t expected[STATE_COUNT];
+	};
+	const Step steps[] = {
+		// The first deltas themselves; total 52, scale 1.
+		{{0, 0, 0, 0, 0, 26, 26}, {0, 0, 0, 0, 0, 26, 26}, {0, 0, 0, 0, 0, 26, 26}},
+		// (1 x avg + d) / 2: user 26, iowait 13, idle 13; total 52, scale 1.
+		{{52, 0, 0, 0, 0, 0, 0}, {26, 0, 0, 0, 0, 13, 13}, {26, 0, 0, 0, 0, 13, 13}},
+		// Remove the first entry (iowait 26, idle 26): user (26 x 2 - 0) / 1 =
+		// 52, iowait and idle (13 x 2 - 26) / 1 = 0; add nothing: user 26.
+		// Total 26, scale 2: user 52.
+		{{0, 0, 0, 0, 0, 0, 0}, {26, 0, 0, 0, 0, 0, 0}, {52, 0, 0, 0, 0, 0, 0}},
+	};
+	int update = 0;
+	for (const Step &step : steps) {
+		SCOPED_TRACE(testing::Message() << "update " << ++update);
+		previous_counters = current_counters;
+		for (int state = 0; state < STATE_COUNT; state++)
+			current_counters.ticks[state] += step.growth[state];
+		update_bar();
+		SegmentHeights expected;
+		for (int state = 0; state < STATE_COUNT; state++) {
+			EXPECT_EQ(average_ring.averages[state], step.averages[state]) << STATE_NAMES[state];
+			expected.rows[state] = step.expected[state];
+		}
+		EXPECT_EQ(bar_heights, expected);
+	}
+}
+
 // Runs allocate_average_ring in a child with stdout to a pipe. The child
 // exits 1 when the allocation is refused, as start-up then does, and 99 when
 // it succeeds.
@@ -271,9 +343,12 @@ TEST_F(BarTest, FailedAllocationReportsTheSizeAndExitsOne)
 		int64_t samples;
 		bool force_failure;
 		const char *expected;
+		bool all_states = false;
 	};
 	const Case cases[] = {
 		{"the default samples", 60, true, "dovik: failed to malloc average list (2400 bytes)\n"},
+		// With irq, steal and iowait shown an entry has 8 words: 60 x 64.
+		{"all seven states shown", 60, true, "dovik: failed to malloc average list (3840 bytes)\n", true},
 		// 2^56 x 40 bytes is far beyond any address space.
 		{"too large to map", int64_t(1) << 56, false,
 		 "dovik: failed to malloc average list (2882303761517117440 bytes)\n"},
@@ -283,6 +358,9 @@ TEST_F(BarTest, FailedAllocationReportsTheSizeAndExitsOne)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.label);
+		reset_fakes();
+		if (c.all_states)
+			show_states({STATE_IRQ, STATE_STEAL, STATE_IOWAIT});
 		const ChildEnd end = allocate_in_child(c.samples, c.force_failure);
 		EXPECT_EQ(end.out, c.expected);
 		EXPECT_EQ(end.exit_status, 1);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The four-way height split in both of its forms, against values worked out by hand.
+// The height split in both of its forms, for four to seven shown states, against values worked out by hand.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -127,6 +127,67 @@ TEST(SplitAverages, TotalIsTheTruncatedFloatSum)
 		spread_four(c.averages, averages);
 		EXPECT_EQ(averages_total(averages), c.total);
 		EXPECT_EQ(split_averages(averages, 52), heights_of(c.expected));
+	}
+}
+
+// ---- Five, six and seven states ---------------------------------------------------
+
+// All seven amounts, in the order of CpuState: user, nice, system, irq,
+// steal, iowait, idle. A state that is not shown has no time, so five shown
+// states are these with two zeros, six with one.
+struct StatesCase {
+	const char *label;
+	float amounts[STATE_COUNT];
+	bool averages;  // the averages form; else counts (the amounts are whole)
+	uint16_t expected[STATE_COUNT];
+};
+
+const StatesCase STATES_CASES[] = {
+	// Five (irq shown). Counts 1, 1, 1 and 5 of 8, scale 6.5: three 6.5 -> 6,
+	// 32.5 -> 32: 50, and idle takes the 2 missing.
+	{"five: halves, shortfall to idle", {1, 0, 1, 1, 0, 0, 5}, false, {6, 0, 6, 6, 0, 0, 34}},
+	// Five (iowait shown). Counts 3, 3, 3 and 1 of 10, scale 5.2f: 15.6 -> 16
+	// three times, 5.2 -> 5: 53, and user gives the pixel.
+	{"five: surplus from user", {3, 0, 3, 0, 0, 3, 1}, false, {15, 0, 16, 0, 0, 16, 5}},
+	// Five (irq shown), averages: sum 1.5 cuts to 1, scale 52: 13, 26, 39 are
+	// 78; the surplus of 26 empties user (13) and takes 13 of irq.
+	{"five: surplus reaches irq", {0.25f, 0, 0, 0.5f, 0, 0, 0.75f}, true, {0, 0, 0, 13, 0, 0, 39}},
+	// Six (irq and steal shown). Counts 1 each of 5, scale 10.4f: five 10s
+	// are 50, idle 0 -> 2.
+	{"six: shortfall to an idle of no time", {1, 1, 1, 1, 1, 0, 0}, false, {10, 10, 10, 10, 10, 0, 2}},
+	// Six (steal and iowait shown), averages: sum 1.5 -> 1, scale 52: nice
+	// 13, steal 26, iowait 13, idle 26 are 78; the surplus of 26 empties nice
+	// (user, system and irq have none) and takes 13 of steal.
+	{"six: surplus reaches steal", {0, 0.25f, 0, 0, 0.5f, 0.25f, 0.5f}, true, {0, 0, 0, 0, 13, 13, 26}},
+	// Seven. Counts 1 each of 7, scale 52/7 = 7.4285712f: seven 7s are 49,
+	// idle 7 -> 10.
+	{"seven: shortfall to idle", {1, 1, 1, 1, 1, 1, 1}, false, {7, 7, 7, 7, 7, 7, 10}},
+	// Seven, averages 0.5 each: sum 3.5 -> 3, scale 17.333334f: 8.666667 ->
+	// 9 seven times, 63; the surplus of 11 empties user (9) and takes 2 of nice.
+	{"seven: surplus from user, then nice", {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, true,
+	 {0, 7, 9, 9, 9, 9, 9}},
+	// Seven, averages: sum 1.9 -> 1, scale 52: 0.1f x 52 = 5.2 -> 5 five
+	// times, 0.4f x 52 = 20.8 -> 21, idle 52: 98. The surplus of 46 empties
+	// user, nice, system, irq and steal (25) and then iowait (21), before idle.
+	{"seven: surplus takes iowait last before idle", {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.4f, 1.0f}, true,
+	 {0, 0, 0, 0, 0, 0, 52}},
+};
+
+TEST(SplitStates, FiveSixAndSevenStatesKeepTheRoundingAndTheCorrectionOrder)
+{
+	for (const StatesCase &c : STATES_CASES) {
+		SCOPED_TRACE(c.label);
+		SegmentHeights expected;
+		for (int state = 0; state < STATE_COUNT; state++)
+			expected.rows[state] = c.expected[state];
+		if (c.averages) {
+			EXPECT_EQ(split_averages(c.amounts, 52), expected);
+		} else {
+			CpuDeltas counts;
+			for (int state = 0; state < STATE_COUNT; state++)
+				counts.ticks[state] = static_cast<uint64_t>(c.amounts[state]);
+			EXPECT_EQ(split_deltas(counts, 52), expected);
+		}
 	}
 }
 
