@@ -4,8 +4,14 @@
 #include <cstddef>
 
 // The long slots of one CPU's record: the kernel's CPUSTATES, named here so
-// that the table's readers need no kernel header.
+// that the table's readers need no kernel header. FreeBSD has five; the Linux
+// layer adds two that say how much of the interrupt and idle time is steal
+// and iowait.
+#if defined(__FreeBSD__)
 constexpr size_t CPU_RECORD_SLOTS = 5;
+#else
+constexpr size_t CPU_RECORD_SLOTS = 7;
+#endif
 
 // Two blocks of CPU-state records (CPU_RECORD_SLOTS long slots per CPU, CPU
 // N's at N * CPU_RECORD_SLOTS), the latest reading and the one before; they

@@ -19,6 +19,7 @@ namespace {
 void reset_bar()
 {
 	settings = Settings{};
+	choose_shown_states(true);  // no colour given: the four states every tile shows
 	bar_deltas = CpuDeltas{};
 	average_ring = AverageRing{};
 }
@@ -126,7 +127,7 @@ TEST(TooltipFigures, ALineForEachShownStateInTheirOrder)
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.label);
-		reset_fakes();
+		reset_bar();
 		for (CpuState state : c.given)
 			settings.state_color_given[state] = 1;
 		choose_shown_states(true);
@@ -137,10 +138,10 @@ TEST(TooltipFigures, ALineForEachShownStateInTheirOrder)
 	}
 	// With all seven shown, the popup is sized for them and the busiest CPU.
 	TooltipText text;
-	widest_tooltip_text(&text, 1);
+	widest_tooltip_text(&text, 3);
 	EXPECT_EQ(lines_of(text), "user   100.0%\nnice   100.0%\nsystem 100.0%\nirq    100.0%\nsteal  100.0%\n"
-	                          "iowait 100.0%\nidle   100.0%\nbusiest CPU 65535: 100.0%");
-	reset_fakes();
+	                          "iowait 100.0%\nidle   100.0%\nbusiest CPU 3: 100.0%");
+	reset_bar();
 }
 
 }  // namespace

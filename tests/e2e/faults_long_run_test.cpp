@@ -31,7 +31,10 @@ std::string describe(const Holdings &holdings)
 // second, and each tick, 10 s on the fast clock, updates: that mode runs fewer
 // updates, in about the same time.
 constexpr int RATE = 1000;
-constexpr long EARLY = 100;
+// The first look comes once the history's kept columns (MAX_HISTORY_COLUMNS,
+// 256) have all been written: the static memory they live in is touched one
+// column at a time until then, which is no leak.
+constexpr long EARLY = 300;
 
 struct LongRunCase {
 	const char *label;
@@ -76,7 +79,7 @@ std::string counters_after(long n)
 	return all_cpus_file(times);
 }
 
-TEST_P(AppletLongRun, HoldingsAfterThousandsOfUpdatesEqualThoseAfterAHundred)
+TEST_P(AppletLongRun, HoldingsAfterThousandsOfUpdatesEqualThoseAfterAFewHundred)
 {
 	const long LATE = GetParam().late;
 	std::vector<std::string> args = {"-u", "1"};

@@ -61,7 +61,12 @@ private:
 // Heights as (user, nice, system, idle), for the tables below.
 SegmentHeights heights(uint16_t user, uint16_t nice, uint16_t system, uint16_t idle)
 {
-	return SegmentHeights{{user, nice, system, idle}};
+	SegmentHeights shown = {};  // irq, steal and iowait, shown only on request, have none
+	shown.rows[STATE_USER] = user;
+	shown.rows[STATE_NICE] = nice;
+	shown.rows[STATE_SYSTEM] = system;
+	shown.rows[STATE_IDLE] = idle;
+	return shown;
 }
 
 const Slots OFFLINE = {0, 0, 0, 0, 0};

@@ -148,18 +148,18 @@ TEST_F(HistoryTest, KeptColumnsOutliveTheRingAndSplitAgainAtAnyHeight)
 	settings.history = 1;
 	// 300 columns, more than the ring keeps; each grows by (8, 0, 4, 4) but
 	// every seventh, which grows idle alone by 16.
-	CpuCounters reading = {};
+	uint64_t reading[4] = {};  // user, nice, system, idle
 	for (int column = 1; column <= 300; ++column) {
-		const uint64_t growth[STATE_COUNT] = {8, 0, 4, 4};
-		for (int state = 0; state < STATE_COUNT; ++state)
-			reading.ticks[state] += column % 7 == 0 ? (state == STATE_IDLE ? 16 : 0) : growth[state];
+		const uint64_t growth[4] = {8, 0, 4, 4};
+		for (int k = 0; k < 4; ++k)
+			reading[k] += column % 7 == 0 ? (FOUR_STATES[k] == STATE_IDLE ? 16 : 0) : growth[k];
 		take_reading(reading);
 		update_history();
 	}
 	struct Size {
 		int side;
 		uint32_t columns_shown;
-		SegmentHeights newest, seventh_back;
+		uint16_t newest[4], seventh_back[4];
 	};
 	// Column 300 is (8, 0, 4, 4) of 16: half user, a quarter system, a
 	// quarter idle. Column 294, six before it, is idle alone. The 16-pixel
@@ -175,8 +175,8 @@ TEST_F(HistoryTest, KeptColumnsOutliveTheRingAndSplitAgainAtAnyHeight)
 		redraw_history();
 		EXPECT_EQ(draw_log.well_calls, 1);
 		EXPECT_EQ(draw_log.well_count, size.columns_shown);
-		EXPECT_EQ(draw_log.well_newest, size.newest);
-		EXPECT_EQ(draw_log.well_seventh_back, size.seventh_back);
+		EXPECT_EQ(draw_log.well_newest, heights_of(size.newest));
+		EXPECT_EQ(draw_log.well_seventh_back, heights_of(size.seventh_back));
 	}
 }
 
