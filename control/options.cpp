@@ -121,7 +121,7 @@ void store_command(char *field, const char *what, const char *value)
 	copy_bounded(field, value, COMMAND_WIDTH);
 }
 
-// The flags: true when id is one.
+// Applies a flag option. Returns true when id is a flag, false for any other option.
 bool apply_flag(OptionId id)
 {
 	switch (id) {
@@ -160,7 +160,8 @@ bool apply_flag(OptionId id)
 	}
 }
 
-// The numbers, each clamped to its range: true when id is one.
+// Applies a number option, clamped to its range. Returns true when id is a
+// number option, false for any other.
 bool apply_number(OptionId id, const char *value)
 {
 	switch (id) {
@@ -218,8 +219,9 @@ void store_state_colour(CpuState state, const char *value)
 	settings.state_color_given[state] = 1;
 }
 
-// The colours: true when id is one. The state_color_given flags tell a chosen
-// state colour from one derived from the background or the foreground.
+// Applies a colour option. Returns true when id is a colour option, false for
+// any other. The state_color_given flags tell a chosen state colour from one
+// derived from the background or the foreground.
 bool apply_colour(OptionId id, const char *value)
 {
 	switch (id) {

@@ -47,7 +47,7 @@ struct OptionEntry {
 	bool takes_value;
 };
 
-// One entry an option id.
+// The table has one entry for each option id.
 constexpr int OPTION_COUNT = OPT_IOWAIT + 1;
 
 // The table, in matching order.

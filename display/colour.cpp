@@ -31,7 +31,7 @@ unsigned long alloc_named_color(const char *text, Display *display, Window windo
 	return lookup_color(text, display, window).pixel;
 }
 
-// 8-bit component of a 16-bit one, the remainder discarded (0x3000 is 47).
+// The 8-bit component of a 16-bit one, with the remainder discarded (0x3000 becomes 47).
 static float component_8bit(unsigned short value)
 {
 	return static_cast<float>(value / 257);
@@ -47,7 +47,7 @@ const char *darker_color_spec(const char *text, Display *display, Window window,
 	return shade_buffer;
 }
 
-// Component times factor, truncated, at most 255.
+// A component multiplied by factor, truncated toward zero and held at 255 at most.
 static uint16_t brighter_component(unsigned short value, float factor)
 {
 	uint16_t result = static_cast<uint16_t>(static_cast<int>(component_8bit(value) * factor));

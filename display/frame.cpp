@@ -32,8 +32,9 @@ static char frame_key(const TileGeometry &classic, int x, int y)
 	return 'c';
 }
 
-// The XPM image: values line, the three colour lines, then the pixel rows,
-// each tile pixel written scale times across and its row scale times down.
+// The XPM image: the values line, the three colour lines, then the pixel
+// rows. Each tile pixel is written scale times across, and each row of them
+// scale times down.
 static char frame_values_line[40];
 static char frame_rows[MAX_SCALE * DEFAULT_TILE_SIDE][MAX_SCALE * DEFAULT_TILE_SIDE + 1];
 static const char *frame_template[4 + MAX_SCALE * DEFAULT_TILE_SIDE];

@@ -16,7 +16,7 @@ static void set_foreground(unsigned long pixel)
 	XChangeGC(dock.display, dock.gc, GCForeground, &dock.gc_values);
 }
 
-// A rectangle of tile pixels in window pixels: each tile pixel a scale x scale block.
+// A rectangle of tile pixels in window pixels: each tile pixel becomes a block of scale x scale window pixels.
 static XRectangle scaled_rectangle(int x, int y, int width, int height)
 {
 	const int scale = settings.scale;

@@ -11,7 +11,7 @@ static int clamped_side(int side)
 	return side > MAX_TILE_SIDE ? MAX_TILE_SIDE : side;
 }
 
-// One look: whether a bevel runs round it, and how wide the bar and the gap are.
+// A look of the tile: whether a bevel runs round it, and how wide the bar and the gap are.
 struct TileLook {
 	int smallest_side;
 	bool framed;

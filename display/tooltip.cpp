@@ -22,7 +22,8 @@ static constexpr int GAP = 4;
 static constexpr int BORDER = 1;
 
 // The core font has no sizes to match every scale, so the text is drawn as
-// the tile is: each pixel of the font's glyphs a block of scale x scale.
+// the tile is: each pixel of the font's glyphs becomes a block of scale x
+// scale pixels.
 // The glyphs of the printable ASCII characters are read back from the server
 // once, at set-up, and each drawing is one request of rectangles.
 static constexpr int FIRST_GLYPH = ' ';

@@ -9,7 +9,7 @@ struct Tooltip {
 	Window window;        // override-redirect, unmapped while hidden; 0 without -tooltip
 	GC gc;                // the foreground of the text
 	XFontStruct *font;
-	int scale;            // each pixel of the text, padding and border a scale x scale block
+	int scale;            // each pixel of the text, the padding and the border is drawn as a scale x scale block
 	unsigned int width;   // inside the border, in screen pixels: room for the widest text
 	unsigned int height;
 	int sized_for_cpus;   // the CPU count the width was measured for

@@ -112,7 +112,7 @@ void read_cpu_counters()
 
 	const int cpu = settings.cpu;
 	if (cpu >= 0 && cp_times_mib[0] != 0) {
-		// With -cores the whole table is in already: one read an update.
+		// With -cores the whole table has been read already, so one read serves the update.
 		const long *records = cpu_table.latest;
 		size_t cpus = cpu_table.cpu_count;
 		if (!settings.cores || cpu_table.room == 0) {

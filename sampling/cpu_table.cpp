@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The whole per-CPU counter table (kern.cp_times) for -cores: one read an update, and the one before.
+// The whole per-CPU counter table (kern.cp_times) for -cores: read once at each update, and the reading before kept.
 #include "sampling/cpu_table.h"
 
 #include <cerrno>

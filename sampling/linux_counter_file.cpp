@@ -20,7 +20,8 @@ namespace {
 
 constexpr size_t RECORD_SIZE = CPUSTATES * sizeof(long);
 
-// Numeric names: anything with a non-zero first entry.
+// The numeric names handed out for the two names; any name whose first entry
+// is not zero counts as resolved.
 constexpr int CP_TIMES_MIB[2] = {1, 1001};
 constexpr int CP_TIME_MIB[2] = {1, 1002};
 
@@ -44,7 +45,7 @@ int fail_with(int error)
 
 // Set once every user and group id was found equal and not root's: without
 // root's rights no set*id call can make them differ again, so the ids need
-// not be asked at every read (four system calls an update).
+// not be asked at every read (four system calls at each update).
 bool ids_settled = false;
 
 // Puts the effective user and group IDs back after the open; false when

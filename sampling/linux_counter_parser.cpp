@@ -107,9 +107,9 @@ bool fits_long(const unsigned char *s, const unsigned char *end)
 	return true;
 }
 
-// The cpu line from s (its "cpu") to newline, which bounds every scan: a
-// scan stops at it, so no byte past it is read. 1 when nothing more is
-// needed, 0 to go on, -1 malformed.
+// Parses the cpu line from s (its "cpu") to newline, which bounds every scan:
+// a scan stops at it, so no byte past it is read. Returns 1 when nothing more
+// is needed, 0 to go on, and -1 when the line is malformed.
 int parse_cpu_line(CounterParser *p, const unsigned char *s, const unsigned char *newline)
 {
 	const unsigned char *q = s + 3;
@@ -174,7 +174,8 @@ const unsigned char *find_newline(const unsigned char *s, size_t length)
 
 // Parses the whole lines of s[0, length); *used is where the unfinished one
 // begins (length when none is left, or when the rest of a skipped line is
-// still to come). 1 done, 0 go on, -1 malformed.
+// still to come). Returns 1 when the parse is done, 0 to go on, and -1 when a
+// line is malformed.
 int parse_lines(CounterParser *p, const unsigned char *s, size_t length, size_t *used)
 {
 	size_t at = 0;

@@ -12,7 +12,7 @@ struct CoresLayout {
 	uint32_t column_width;
 };
 
-// The layout for cpu_count CPUs over columns columns: one CPU a group while
-// they fit, each cpu_count / columns whole columns; beyond that each column
-// sums ceil(cpu_count / columns) CPUs. No groups for no CPUs.
+// The layout for cpu_count CPUs over columns columns. While the CPUs fit, each
+// group is one CPU and gets columns / cpu_count whole columns; beyond that each
+// column sums ceil(cpu_count / columns) CPUs. No CPUs give no groups.
 CoresLayout cores_layout(uint32_t cpu_count, uint32_t columns);

@@ -2,7 +2,7 @@
 # End-to-end tests: the built dovik binary on private Xvfb servers.
 # Each test starts its own server, so they run side by side under ctest -j.
 
-# The harness, shared by every end-to-end test program: one file a concern (tests/e2e/harness.h lists them).
+# The harness, shared by every end-to-end test program: one file for each concern (tests/e2e/harness.h lists them).
 set(DOVIK_E2E_HARNESS_PARTS applet child_process counters files input outcome pixels process_state session
     waiting windows x_server)
 list(TRANSFORM DOVIK_E2E_HARNESS_PARTS PREPEND ${CMAKE_SOURCE_DIR}/tests/e2e/harness/)
