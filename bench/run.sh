@@ -20,7 +20,8 @@
 #      preload on the unchanged binary);
 #   3. instructions per update and per idle tick (callgrind), and time per
 #      update and per idle tick (Google Benchmark), for counter files of 1 to
-#      1024 CPUs, -samples 1 to 100000 and -history 1 and 1000;
+#      1024 CPUs, -samples 1 to 100000, -history 1 and 1000, and -size 16 to
+#      256 with the cost of a resize;
 #   4. how soon dovik acts, in both loop modes: clicks by XTest to the start
 #      of the -exe command, and the moments the tile changes after the second
 #      boundaries, from its pixels (bench/reaction.c).
@@ -200,6 +201,10 @@ xserver|dovik (defaults)|xload -update 1" \
 	"dovik (defaults)=$dovik" \
 	"dovik -wait -u 1=$dovik -wait -u 1" \
 	"dovik -wait -u 5=$dovik -wait -u 5" \
+	"dovik -size 16=$dovik -size 16" \
+	"dovik -size 24=$dovik -size 24" \
+	"dovik -size 128=$dovik -size 128" \
+	"dovik -size 256=$dovik -size 256" \
 	"xload -update 1=xload -update 1" \
 	"xosview (CPU meter, 1/s)=$xosview_command" \
 	"conky (CPU only, 1/s)=conky -c $conky_conf" | tee "$work/rounds_table.txt"

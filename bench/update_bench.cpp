@@ -32,6 +32,7 @@
 #include "control/command_line.h"
 #include "control/main_loop.h"
 #include "control/settings.h"
+#include "control/tile_size.h"
 #include "control/startup.h"
 #include "control/tick_wait.h"
 #include "display/dock_surface.h"
@@ -67,7 +68,17 @@ const BenchCase CASES[] = {
     {"16cpus,-cores", 16, {"-cores"}},
     {"256cpus,-cores", 256, {"-cores"}},
     {"1024cpus,-cores", 1024, {"-cores"}},
+    // The tile at other sizes (54 is "16cpus"): every extra column and row is drawn natively.
+    {"16cpus,-size16", 16, {"-size", "16"}},
+    {"16cpus,-size24", 16, {"-size", "24"}},
+    {"16cpus,-size128", 16, {"-size", "128"}},
+    {"16cpus,-size256", 16, {"-size", "256"}},
+    {"16cpus,-size256,-cores", 16, {"-size", "256", "-cores"}},
 };
+
+// The sizes a resize is measured at, from the largest tile, whose pixmap has room for them all.
+const int RESIZE_SIDES[] = {16, 24, 54, 128, 256};
+const char *const RESIZE_CASE = "16cpus,-size256";
 constexpr int CASE_COUNT = sizeof CASES / sizeof CASES[0];
 
 // Updates between two XSync calls: few enough that the requests of a batch
@@ -180,6 +191,7 @@ void configure(int index)
 	average_ring = AverageRing{};
 	history_ticks = 0;
 	history_reference = CpuCounters{};
+	history_columns = HistoryColumns{};
 	current_counters = CpuCounters{};
 	previous_counters = CpuCounters{};
 	last_update_time = 0;
@@ -254,6 +266,36 @@ void bench_update(benchmark::State &state, int index)
 	settle();
 }
 
+// The index of the case named name; -1 when there is none.
+int case_index(const char *name)
+{
+	for (int index = 0; index < CASE_COUNT; ++index)
+		if (strcmp(CASES[index].name, name) == 0)
+			return index;
+	return -1;
+}
+
+// A resize to side x side and back to the largest tile, from a full history.
+void bench_resize(benchmark::State &state, int side)
+{
+	configure(case_index(RESIZE_CASE));
+	for (int i = 0; i < 300; ++i)
+		update_tick();
+	settle();
+	int batch = 0;
+	for (auto _ : state) {
+		resize_tile(side, side);
+		resize_tile(MAX_TILE_SIDE, MAX_TILE_SIDE);
+		if (++batch == SYNC_EVERY / 2) {
+			state.PauseTiming();
+			settle();
+			batch = 0;
+			state.ResumeTiming();
+		}
+	}
+	settle();
+}
+
 void bench_idle_tick(benchmark::State &state, int index)
 {
 	configure(index);
@@ -305,6 +347,47 @@ int count_case(int index, int n)
 	       idle.allocations == 0 && idle.round_trips == 0 && idle.blocking_waits == 0 && idle_requests == 0;
 }
 
+// Redraws at each size from a full history, counting each resize; 0 when one
+// allocated or waited for the server.
+int count_resizes(int n)
+{
+	configure(case_index(RESIZE_CASE));
+	for (int i = 0; i < 300; ++i)
+		update_tick();
+	settle();
+	int clean = 1;
+	for (int side : RESIZE_SIDES) {
+		CallCounts counts = {};
+		uint64_t requests = 0;
+		// Each counted resize comes from the other end of the range, so that it changes the size.
+		const int other = side == MAX_TILE_SIDE ? MIN_TILE_SIDE : MAX_TILE_SIDE;
+		for (int i = 0; i < n; ++i) {
+			if (i % (SYNC_EVERY / 2) == 0)
+				settle();
+			resize_tile(other, other);
+			const unsigned long before = NextRequest(dock.display);
+			call_counts = CallCounts{};
+			call_counting = 1;
+			resize_tile(side, side);
+			call_counting = 0;
+			requests += NextRequest(dock.display) - before;
+			counts.allocations += call_counts.allocations;
+			counts.round_trips += call_counts.round_trips;
+			counts.blocking_waits += call_counts.blocking_waits;
+		}
+		const double count = n;
+		char name[64];
+		snprintf(name, sizeof name, "resize to %dx%d", side, side);
+		printf("%-38s %8.2f %8s %8.2f %8.2f %8.2f\n", name, static_cast<double>(requests) / count, "",
+		       static_cast<double>(counts.round_trips) / count, static_cast<double>(counts.blocking_waits) / count,
+		       static_cast<double>(counts.allocations) / count);
+		if (counts.allocations != 0 || counts.round_trips != 0 || counts.blocking_waits != 0)
+			clean = 0;
+	}
+	settle();
+	return clean;
+}
+
 // The wrappers must see what they count, or a zero would prove nothing.
 bool counting_works()
 {
@@ -336,10 +419,12 @@ int run_counts(int n)
 	for (int index = 0; index < CASE_COUNT; ++index)
 		if (selected(index) && !count_case(index, n))
 			++failures;
+	if ((only_case == nullptr || strcmp(only_case, RESIZE_CASE) == 0) && !count_resizes(n))
+		++failures;
 	if (failures != 0)
 		printf("FAILED: %d case(s) allocated, waited for the server, or sent requests when idle\n", failures);
 	else
-		printf("OK: no allocation, no round trip and no blocking wait per update or per idle tick\n");
+		printf("OK: no allocation, no round trip and no blocking wait per update, per idle tick or per resize\n");
 	return failures == 0 ? 0 : 1;
 }
 
@@ -406,6 +491,10 @@ int main(int argc, char **argv)
 			benchmark::RegisterBenchmark(name, bench_update, index)->Unit(benchmark::kMicrosecond);
 			snprintf(name, sizeof name, "idle_tick/%s", CASES[index].name);
 			benchmark::RegisterBenchmark(name, bench_idle_tick, index)->Unit(benchmark::kMicrosecond);
+		}
+		for (int side : RESIZE_SIDES) {
+			snprintf(name, sizeof name, "resize_and_back/%dx%d", side, side);
+			benchmark::RegisterBenchmark(name, bench_resize, side)->Unit(benchmark::kMicrosecond);
 		}
 		benchmark::RunSpecifiedBenchmarks();
 		benchmark::Shutdown();
