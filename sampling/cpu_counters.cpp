@@ -43,6 +43,18 @@ long static_records[MAX_CPUS * CPUSTATES];
 long *per_cpu_records = static_records;
 size_t per_cpu_room = sizeof static_records;
 
+// Set by the start-up reading, which alone checks that the chosen CPU exists.
+bool cpu_checked = false;
+
+// An offline CPU's record is all zero (FreeBSD's absent CPUs); on Linux it has none.
+bool is_zero_record(const long *record)
+{
+	for (int slot = 0; slot < CPUSTATES; slot++)
+		if (record[slot] != 0)
+			return false;
+	return true;
+}
+
 [[noreturn]] void fail(const char *message)
 {
 	puts(message);
@@ -100,6 +112,7 @@ void bind_counter_sources()
 			(void)kvm_nlist(kvm_handle, cp_time_nlist);
 	}
 	size_per_cpu_buffer();
+	cpu_checked = false;
 	if (settings.cores)
 		bind_cpu_table();
 }
@@ -122,14 +135,19 @@ void read_cpu_counters()
 			records = per_cpu_records;
 			cpus = length / RECORD_SIZE;
 		}
-		if (static_cast<size_t>(cpu) >= cpus) {
-			// Past the table's end there is no record, only stale bytes.
+		// Past the table's end there is no record, only stale bytes.
+		const bool present = static_cast<size_t>(cpu) < cpus;
+		if (!present && !cpu_checked) {
 			printf("dovik: there is no CPU %d: the system reports %zu CPU%s\n", cpu, cpus,
 			       cpus == 1 ? "" : "s");
 			exit(1);
 		}
+		cpu_checked = true;
+		// A CPU that went offline later keeps its last counters, so its time
+		// stands still and it shows none; when it comes back it goes on from there.
 		const long *record = records + static_cast<size_t>(cpu) * CPUSTATES;
-		current_counters = fold_kernel_record(record, INTERRUPT_COUNTED);
+		if (present && !is_zero_record(record))
+			current_counters = fold_kernel_record(record, INTERRUPT_COUNTED);
 	} else if (cpu == -1 && cp_time_mib[0] != 0) {
 		long slots[CPUSTATES] = {};
 		size_t length = sizeof slots;

@@ -49,7 +49,12 @@ int sysctlnametomib(const char *name, int *mibp, size_t *sizep);
 
 // Reads the array of a resolved name into oldp (*oldlenp bytes of room) and
 // sets *oldlenp to its size; oldp null asks for the size alone. A buffer
-// that is too short fails with ENOMEM. Nothing can be written.
+// that is too short fails with ENOMEM. Nothing can be written. A file that
+// has lost all its "cpuN" lines but keeps its "cpu" line gives
+// "kern.cp_times" as an empty table. The
+// file is read once for a "kern.cp_times" read and the "kern.cp_time" (or
+// "_cp_time") read right after it: the second takes the "cpu" line the
+// first found.
 int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, const void *newp,
            size_t newlen);
 

@@ -107,9 +107,22 @@ int read_counter_file(CounterTable *table, int total_only)
 	return result;
 }
 
+// The "cpu" line of the latest read of the table of "cpuN" lines, for the
+// read of the total that comes next: -cores wants both at each update, and
+// one read of the file gives both. Any later read of the lines drops it or
+// takes its place, and the total read after it uses it up, so it is never
+// older than that read.
+long kept_total[CPUSTATES];
+bool total_kept = false;
+
 // The "cpu" line; ENOENT when the file has none.
 int read_total(long *slots)
 {
+	if (total_kept) {
+		total_kept = false;
+		memcpy(slots, kept_total, RECORD_SIZE);
+		return 0;
+	}
 	CounterTable table = {};
 	if (read_counter_file(&table, 1) != 0)
 		return -1;
@@ -120,16 +133,26 @@ int read_total(long *slots)
 }
 
 // The "cpuN" lines into records (room for room records); the table's size
-// in records, or -1 (ENOENT when the file has no such line).
+// in records, or -1. A file with its "cpu" line but no "cpuN" line (every
+// CPU offline) has a table of 0 records; one with no cpu line at all is no
+// counter file (ENOENT). A read of the table itself (records not null) keeps
+// the "cpu" line for the total read after it.
 long read_records(long *records, size_t room)
 {
 	CounterTable table = {};
 	table.records = records;
 	table.record_room = room;
+	total_kept = false;
 	if (read_counter_file(&table, 0) != 0)
 		return -1;
-	if (table.record_count == 0)
+	if (table.record_count == 0 && !table.has_total)
 		return fail_with(ENOENT);
+	// Only a total the file had: without one the read of the total looks for
+	// itself and fails as it always has.
+	if (table.has_total && records != nullptr) {
+		memcpy(kept_total, table.total, RECORD_SIZE);
+		total_kept = true;
+	}
 	return static_cast<long>(table.record_count);
 }
 
@@ -165,6 +188,11 @@ bool is_name(const int *name, unsigned int namelen, const int *mib)
 
 }  // namespace
 
+void forget_kept_total()
+{
+	total_kept = false;
+}
+
 int read_counter_lines(int fd, size_t read_size, CounterTable *table, int total_only)
 {
 	CounterParser parser;
@@ -190,8 +218,11 @@ int sysctlnametomib(const char *name, int *mibp, size_t *sizep)
 {
 	const int *mib = nullptr;
 	if (strcmp(name, "kern.cp_times") == 0) {
-		if (read_records(nullptr, 0) < 0)
-			return -1;
+		// The name is there while the file has cpuN lines; the table may
+		// later lose them all (every CPU offline) and read as empty.
+		const long records = read_records(nullptr, 0);
+		if (records <= 0)
+			return records < 0 ? -1 : fail_with(ENOENT);
 		mib = CP_TIMES_MIB;
 	} else if (strcmp(name, "kern.cp_time") == 0) {
 		long slots[CPUSTATES];

@@ -11,3 +11,8 @@
 // is malformed, EFBIG when it runs past COUNTER_FILE_BYTE_LIMIT without the
 // lines needed, else read's own.
 int read_counter_lines(int fd, size_t read_size, CounterTable *table, int total_only);
+
+// Drops the "cpu" line that the last read of the "cpuN" lines keeps for the
+// read of the total right after it, so that the next read of the total reads
+// the file: for tests that change the file between the two.
+void forget_kept_total();

@@ -164,4 +164,38 @@ INSTANTIATE_TEST_SUITE_P(
                       CoresCase{"sixteenNoNice", 16, 1, 16, 2, {}, {}, 1, true}),
     case_label<CoresCase>);
 
+// -cores wants the "cpu" total for the bar and every CPU's line for the
+// well, and with -cpu the chosen CPU's line for the bar: one read of the
+// counter file at each update gives them all.
+struct ReadsCase {
+	const char *label;
+	std::vector<std::string> args;
+};
+
+struct CoresReads : public ClockTest, public ::testing::WithParamInterface<ReadsCase> {};
+
+TEST_P(CoresReads, TheCounterFileOnceAnUpdate)
+{
+	const std::string counters = stat_line("cpu", BOOT) + stat_line("cpu0", BOOT) + stat_line("cpu1", BOOT);
+	std::string error;
+	ASSERT_TRUE(replace_file(counter_path(session), counters, &error)) << error;
+	ASSERT_TRUE(launch_with_environment(this, GetParam().args, fake_clock_environment(clock)));
+	ASSERT_TRUE(ticks_passed(this));
+	OpenCounter reads;
+	ASSERT_TRUE(count_opens(&reads, session.work_dir, "stat", &error)) << error;
+	constexpr int UPDATES = 3;
+	for (int update = 1; update <= UPDATES; ++update) {
+		ASSERT_TRUE(set_fake_clock(clock, update, &error)) << error;
+		ASSERT_TRUE(ticks_passed(this)) << "update " << update;
+	}
+	EXPECT_FALSE(reads.overflowed);
+	EXPECT_EQ(opens_so_far(&reads), UPDATES);
+	stop_counting(&reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, CoresReads,
+                         ::testing::Values(ReadsCase{"allCpus", {"-cores"}},
+                                           ReadsCase{"oneCpu", {"-cores", "-cpu", "1"}}),
+                         case_label<ReadsCase>);
+
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "tests/e2e/faults.h"
 #include "tests/support/growing_file.h"
 
@@ -84,6 +87,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Under the running applet -----------------------------------------------------
 
+// start_on_clock, for -cores too: its well has no history columns to wait
+// for, so a few ticks after the start stand in for the first update.
+::testing::AssertionResult start_for_view(ClockTest *test, const std::string &counters,
+                                          const std::vector<std::string> &args)
+{
+	if (std::find(args.begin(), args.end(), "-cores") == args.end())
+		return start_on_clock(test, counters, args);
+	::testing::AssertionResult written = replace_file(counter_path(test->session), counters);
+	if (!written)
+		return written;
+	std::vector<std::string> all_args = {"-idle", colour_text(OWN_IDLE)};
+	all_args.insert(all_args.end(), args.begin(), args.end());
+	::testing::AssertionResult launched = launch_with_environment(test, all_args, fake_clock_environment(test->clock));
+	if (!launched)
+		return launched;
+	if (!window_place(test->session.server.display, test->main_window, &test->tile))
+		return ::testing::AssertionFailure() << "the main window went at once\n" << process_report(test->session.applet);
+	return ticks_passed(test);
+}
+
 enum class Then {
 	UPDATE,          // the clock moves on: the next update reads the endless file
 	DELETE_REQUEST,  // the window gets the delete request before any update
@@ -108,7 +131,7 @@ TEST_P(EndlessUnderTheApplet, FailsTheNextUpdateAndAnswersTheDeleteRequestUntilT
 	const std::string counters = stat_line("cpu", BOOT) + stat_line("cpu0", BOOT) + "intr 12345 0 0\n";
 	std::vector<std::string> args = {"-u", "1"};
 	args.insert(args.end(), c.args.begin(), c.args.end());
-	ASSERT_TRUE(start_on_clock(this, counters, args));
+	ASSERT_TRUE(start_for_view(this, counters, args));
 	ASSERT_TRUE(ticks_passed(this));
 	Pixels before;
 	std::string error;
@@ -167,8 +190,90 @@ INSTANTIATE_TEST_SUITE_P(
         RunningCase{"linkToDevZeroOneCpu", false, {"-cpu", "0"}, Then::UPDATE, ONE_CPU_MESSAGE},
         RunningCase{"growingFile", true, {}, Then::UPDATE, ALL_CPUS_MESSAGE},
         RunningCase{"growingFileOneCpu", true, {"-cpu", "0"}, Then::UPDATE, ONE_CPU_MESSAGE},
+        // -cores reads the per-CPU table first, and its failure ends the update.
+        RunningCase{"linkToDevZeroCores", false, {"-cores"}, Then::UPDATE, ONE_CPU_MESSAGE},
         RunningCase{"linkToDevZeroThenDelete", false, {}, Then::DELETE_REQUEST, ""},
         RunningCase{"growingFileThenDelete", true, {}, Then::DELETE_REQUEST, ""}),
     case_label<RunningCase>);
+
+// ---- CPUs that go offline and come back ---------------------------------------------
+
+// Linux drops an offline CPU's line from the counter file. Two CPUs at the
+// start, with CPU 1's counters since boot:
+constexpr CpuTimes CPU0_START = {100, 0, 50, 400, 0, 0, 0, 0, 0, 0};
+constexpr CpuTimes CPU1_START = {200, 0, 60, 500, 0, 0, 0, 0, 0, 0};
+// CPU 1 back online: 13 user, 13 system and 26 idle ticks more than when it
+// went, 52 in all, so its column is 13, 13 and 26 pixels.
+constexpr CpuTimes CPU1_BACK = {213, 0, 73, 526, 0, 0, 0, 0, 0, 0};
+constexpr Heights CPU1_BACK_HEIGHTS = {26, 13, 0, 13};
+
+// A counter file with the "cpu" total (the sum of the lines given) and the lines.
+std::string file_of(const std::vector<std::pair<std::string, CpuTimes>> &lines)
+{
+	CpuTimes total = {};
+	std::string cpu_lines;
+	for (const auto &line : lines) {
+		total.user += line.second.user;
+		total.nice += line.second.nice;
+		total.system += line.second.system;
+		total.idle += line.second.idle;
+		cpu_lines += stat_line(line.first, line.second);
+	}
+	return stat_line("cpu", total) + cpu_lines + "intr 12345 0 0\n";
+}
+
+struct OfflineCase {
+	const char *label;
+	std::vector<std::string> args;
+	std::string without;  // the file while the CPUs are offline
+};
+
+struct CpusGoingOffline : public ClockTest, public ::testing::WithParamInterface<OfflineCase> {};
+
+// The CPU a start-up check found is not checked again: while it is offline
+// the applet runs on, and it shows no time, not its time since boot.
+TEST_P(CpusGoingOffline, RunsOnAndShowsNoTimeUntilTheyComeBack)
+{
+	const OfflineCase &c = GetParam();
+	ASSERT_TRUE(start_for_view(this, file_of({{"cpu0", CPU0_START}, {"cpu1", CPU1_START}}), c.args));
+	std::string error;
+	// Moved into place by rename, as the kernel's file changes at once.
+	ASSERT_TRUE(replace_file(counter_path(session), c.without, &error)) << error;
+	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
+	ASSERT_TRUE(ticks_passed(this));
+	ASSERT_TRUE(process_running(&session.applet)) << process_report(session.applet);
+	// With -cores the well shows each CPU's interval, and no history to read back.
+	const bool one_cpu = std::find(c.args.begin(), c.args.end(), "-cpu") != c.args.end() &&
+	                     std::find(c.args.begin(), c.args.end(), "-cores") == c.args.end();
+	Pixels seen;
+	if (one_cpu) {
+		ASSERT_TRUE(wait_for_drawn_columns(this, 2, SLOW_READY_MS, &seen));
+		EXPECT_EQ(column_runs(seen, NEWEST_COLUMN, FIRST_ROW, LAST_ROW), plain_runs(OWN_IDLE)) << "offline";
+	}
+
+	ASSERT_TRUE(replace_file(counter_path(session), file_of({{"cpu0", CPU0_START}, {"cpu1", CPU1_BACK}}), &error))
+	    << error;
+	ASSERT_TRUE(set_fake_clock(clock, 2, &error)) << error;
+	ASSERT_TRUE(ticks_passed(this));
+	ASSERT_TRUE(process_running(&session.applet)) << process_report(session.applet);
+	if (one_cpu) {
+		ASSERT_TRUE(wait_for_drawn_columns(this, 3, SLOW_READY_MS, &seen));
+		// Its time since it went offline; none passed while it was.
+		EXPECT_EQ(column_runs(seen, NEWEST_COLUMN, FIRST_ROW, LAST_ROW),
+		          stack_runs(CPU1_BACK_HEIGHTS, OWN_IDLE_COLOURS))
+		    << "back online";
+	}
+	EXPECT_EQ(process_stdout(session.applet), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offline, CpusGoingOffline,
+    ::testing::Values(
+        // The highest CPU, the one whose loss shortens the table.
+        OfflineCase{"chosenCpu", {"-cpu", "1"}, file_of({{"cpu0", CPU0_START}})},
+        OfflineCase{"chosenCpuWithCores", {"-cpu", "1", "-cores"}, file_of({{"cpu0", CPU0_START}})},
+        // Every cpuN line gone: the per-CPU table is empty, not unreadable.
+        OfflineCase{"everyCpuOfCores", {"-cores"}, file_of({})}),
+    case_label<OfflineCase>);
 
 }  // namespace

@@ -127,6 +127,7 @@ protected:
 		dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dovik-counters-XXXXXX";
 		ASSERT_NE(mkdtemp(&dir[0]), nullptr);
 		settings = Settings{};
+		forget_kept_total();
 	}
 
 	void TearDown() override
@@ -429,13 +430,51 @@ TEST_F(CounterFile, EachReadTakesTheFileAfreshByItsPath)
 	EXPECT_EQ(sysctl(times_mib, 2, slots, &length, nullptr, 0), -1);
 	EXPECT_EQ(kvm_read(kd, nl[0].n_value, slots, sizeof slots), -1);
 
-	// Back, but without the lines a name needs.
+	// Back, but without the total line: its read fails.
 	put("stat", "cpu0 1 2 3 4\n");
 	length = sizeof slots;
 	EXPECT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), -1);
+	// Without a cpuN line (every CPU offline) the table is there and empty;
+	// without any cpu line it is no counter file.
 	put("stat", "cpu 1 2 3 4\n");
 	length = sizeof slots;
+	EXPECT_EQ(sysctl(times_mib, 2, slots, &length, nullptr, 0), 0);
+	EXPECT_EQ(length, 0u);
+	put("stat", "intr 1 2\n");
+	length = sizeof slots;
 	EXPECT_EQ(sysctl(times_mib, 2, slots, &length, nullptr, 0), -1);
+	EXPECT_EQ(errno, ENOENT);
+}
+
+// The total read right after a read of the table takes the "cpu" line of
+// that read instead of opening the file again; any other read of the total
+// opens it.
+TEST_F(CounterFile, TheTotalAfterTheTableComesFromTheSameRead)
+{
+	put("stat", "cpu 1 2 3 4\ncpu0 1 2 3 4\n");
+	int time_mib[2];
+	int times_mib[2];
+	ASSERT_TRUE(resolve_both(time_mib, times_mib));
+	long table[2 * CPUSTATES];
+	size_t length = sizeof table;
+	ASSERT_EQ(sysctl(times_mib, 2, table, &length, nullptr, 0), 0);
+	// Changed after the table was read: the total is the one read with it.
+	put("stat", "cpu 10 20 30 40\ncpu0 5 6 7 8\n");
+	long slots[CPUSTATES];
+	length = sizeof slots;
+	ASSERT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), 0);
+	expect_slots(slots, {1, 2, 3, 0, 4});
+	// Used up: the next read of the total is a read of the file.
+	length = sizeof slots;
+	ASSERT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), 0);
+	expect_slots(slots, {10, 20, 30, 0, 40});
+	// A table without a total keeps none, and the read of the total fails.
+	put("stat", "cpu0 5 6 7 8\n");
+	length = sizeof table;
+	ASSERT_EQ(sysctl(times_mib, 2, table, &length, nullptr, 0), 0);
+	length = sizeof slots;
+	EXPECT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), -1);
+	EXPECT_EQ(errno, ENOENT);
 }
 
 // A FIFO in the file's place, with no writer, fails the read instead of
