@@ -24,7 +24,9 @@ static void follow_tray(const XEvent &event)
 			dock_in_tray();
 		break;
 	case DestroyNotify:
-		if (event.xdestroywindow.window == tray.owner && tray.owner != 0)
+		if (event.xdestroywindow.window == tray.window && tray.window != 0)
+			note_icon_destroyed();
+		else if (event.xdestroywindow.window == tray.owner && tray.owner != 0)
 			leave_tray();
 		break;
 	case ReparentNotify:
@@ -43,6 +45,20 @@ static void follow_tray(const XEvent &event)
 	default:
 		break;
 	}
+}
+
+// A tray that ends may ask its icons to close, as mate-panel's does: that
+// delete request ends the icon, not the program, and one that comes after
+// the icon has already gone (to a window that is not the tile's) is passed
+// over too. Only the tile's own windows take the delete request whole.
+static bool is_tray_farewell(const XEvent &event)
+{
+	const Window window = event.xclient.window;
+	if (!settings.tray || window == dock.main_window || window == dock.icon_window)
+		return false;
+	if (window == tray.window && tray.window != 0)
+		leave_tray();
+	return true;
 }
 
 // Shows the tooltip beside the tile, or beside the tray icon on the side
@@ -66,7 +82,7 @@ void process_events()
 		switch (event.type) {
 		case ClientMessage:
 			if (event.xclient.message_type == dock.wm_protocols &&
-			    static_cast<Atom>(event.xclient.data.l[0]) == dock.wm_delete_window)
+			    static_cast<Atom>(event.xclient.data.l[0]) == dock.wm_delete_window && !is_tray_farewell(event))
 				shutdown(0);
 			break;
 		case Expose:

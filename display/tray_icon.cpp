@@ -199,49 +199,108 @@ static void send_dock_request(Window owner)
 	XSendEvent(dock.display, owner, False, NoEventMask, &request);
 }
 
+// Requests that name a window of another client, or the icon window, are
+// not safe: the tray may end at any moment, between any two requests, and
+// its windows go with it; so does the icon window, when the tray embedded it
+// in a window of its own without putting it in its save-set (tint2 does
+// so). A request on a window that is gone is a BadWindow or BadDrawable
+// error, which Xlib's default handling answers by ending the program, and
+// this program sets no error handler for its life. Such requests are made
+// between begin_guarded_requests and end_guarded_requests instead: a handler
+// of its own is set only for that stretch, which ends with a round trip, so
+// that every error of those requests arrives while it is set. It passes over
+// the errors that name the guarded window and hands every other error to
+// the handler it replaced, so the rest of the program's errors are treated
+// as before.
+static int (*replaced_error_handler)(Display *, XErrorEvent *) = nullptr;
+static Window guarded_window = 0;
+static bool guarded_window_gone = false;
+
+static int pass_over_guarded_errors(Display *display, XErrorEvent *error)
+{
+	if (error->resourceid == guarded_window &&
+	    (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+		guarded_window_gone = true;
+		return 0;
+	}
+	return replaced_error_handler(display, error);
+}
+
+static void begin_guarded_requests(Window window)
+{
+	guarded_window = window;
+	guarded_window_gone = false;
+	replaced_error_handler = XSetErrorHandler(pass_over_guarded_errors);
+}
+
+// Ends the stretch; true when the guarded window turned out to be gone.
+static bool end_guarded_requests()
+{
+	XSync(dock.display, False);
+	XSetErrorHandler(replaced_error_handler);
+	return guarded_window_gone;
+}
+
+// Destroys an icon window, which may be gone already.
+static void destroy_icon_window(Window icon)
+{
+	begin_guarded_requests(icon);
+	XDestroyWindow(dock.display, icon);
+	end_guarded_requests();
+}
+
 void dock_in_tray()
 {
 	Display *display = dock.display;
-	// The tray is another client's window, and it may go at any moment: a
-	// request that names it after it went is a BadWindow error, which Xlib's
-	// default handling (this program sets no error handler) answers by
-	// ending the program. While the server is grabbed it serves no other
-	// client and does not even notice one's end, so the owner found here stays
-	// until the ungrab, through every request below that names it. From then
-	// on the DestroyNotify that the selection of its structure events brings
-	// says when it goes, and nothing more is sent to it.
-	XGrabServer(display);
 	const Window owner = XGetSelectionOwner(display, tray.selection);
 	// A second announcement of the tray that has the icon already changes nothing.
-	if (owner != None && !(tray.window != 0 && owner == tray.owner)) {
-		if (tray.window != 0)
-			leave_tray();
-		XSelectInput(display, owner, StructureNotifyMask);
-		const VisualID visual_id = read_tray_cardinal(owner, tray.tray_visual, XA_VISUALID, 0);
-		tray.vertical = read_tray_cardinal(owner, tray.tray_orientation, XA_CARDINAL, 0) == 1;
-		tray.owner = owner;
-		tray.window = create_icon_window(find_argb_visual(visual_id));
-		tray.width = dock.surface_width;
-		tray.height = dock.surface_height;
-		send_dock_request(owner);
+	if (owner == None || (tray.window != 0 && owner == tray.owner))
+		return;
+	if (tray.window != 0)
+		leave_tray();
+	// From the selection of its structure events on, the tray's DestroyNotify
+	// says when it goes; a tray that went before that is seen as gone here.
+	begin_guarded_requests(owner);
+	XSelectInput(display, owner, StructureNotifyMask);
+	const VisualID visual_id = read_tray_cardinal(owner, tray.tray_visual, XA_VISUALID, 0);
+	const int vertical = read_tray_cardinal(owner, tray.tray_orientation, XA_CARDINAL, 0) == 1;
+	const Window icon = create_icon_window(find_argb_visual(visual_id));
+	tray.window = icon;
+	send_dock_request(owner);
+	if (end_guarded_requests()) {
+		destroy_icon_window(icon);
+		tray.window = 0;
+		return;
 	}
-	XUngrabServer(display);
-	XFlush(display);
+	tray.owner = owner;
+	tray.vertical = vertical;
+	tray.width = dock.surface_width;
+	tray.height = dock.surface_height;
+}
+
+// Forgets the icon and the tray it was in; the next tray's announcement brings a new one.
+static void forget_icon()
+{
+	hide_tooltip();
+	tray.window = 0;
+	tray.owner = 0;
+	tray.reparented = 0;
+	tray.docked = 0;
 }
 
 void leave_tray()
 {
 	if (tray.window != 0) {
-		hide_tooltip();
-		// The icon is this program's own window, always there to destroy. A
-		// dead tray's icon must not live on: the server puts it back on the
+		// A dead tray's icon must not live on: the server puts it back on the
 		// root, where a window manager would take it for a window of its own.
-		XDestroyWindow(dock.display, tray.window);
+		destroy_icon_window(tray.window);
 	}
-	tray.window = 0;
-	tray.owner = 0;
-	tray.reparented = 0;
-	tray.docked = 0;
+	forget_icon();
+}
+
+void note_icon_destroyed()
+{
+	forget_icon();
 }
 
 void note_icon_reparented(Window parent)
@@ -278,12 +337,15 @@ void refresh_tray_icon()
 	Display *display = dock.display;
 	const unsigned int width = dock.surface_width;
 	const unsigned int height = dock.surface_height;
-	if (!tray.argb) {
+	if (tray.argb)
+		for (int plane = 0; plane < tray.plane_count; plane++)
+			XCopyPlane(display, dock.pixmap, tray.argb_pixmap, tray.plane_gcs[plane], 0, 0, width, height, 0, 0,
+			           tray.plane_bits[plane]);
+	begin_guarded_requests(tray.window);
+	if (tray.argb)
+		XCopyArea(display, tray.argb_pixmap, tray.window, tray.argb_gc, 0, 0, width, height, 0, 0);
+	else
 		XCopyArea(display, dock.pixmap, tray.window, dock.gc, 0, 0, width, height, 0, 0);
-		return;
-	}
-	for (int plane = 0; plane < tray.plane_count; plane++)
-		XCopyPlane(display, dock.pixmap, tray.argb_pixmap, tray.plane_gcs[plane], 0, 0, width, height, 0, 0,
-		           tray.plane_bits[plane]);
-	XCopyArea(display, tray.argb_pixmap, tray.window, tray.argb_gc, 0, 0, width, height, 0, 0);
+	if (end_guarded_requests())
+		forget_icon();
 }

@@ -56,6 +56,10 @@ void dock_in_tray();
 // next tray's announcement brings a new one.
 void leave_tray();
 
+// After the icon window was destroyed, by the server with a tray window it
+// was inside: the icon is forgotten, and the next tray brings a new one.
+void note_icon_destroyed();
+
 // After the icon window was reparented: into a tray, or back to the root when
 // the tray ended, which ends this icon.
 void note_icon_reparented(Window parent);

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,22 +39,43 @@ struct TrayHost {
 	std::vector<ConfigFile> files;
 	// The size the host gives an icon that asks for 54x54, by its own rule.
 	unsigned int width, height;
-	bool argb;  // the host asks for icons in a 32-bit visual
+	bool argb;                    // the host asks for icons in a 32-bit visual
+	const char *window_manager;   // started first, for a host that needs one; nullptr: none
+	// For a host whose tray is a process of its own that outlives it (i3's
+	// i3bar): that process's name, and the command that makes the host start
+	// it again. Otherwise the host is ended and started again.
+	const char *tray_process;
+	std::vector<std::string> restart_argv;
 };
 
 // What each host gives a 54x54 icon: trayer --height 24 is 22 rows high and
-// takes the width the icon's hints ask for; polybar's tray-maxsize and
-// lxpanel's iconsize are 24 in their configs; xfce4-panel's systray draws
-// icons at its default icon size, 22, and is the one host here that offers
-// a 32-bit visual.
+// takes the width the icon's hints ask for, as mate-panel does in its
+// default 25-row panel; polybar's tray-maxsize and lxpanel's iconsize are
+// 24 in their configs; xfce4-panel's systray draws icons at its default
+// icon size, 22; tint2's 30-row panel less its systray padding of 4 above
+// and below leaves 22 (under its cap of 24); i3bar's icons follow its font,
+// 16 for 8 points; lxqt-panel holds every icon at 128x128 in a container of
+// its own and shows its picture elsewhere. xfce4-panel, mate-panel and
+// lxqt-panel offer a 32-bit visual (tint2 too, but not with the
+// disable_transparency of its config here). tint2 draws no panel before a
+// window manager runs.
 const TrayHost TRAY_HOSTS[] = {
-    {"trayer", {"trayer", "--edge", "top", "--height", "24", "--widthtype", "request"}, {}, 54, 22, false},
+    {"trayer", {"trayer", "--edge", "top", "--height", "24", "--widthtype", "request"}, {}, 54, 22, false, nullptr,
+     nullptr, {}},
     {"polybar", {"polybar", "-q", "-c", "$HOME/.config/polybar/config.ini", "main"},
-     {{"polybar.ini", ".config/polybar/config.ini"}}, 24, 24, false},
+     {{"polybar.ini", ".config/polybar/config.ini"}}, 24, 24, false, nullptr, nullptr, {}},
     {"lxpanel", {"lxpanel", "--profile", "dovik"}, {{"lxpanel-panel", ".config/lxpanel/dovik/panels/panel"}}, 24, 24,
-     false},
+     false, nullptr, nullptr, {}},
     {"xfce4panel", {"xfce4-panel", "--disable-wm-check"},
-     {{"xfce4-panel.xml", ".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"}}, 22, 22, true},
+     {{"xfce4-panel.xml", ".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"}}, 22, 22, true, nullptr, nullptr,
+     {}},
+    {"tint2", {"tint2", "-c", "$HOME/.config/tint2/tint2rc"}, {{"tint2rc", ".config/tint2/tint2rc"}}, 22, 22, false,
+     "openbox", nullptr, {}},
+    {"i3bar", {"i3", "-c", "$HOME/.config/i3/config"}, {{"i3.conf", ".config/i3/config"}}, 16, 16, false, nullptr,
+     "i3bar", {"i3-msg", "restart"}},
+    {"matepanel", {"mate-panel"}, {}, 54, 25, true, nullptr, nullptr, {}},
+    {"lxqtpanel", {"lxqt-panel", "--config", "$HOME/.config/lxqt/panel.conf"},
+     {{"lxqt-panel.conf", ".config/lxqt/panel.conf"}}, 128, 128, true, nullptr, nullptr, {}},
 };
 
 void PrintTo(const TrayHost &host, std::ostream *out)
@@ -240,7 +262,42 @@ void read_icon_pixels(Display *display, IconView *view)
 	XDestroyImage(image);
 }
 
+// Set while the tree is walked: a host's window may go under a query even
+// while the server is grabbed (the server still ends a client whose
+// connection broke), which is an X error, and Xlib's default handler would
+// end the test runner. Such an error makes the walk one to do again.
+bool tree_changed = false;
+
+int note_vanished_window(Display *, XErrorEvent *error)
+{
+	if (error->error_code == BadWindow || error->error_code == BadDrawable || error->error_code == BadMatch) {
+		tree_changed = true;
+		return 0;
+	}
+	ADD_FAILURE() << "X error " << static_cast<int>(error->error_code) << " of request "
+	              << static_cast<int>(error->request_code) << " while looking for the icon";
+	return 0;
+}
+
+IconView look_once(Display *display);
+
+// The icon as the server has it, from a walk that saw no window go.
 IconView look_at_icon(Display *display)
+{
+	IconView view;
+	for (int attempt = 0; attempt < 100; ++attempt) {
+		tree_changed = false;
+		int (*replaced)(Display *, XErrorEvent *) = XSetErrorHandler(note_vanished_window);
+		view = look_once(display);
+		XSync(display, False);
+		XSetErrorHandler(replaced);
+		if (!tree_changed)
+			break;
+	}
+	return view;
+}
+
+IconView look_once(Display *display)
 {
 	IconView view;
 	XGrabServer(display);
@@ -274,6 +331,7 @@ std::string describe(const IconView &view)
 
 struct TrayTest : public DockTestWith<TrayHost> {
 	Process bus;
+	Process window_manager;
 	Process host;
 	std::vector<Process> ended_hosts;  // earlier instances, for the report
 	std::string home;
@@ -285,7 +343,8 @@ struct TrayTest : public DockTestWith<TrayHost> {
 
 std::string desk_report(const TrayTest &test)
 {
-	std::string report = process_report(test.session.applet) + process_report(test.bus);
+	std::string report =
+	    process_report(test.session.applet) + process_report(test.bus) + process_report(test.window_manager);
 	for (const Process &host : test.ended_hosts)
 		report += process_report(host);
 	return report + process_report(test.host);
@@ -323,6 +382,30 @@ void TrayTest::SetUp()
 		ASSERT_TRUE(process_running(&bus) && keep_waiting(&wait))
 		    << "the session bus did not open " << bus_path << "\n" << process_report(bus);
 	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(HALF_USER)));
+	if (GetParam().window_manager != nullptr) {
+		ASSERT_TRUE(start_process(&window_manager, GetParam().window_manager,
+		                          {"setsid", "env", "HOME=" + home, GetParam().window_manager}, session.server.name,
+		                          session.work_dir));
+		// Openbox takes over the root early in its start-up and drops the map
+		// requests that come before its main loop runs: it is ready once it
+		// has framed a probe window of the test's own, mapped again every half
+		// second until then.
+		Display *display = session.server.display;
+		const Window root = DefaultRootWindow(display);
+		const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+		WindowPlace place = {};
+		wait = begin_wait(HOST_READY_MS);
+		for (int polls = 0; !(window_place(display, probe, &place) && place.parent != root &&
+		                      place.map_state == IsViewable);
+		     ++polls) {
+			if (polls % 50 == 0)
+				XMapWindow(display, probe);
+			ASSERT_TRUE(process_running(&window_manager) && keep_waiting(&wait))
+			    << GetParam().window_manager << " did not frame a window\n" << process_report(window_manager);
+		}
+		XDestroyWindow(display, probe);
+		XSync(display, False);
+	}
 }
 
 // Ends the whole session of a host (its helpers with it), at once.
@@ -332,13 +415,41 @@ void end_host(Process *process, int signal_number)
 		kill(-process->pid, signal_number);
 }
 
+// The host's own tray process (i3bar, which i3 starts in a session of its
+// own): the one of that name whose command line names the test's HOME, as
+// the path of the host's socket does; 0 when there is none.
+pid_t tray_process_of(const TrayTest &test)
+{
+	DIR *listing = opendir("/proc");
+	if (listing == nullptr)
+		return 0;
+	pid_t found = 0;
+	while (dirent *entry = readdir(listing)) {
+		if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+			continue;
+		const std::string dir = std::string("/proc/") + entry->d_name;
+		const std::string stat = read_whole_file(dir + "/stat");
+		const size_t close = stat.rfind(')');
+		if (read_whole_file(dir + "/comm") != std::string(test.GetParam().tray_process) + "\n" ||
+		    close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z')
+			continue;
+		if (read_whole_file(dir + "/cmdline").find(test.home) != std::string::npos)
+			found = static_cast<pid_t>(atol(entry->d_name));
+	}
+	closedir(listing);
+	return found;
+}
+
 void TrayTest::TearDown()
 {
 	stop_process(&session.applet);
-	end_host(&host, SIGKILL);
-	stop_process(&host);
-	end_host(&bus, SIGKILL);
-	stop_process(&bus);
+	const pid_t tray = GetParam().tray_process != nullptr ? tray_process_of(*this) : 0;
+	if (tray > 0)
+		kill(tray, SIGKILL);
+	for (Process *process : {&host, &window_manager, &bus}) {
+		end_host(process, SIGKILL);
+		stop_process(process);
+	}
 	if (HasFailure())
 		fprintf(stderr, "%s", desk_report(*this).c_str());
 	DockTest::TearDown();
@@ -347,6 +458,16 @@ void TrayTest::TearDown()
 Window tray_owner(Display *display)
 {
 	return XGetSelectionOwner(display, atom(display, "_NET_SYSTEM_TRAY_S0"));
+}
+
+// The host's world: the test's HOME and its folders, the test's bus, no
+// accessibility bus, settings kept in memory only.
+std::vector<std::string> host_environment(const TrayTest &test)
+{
+	return {"HOME=" + test.home, "XDG_CONFIG_HOME=" + test.home + "/.config", "XDG_CACHE_HOME=" + test.home + "/.cache",
+	        "XDG_DATA_HOME=" + test.home + "/.local/share", "XDG_RUNTIME_DIR=" + test.home + "/run",
+	        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + test.session.work_dir + "/bus", "NO_AT_BRIDGE=1",
+	        "GSETTINGS_BACKEND=memory"};
 }
 
 // Starts the host in a session of its own (so that ending it reaches every
@@ -361,13 +482,24 @@ Window tray_owner(Display *display)
 		argv.push_back(argument);
 	}
 	const std::string name = std::string(test->GetParam().label) + "-" + std::to_string(++test->host_starts);
-	return start_process_with_environment(
-	    &test->host, name, argv,
-	    {"HOME=" + test->home, "XDG_CONFIG_HOME=" + test->home + "/.config", "XDG_CACHE_HOME=" + test->home + "/.cache",
-	     "XDG_DATA_HOME=" + test->home + "/.local/share", "XDG_RUNTIME_DIR=" + test->home + "/run",
-	     "DBUS_SESSION_BUS_ADDRESS=unix:path=" + test->session.work_dir + "/bus", "NO_AT_BRIDGE=1",
-	     "GSETTINGS_BACKEND=memory"},
-	    test->session.server.name, test->session.work_dir);
+	return start_process_with_environment(&test->host, name, argv, host_environment(*test), test->session.server.name,
+	                                      test->session.work_dir);
+}
+
+// Has the host start its tray again: its restart command, or a new start.
+::testing::AssertionResult start_tray_again(TrayTest *test)
+{
+	if (test->GetParam().restart_argv.empty())
+		return start_host(test);
+	Process command;
+	::testing::AssertionResult started =
+	    start_process_with_environment(&command, "restart-" + std::to_string(++test->host_starts),
+	                                   test->GetParam().restart_argv, host_environment(*test),
+	                                   test->session.server.name, test->session.work_dir);
+	if (started && !wait_for_exit(&command, HOST_END_MS))
+		started = ::testing::AssertionFailure() << "the restart command still runs after " << HOST_END_MS << " ms";
+	stop_process(&command);
+	return started;
 }
 
 // Waits until some client owns the tray selection.
@@ -427,14 +559,44 @@ Window tray_owner(Display *display)
 	}
 }
 
-// Clicks the middle of the icon and waits for the command's mark.
-::testing::AssertionResult click_runs_command(TrayTest *test, const IconView &view)
+// The deepest window under the pointer.
+Window window_under_pointer(Display *display)
 {
-	const std::string mark = test->session.work_dir + "/clicked";
-	click_at(test->session.server.display, view.root_x + static_cast<int>(view.width) / 2,
-	         view.root_y + static_cast<int>(view.height) / 2, Button1);
-	struct stat state;
+	Window window = DefaultRootWindow(display);
+	for (;;) {
+		Window root, child;
+		int root_x, root_y, x, y;
+		unsigned int mask;
+		if (!XQueryPointer(display, window, &root, &child, &root_x, &root_y, &x, &y, &mask) || child == None)
+			return window;
+		window = child;
+	}
+}
+
+// Clicks the middle of the icon and waits for the command's mark. A panel
+// may still be laying its items out after the icon shows: the pointer is
+// put on the icon's middle until the server says the icon is under it.
+::testing::AssertionResult click_runs_command(TrayTest *test, IconView view)
+{
+	Display *display = test->session.server.display;
 	Wait wait = begin_wait(READY_MS);
+	for (;;) {
+		const int x = view.root_x + static_cast<int>(view.width) / 2;
+		const int y = view.root_y + static_cast<int>(view.height) / 2;
+		XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+		XSync(display, False);
+		if (window_under_pointer(display) == view.icon) {
+			click_at(display, x, y, Button1);
+			break;
+		}
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "the icon was not under the pointer at its middle within "
+			                                     << READY_MS << " ms";
+		view = look_at_icon(display);
+	}
+	const std::string mark = test->session.work_dir + "/clicked";
+	struct stat state;
+	wait = begin_wait(READY_MS);
 	while (stat(mark.c_str(), &state) != 0)
 		if (!keep_waiting(&wait))
 			return ::testing::AssertionFailure() << "a click on the icon ran no command within " << READY_MS << " ms";
@@ -478,14 +640,24 @@ void watch_announcements(Display *display)
 {
 	Display *display = test->session.server.display;
 	const std::string what = std::string(test->GetParam().label) + " ended by signal " + std::to_string(signal_number);
-	end_host(&test->host, signal_number);
-	if (!wait_for_exit(&test->host, HOST_END_MS))
-		return ::testing::AssertionFailure() << test->GetParam().label << " still runs " << HOST_END_MS
-		                                     << " ms after signal " << signal_number;
-	// The host's helpers in its session go with it; the leader's end does not wait for them.
-	end_host(&test->host, SIGKILL);
-	test->ended_hosts.push_back(test->host);
 	Wait wait = begin_wait(HOST_END_MS);
+	if (test->GetParam().tray_process != nullptr) {
+		const pid_t tray = tray_process_of(*test);
+		if (tray == 0)
+			return ::testing::AssertionFailure() << "no " << test->GetParam().tray_process << " runs";
+		kill(tray, signal_number);
+		while (tray_process_of(*test) == tray)
+			if (!keep_waiting(&wait))
+				return ::testing::AssertionFailure() << what << ": it still runs after " << HOST_END_MS << " ms";
+	} else {
+		end_host(&test->host, signal_number);
+		if (!wait_for_exit(&test->host, HOST_END_MS))
+			return ::testing::AssertionFailure() << what << ": it still runs after " << HOST_END_MS << " ms";
+		// The host's helpers in its session go with it; the leader's end does not wait for them.
+		end_host(&test->host, SIGKILL);
+		test->ended_hosts.push_back(test->host);
+	}
+	wait = begin_wait(HOST_END_MS);
 	while (tray_owner(display) != None)
 		if (!keep_waiting(&wait))
 			return ::testing::AssertionFailure() << "the tray selection still has an owner after " << what;
@@ -525,7 +697,7 @@ TEST_P(TrayHosts, DocksDrawsClicksAndDocksAgainAfterTheHostEnds)
 		XEvent stale;
 		while (XCheckTypedEvent(display, ClientMessage, &stale)) {
 		}
-		ASSERT_TRUE(start_host(this));
+		ASSERT_TRUE(start_tray_again(this));
 		ASSERT_TRUE(wait_for_announcement(this));
 		ASSERT_TRUE(wait_until_docked(this, DOCK_AGAIN_MS, "after the host started again", &view));
 	}
