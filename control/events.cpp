@@ -8,11 +8,23 @@
 #include "control/launch.h"
 #include "control/settings.h"
 #include "control/shutdown.h"
+#include "control/tile_size.h"
 #include "display/dock_surface.h"
+#include "display/tile_geometry.h"
 #include "display/tooltip.h"
-#include "display/window_sight.h"
 #include "display/tray_icon.h"
+#include "display/window_sight.h"
 #include "display/withdrawn_window.h"
+
+// Draws the tile at the icon's size, from the history kept, unless it has
+// that size already. With -scale each tile pixel is still a block.
+static void fit_tile_to_icon()
+{
+	const int width = static_cast<int>(tray.width) / settings.scale;
+	const int height = static_cast<int>(tray.height) / settings.scale;
+	if (width != tile.width || height != tile.height)
+		resize_tile(width, height);
+}
 
 // The tray's side of an event: a new tray, the end of the tray, and what
 // the tray does with the icon window.
@@ -20,8 +32,12 @@ static void follow_tray(const XEvent &event)
 {
 	switch (event.type) {
 	case ClientMessage:
-		if (is_tray_announcement(event.xclient))
+		if (is_tray_announcement(event.xclient)) {
 			dock_in_tray();
+			// A new icon asks for the tile's own size; the last tray may have given another.
+			if (tray.window != 0)
+				fit_tile_to_icon();
+		}
 		break;
 	case DestroyNotify:
 		if (event.xdestroywindow.window == tray.window && tray.window != 0)
@@ -39,8 +55,9 @@ static void follow_tray(const XEvent &event)
 		break;
 	case ConfigureNotify:
 		if (event.xconfigure.window == tray.window && tray.window != 0)
-			note_icon_resized(static_cast<unsigned int>(event.xconfigure.width),
-			                  static_cast<unsigned int>(event.xconfigure.height));
+			if (note_icon_resized(static_cast<unsigned int>(event.xconfigure.width),
+			                      static_cast<unsigned int>(event.xconfigure.height)))
+				fit_tile_to_icon();
 		break;
 	default:
 		break;

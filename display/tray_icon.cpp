@@ -104,36 +104,43 @@ static Visual *find_argb_visual(VisualID id)
 }
 
 // The 32-bit drawing place for the tile, and the GCs that write it: made at
-// the first ARGB tray, and again only when the tile has grown past it.
+// the first ARGB tray, as large as the tile's pixmap, so that every size the
+// tile may take fits.
 static void prepare_argb_surface(Window icon)
 {
 	Display *display = dock.display;
-	if (tray.argb_pixmap != 0 && tray.argb_width >= dock.surface_width && tray.argb_height >= dock.surface_height)
-		return;
 	if (tray.argb_pixmap != 0)
-		XFreePixmap(display, tray.argb_pixmap);
-	tray.argb_width = dock.surface_width;
-	tray.argb_height = dock.surface_height;
+		return;
+	tray.argb_width = dock.room_width;
+	tray.argb_height = dock.room_height;
 	tray.argb_pixmap = XCreatePixmap(display, icon, tray.argb_width, tray.argb_height, 32);
 	XGCValues values = {};
 	values.graphics_exposures = False;
-	if (tray.argb_gc == nullptr) {
-		tray.argb_gc = XCreateGC(display, tray.argb_pixmap, GCGraphicsExposures, &values);
-		// A plane copy paints the foreground where the source bit is set and
-		// the background where it is clear, and the plane mask keeps every
-		// other bit of the destination as it was.
-		values.foreground = ~0UL;
-		values.background = 0;
-		for (int plane = 0; plane < tray.plane_count; plane++) {
-			values.plane_mask = tray.plane_bits[plane];
-			tray.plane_gcs[plane] = XCreateGC(display, tray.argb_pixmap,
-			                                  GCForeground | GCBackground | GCPlaneMask | GCGraphicsExposures,
-			                                  &values);
-		}
+	tray.argb_gc = XCreateGC(display, tray.argb_pixmap, GCGraphicsExposures, &values);
+	// A plane copy paints the foreground where the source bit is set and the
+	// background where it is clear, and the plane mask keeps every other bit
+	// of the destination as it was.
+	values.foreground = ~0UL;
+	values.background = 0;
+	for (int plane = 0; plane < tray.plane_count; plane++) {
+		values.plane_mask = tray.plane_bits[plane];
+		tray.plane_gcs[plane] = XCreateGC(display, tray.argb_pixmap,
+		                                  GCForeground | GCBackground | GCPlaneMask | GCGraphicsExposures, &values);
 	}
 	// Opaque everywhere, once: the plane copies never touch the alpha bits.
 	XSetForeground(display, tray.argb_gc, tray.alpha_bits);
 	XFillRectangle(display, tray.argb_pixmap, tray.argb_gc, 0, 0, tray.argb_width, tray.argb_height);
+}
+
+// The size the icon asks the tray for: the tile's, as -size and -scale make it.
+static unsigned int requested_width()
+{
+	return static_cast<unsigned int>(settings.tile_width * settings.scale);
+}
+
+static unsigned int requested_height()
+{
+	return static_cast<unsigned int>(settings.tile_height * settings.scale);
 }
 
 // The icon window, unmapped on the root, in the tray's visual when that is
@@ -165,7 +172,7 @@ static Window create_icon_window(Visual *argb_visual)
 		depth = 32;
 		visual = argb_visual;
 	}
-	const Window icon = XCreateWindow(display, dock.root_window, 0, 0, dock.surface_width, dock.surface_height, 0,
+	const Window icon = XCreateWindow(display, dock.root_window, 0, 0, requested_width(), requested_height(), 0,
 	                                  depth, InputOutput, visual, mask, &attributes);
 	const unsigned long info[2] = {XEMBED_VERSION, XEMBED_MAPPED};
 	XChangeProperty(display, icon, tray.xembed_info, tray.xembed_info, 32, PropModeReplace,
@@ -173,8 +180,8 @@ static Window create_icon_window(Visual *argb_visual)
 	// The size the tile asks for. Some trays give an icon without these hints a width of one pixel.
 	XSizeHints size_hints = {};
 	size_hints.flags = PSize | PMinSize | PBaseSize;
-	size_hints.width = size_hints.min_width = size_hints.base_width = static_cast<int>(dock.surface_width);
-	size_hints.height = size_hints.min_height = size_hints.base_height = static_cast<int>(dock.surface_height);
+	size_hints.width = size_hints.min_width = size_hints.base_width = static_cast<int>(requested_width());
+	size_hints.height = size_hints.min_height = size_hints.base_height = static_cast<int>(requested_height());
 	XSetWMNormalHints(display, icon, &size_hints);
 	XClassHint class_hint = {settings.instance_name, const_cast<char *>("DOVIK")};
 	XSetClassHint(display, icon, &class_hint);
@@ -274,8 +281,8 @@ void dock_in_tray()
 	}
 	tray.owner = owner;
 	tray.vertical = vertical;
-	tray.width = dock.surface_width;
-	tray.height = dock.surface_height;
+	tray.width = requested_width();
+	tray.height = requested_height();
 }
 
 // Forgets the icon and the tray it was in; the next tray's announcement brings a new one.
@@ -321,13 +328,13 @@ void note_icon_mapped()
 	dock.redraw_pending += 1;
 }
 
-void note_icon_resized(unsigned int width, unsigned int height)
+bool note_icon_resized(unsigned int width, unsigned int height)
 {
 	if (width == tray.width && height == tray.height)
-		return;
+		return false;
 	tray.width = width;
 	tray.height = height;
-	dock.redraw_pending += 1;
+	return true;
 }
 
 void refresh_tray_icon()

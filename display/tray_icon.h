@@ -18,7 +18,7 @@ struct TrayIcon {
 	int reparented;         // 1 once the tray has taken the icon from the root
 	int docked;             // 1 once it has also mapped it: the icon is on show
 	int vertical;           // 1 in a tray that runs down a side of the screen
-	unsigned int width;     // the icon's size, as the tray last set it
+	unsigned int width;     // the icon's size, as the tray last set it (or as it asked, before that)
 	unsigned int height;
 	// A tray that offers a 32-bit visual with an alpha channel gets its icon in
 	// that visual. The tile is drawn at the screen's depth, and the core
@@ -67,8 +67,9 @@ void note_icon_reparented(Window parent);
 // After the icon window was mapped: inside the tray it is now on show.
 void note_icon_mapped();
 
-// After the tray moved or resized the icon: the tile is shown at the new size.
-void note_icon_resized(unsigned int width, unsigned int height);
+// After the tray moved or resized the icon: true when its size changed, and
+// the tile must be drawn at the new size.
+bool note_icon_resized(unsigned int width, unsigned int height);
 
 // Shows the tile in the icon, while the icon is on show.
 void refresh_tray_icon();

@@ -97,41 +97,80 @@ constexpr CpuTimes HALF_USER = {5000, 0, 0, 5000, 0, 0, 0, 0, 0, 0};
 constexpr uint32_t IDLE_COLOUR = 0x4060ff;
 const std::vector<std::string> APPLET_ARGS = {"-tray", "-u", "3600", "-idle", "#4060ff"};
 
-// The frame's edges from background #303030: dark 48 / 1.6 = 30, light 48 x 2.8 = 134.4 -> 134.
+// The frame's edges from background #303030 (pushed in): dark 48 / 1.6 = 30,
+// light 48 x 2.8 = 134.4 -> 134.
 constexpr uint32_t DARK_EDGE = 0x1e1e1e;
 constexpr uint32_t LIGHT_EDGE = 0x868686;
 
-// The colour of the 54x54 tile at x, y under the fixture: the two sunken
-// wells, the bar all idle, the history's face with the newest column at 52
-// half idle (rows 1-26) and half user (rows 27-52).
-uint32_t tile_pixel(int x, int y)
+// The tile's look for a size, by its smaller side: from 40 a bevel, a bar 3
+// wide and a gap of 2 (the two edges between the wells); from 28 a bevel, a
+// bar of 2 and a gap of 1; from 20 no bevel, a bar of 2 and a dark gap of 1;
+// below that the history alone.
+struct Look {
+	bool framed;
+	int bar, gap;
+};
+
+Look look_for(unsigned int width, unsigned int height)
 {
-	const bool in_bar = x <= 4;
-	const int left = in_bar ? 0 : 5;
-	const int right = in_bar ? 4 : TILE - 1;
-	if (x == right || y == TILE - 1)
-		return LIGHT_EDGE;
-	if (x == left || y == 0)
-		return DARK_EDGE;
-	if (in_bar)
-		return IDLE_COLOUR;
-	if (x == NEWEST_COLUMN)
-		return y <= 26 ? IDLE_COLOUR : DEFAULT_COLOURS.user;
-	return FACE;
+	const unsigned int smaller = width < height ? width : height;
+	if (smaller >= 40)
+		return {true, 3, 2};
+	if (smaller >= 28)
+		return {true, 2, 1};
+	if (smaller >= 20)
+		return {false, 2, 1};
+	return {false, 0, 0};
 }
 
-// What an icon of width x height must show: the tile from its top left
-// corner, as much of it as fits; the rest (of an icon larger than the tile)
-// in the background colour the icon window was made with.
+// The user rows of the fixture's newest column in a well of rows rows: half,
+// a half pixel rounded to the even neighbour; idle has the rest.
+int user_rows(int rows)
+{
+	if (rows % 2 == 0)
+		return rows / 2;
+	const int below = rows / 2;
+	return below % 2 == 0 ? below : below + 1;
+}
+
+// What an icon of width x height must show under the fixture: the look of
+// its size with the bar all idle and the newest history column (the
+// rightmost inside the frame) idle above, user below. Framed, the wells'
+// face is the background; the edges are dark at the top and left of the
+// tile and of the history's well, light at the bottom and right of the tile
+// and of the bar's well (the light ones run through the top row). Without a
+// frame the wells' face is the idle colour and the gap is dark.
 Pixels expected_icon(unsigned int width, unsigned int height)
 {
+	const Look look = look_for(width, height);
+	const int w = static_cast<int>(width), h = static_cast<int>(height);
+	const int edge = look.framed ? 1 : 0;
+	const int bar_end = edge + look.bar;  // the first column after the bar
+	const int history_x = bar_end + look.gap;
+	const int newest = w - 1 - edge;
+	const int rows = h - 2 * edge;
+	const int first_user_row = edge + rows - user_rows(rows);
 	Pixels picture;
-	picture.width = static_cast<int>(width);
-	picture.height = static_cast<int>(height);
-	picture.rgb.resize(static_cast<size_t>(width) * height);
-	for (int y = 0; y < picture.height; ++y)
-		for (int x = 0; x < picture.width; ++x)
-			picture.rgb[static_cast<size_t>(y * picture.width + x)] = x < TILE && y < TILE ? tile_pixel(x, y) : FACE;
+	picture.width = w;
+	picture.height = h;
+	picture.rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+	for (int y = 0; y < h; ++y)
+		for (int x = 0; x < w; ++x) {
+			uint32_t colour;
+			if (look.framed && (y == h - 1 || x == w - 1 || x == bar_end))
+				colour = LIGHT_EDGE;
+			else if (look.framed && (y == 0 || x == 0 || x == history_x - 1))
+				colour = DARK_EDGE;
+			else if (!look.framed && x >= bar_end && x < history_x)
+				colour = DARK_EDGE;
+			else if (x == newest)
+				colour = y >= first_user_row ? DEFAULT_COLOURS.user : IDLE_COLOUR;
+			else if (x < bar_end || !look.framed)
+				colour = IDLE_COLOUR;
+			else
+				colour = FACE;
+			picture.rgb[static_cast<size_t>(y * w + x)] = colour;
+		}
 	return picture;
 }
 
