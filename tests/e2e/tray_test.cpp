@@ -51,14 +51,14 @@ struct TrayHost {
 // What each host gives a 54x54 icon: trayer --height 24 is 22 rows high and
 // takes the width the icon's hints ask for, as mate-panel does in its
 // default 25-row panel; polybar's tray-maxsize and lxpanel's iconsize are
-// 24 in their configs; xfce4-panel's systray draws icons at its default
-// icon size, 22; tint2's 30-row panel less its systray padding of 4 above
-// and below leaves 22 (under its cap of 24); i3bar's icons follow its font,
-// 16 for 8 points; lxqt-panel holds every icon at 128x128 in a container of
-// its own and shows its picture elsewhere. xfce4-panel, mate-panel and
-// lxqt-panel offer a 32-bit visual (tint2 too, but not with the
-// disable_transparency of its config here). tint2 draws no panel before a
-// window manager runs.
+// 24 in their configs; xfce4-panel's notification area has an icon size of
+// 48 in its config and a 48-row panel; tint2's 30-row panel less its
+// systray padding of 4 above and below leaves 22 (under its cap of 24);
+// i3bar's icons follow its font, 16 for 8 points; lxqt-panel holds every
+// icon at 128x128 in a container of its own and shows its picture
+// elsewhere. xfce4-panel, mate-panel and lxqt-panel offer a 32-bit visual
+// (tint2 too, but not with the disable_transparency of its config here).
+// tint2 draws no panel before a window manager runs.
 const TrayHost TRAY_HOSTS[] = {
     {"trayer", {"trayer", "--edge", "top", "--height", "24", "--widthtype", "request"}, {}, 54, 22, false, nullptr,
      nullptr, {}},
@@ -67,7 +67,7 @@ const TrayHost TRAY_HOSTS[] = {
     {"lxpanel", {"lxpanel", "--profile", "dovik"}, {{"lxpanel-panel", ".config/lxpanel/dovik/panels/panel"}}, 24, 24,
      false, nullptr, nullptr, {}},
     {"xfce4panel", {"xfce4-panel", "--disable-wm-check"},
-     {{"xfce4-panel.xml", ".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"}}, 22, 22, true, nullptr, nullptr,
+     {{"xfce4-panel.xml", ".config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"}}, 48, 48, true, nullptr, nullptr,
      {}},
     {"tint2", {"tint2", "-c", "$HOME/.config/tint2/tint2rc"}, {{"tint2rc", ".config/tint2/tint2rc"}}, 22, 22, false,
      "openbox", nullptr, {}},
@@ -389,6 +389,8 @@ std::string desk_report(const TrayTest &test)
 	return report + process_report(test.host);
 }
 
+std::vector<std::string> host_environment(const TrayTest &test);
+
 // The test's HOME with the host's configuration, the runtime and config
 // folders inside it, and a session bus of the test's own: nothing of the
 // machine's own session is read or written.
@@ -410,11 +412,13 @@ void TrayTest::SetUp()
 		ASSERT_FALSE(text.empty()) << "can't read " << file.source;
 		ASSERT_TRUE(replace_file(path, text));
 	}
+	// The services the bus starts on demand (xfconfd, dconf) get its
+	// environment: the test's HOME, so that they keep their settings there.
 	const std::string bus_path = session.work_dir + "/bus";
-	ASSERT_TRUE(start_process(&bus, "dbus-daemon",
-	                          {"setsid", "dbus-daemon", "--session", "--nofork", "--nopidfile",
-	                           "--address=unix:path=" + bus_path},
-	                          session.server.name, session.work_dir));
+	ASSERT_TRUE(start_process_with_environment(&bus, "dbus-daemon",
+	                                           {"setsid", "dbus-daemon", "--session", "--nofork", "--nopidfile",
+	                                            "--address=unix:path=" + bus_path},
+	                                           host_environment(*this), session.server.name, session.work_dir));
 	struct stat socket_state;
 	Wait wait = begin_wait(HOST_READY_MS);
 	while (stat(bus_path.c_str(), &socket_state) != 0)
@@ -568,10 +572,11 @@ std::vector<std::string> host_environment(const TrayTest &test)
 
 // Waits up to timeout_ms for one icon, in the tray, viewable, of the
 // host's size, showing the fixture's picture (opaque, in a 32-bit visual).
-::testing::AssertionResult wait_until_docked(TrayTest *test, int timeout_ms, const char *when, IconView *view)
+::testing::AssertionResult wait_until_docked_at(TrayTest *test, unsigned int width, unsigned int height,
+                                                int timeout_ms, const char *when, IconView *view)
 {
 	const TrayHost &host = test->GetParam();
-	const Pixels expected = expected_icon(host.width, host.height);
+	const Pixels expected = expected_icon(width, height);
 	std::string faults;
 	Wait wait = begin_wait(timeout_ms);
 	for (;;) {
@@ -579,9 +584,9 @@ std::vector<std::string> host_environment(const TrayTest &test)
 		faults = "";
 		if (view->icons != 1 || !view->viewable || !view->in_tray || !view->strays.empty())
 			faults = describe(*view);
-		else if (view->width != host.width || view->height != host.height)
+		else if (view->width != width || view->height != height)
 			faults = "the icon is " + std::to_string(view->width) + "x" + std::to_string(view->height) + ", not " +
-			         std::to_string(host.width) + "x" + std::to_string(host.height);
+			         std::to_string(width) + "x" + std::to_string(height);
 		else if (host.argb && view->depth != 32)
 			faults = "the icon is not in the tray's 32-bit visual: depth " + std::to_string(view->depth);
 		else if (!view->opaque)
@@ -610,6 +615,12 @@ Window window_under_pointer(Display *display)
 			return window;
 		window = child;
 	}
+}
+
+// wait_until_docked_at the size the host gives.
+::testing::AssertionResult wait_until_docked(TrayTest *test, int timeout_ms, const char *when, IconView *view)
+{
+	return wait_until_docked_at(test, test->GetParam().width, test->GetParam().height, timeout_ms, when, view);
 }
 
 // Clicks the middle of the icon and waits for the command's mark. A panel
@@ -764,5 +775,28 @@ TEST_P(TrayHosts, WaitsForATrayAndDocksWhenOneStarts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, TrayHosts, ::testing::ValuesIn(TRAY_HOSTS), host_label);
+
+using TrayResize = TrayTest;
+
+// xfce4-panel resizes its icons while it runs: its panel made 32 rows high
+// gives the 48-pixel icon 32 pixels, and the tile is drawn again at that
+// size, in the look of 32, with the history it had (its one column, the
+// newest).
+TEST_P(TrayResize, DrawsTheTileAgainAtTheNewSizeWithItsHistory)
+{
+	ASSERT_TRUE(start_host(this));
+	ASSERT_TRUE(wait_for_tray(this));
+	ASSERT_TRUE(start_tray_applet(this, {}));
+	IconView view;
+	ASSERT_TRUE(wait_until_docked(this, DOCK_MS, "after the start", &view));
+	Process query;
+	ASSERT_TRUE(start_process_with_environment(
+	    &query, "xfconf-query", {"xfconf-query", "-c", "xfce4-panel", "-p", "/panels/panel-1/size", "-s", "32"},
+	    host_environment(*this), session.server.name, session.work_dir));
+	ASSERT_TRUE(wait_for_exit(&query, HOST_END_MS) && exited_with(query, 0)) << process_report(query);
+	ASSERT_TRUE(wait_until_docked_at(this, 32, 32, DOCK_AGAIN_MS, "after the panel became 32 rows high", &view));
+}
+
+INSTANTIATE_TEST_SUITE_P(Xfce, TrayResize, ::testing::Values(TRAY_HOSTS[3]), host_label);
 
 } // namespace
