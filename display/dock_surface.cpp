@@ -196,7 +196,10 @@ static void create_windows(XSizeHints &size_hints)
 		XSelectInput(display, window, ButtonPressMask | ExposureMask | crossings | SIGHT_EVENT_MASK);
 }
 
-// The one graphics context, made for the main window.
+// The graphics contexts, made for the main window: one for the frame and the
+// copies, whose foreground changes with the frame's colours, and one for each
+// state, so that painting the segments changes no graphics context (a request
+// each time, and work for the server at the next use).
 static void create_gc()
 {
 	dock.gc_values.foreground = palette.fg_pixel;
@@ -208,9 +211,14 @@ static void create_gc()
 	// event could only ever be NoExpose: with exposures on, each update would
 	// bring three of them that the server sends and Xlib reads and allocates.
 	dock.gc_values.graphics_exposures = False;
-	dock.gc = XCreateGC(dock.display, dock.main_window,
-	                    GCForeground | GCBackground | GCLineWidth | GCLineStyle | GCFillStyle | GCGraphicsExposures,
-	                    &dock.gc_values);
+	const unsigned long mask =
+	    GCForeground | GCBackground | GCLineWidth | GCLineStyle | GCFillStyle | GCGraphicsExposures;
+	dock.gc = XCreateGC(dock.display, dock.main_window, mask, &dock.gc_values);
+	for (int state = 0; state < STATE_COUNT; state++) {
+		XGCValues values = dock.gc_values;
+		values.foreground = palette.state_pixels[state];
+		dock.state_gcs[state] = XCreateGC(dock.display, dock.main_window, mask, &values);
+	}
 }
 
 void await_first_event()

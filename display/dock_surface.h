@@ -3,6 +3,8 @@
 #pragma once
 #include <X11/Xlib.h>
 
+#include "sampling/cpu_states.h"
+
 struct DockSurface {
 	Display *display;             // closed only by shutdown
 	int screen;
@@ -16,7 +18,8 @@ struct DockSurface {
 	Window main_window;
 	Window icon_window;           // what a docking window manager swallows
 	GC gc;
-	XGCValues gc_values;          // the values gc was made with; foreground changes per segment
+	XGCValues gc_values;          // the values gc was made with; foreground changes per frame colour
+	GC state_gcs[STATE_COUNT];    // one per state, with its pixel as foreground: segments need no change
 	int redraw_pending;           // drawings and exposures since the last refresh
 	Atom wm_delete_window;
 	Atom wm_protocols;

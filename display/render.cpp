@@ -36,6 +36,30 @@ static void fill_tile_rectangle(int x, int y, int width, int height)
 	               static_cast<unsigned int>(width * scale), static_cast<unsigned int>(height * scale));
 }
 
+// The segments of an update's newest column and bar, gathered by state: the
+// column waits for the bar, which an update draws after it, and one request
+// for each state paints both, with that state's own graphics context. Only
+// segments of one row or more are in. Whatever else draws or copies first
+// paints what is gathered, so that nothing is painted out of order.
+struct GatheredStacks {
+	XRectangle segments[STATE_COUNT][2];
+	int counts[STATE_COUNT];
+};
+
+static GatheredStacks gathered = {};
+
+// Paints what was gathered. Bar and column don't overlap, nor do the segments
+// of one stack, so the order of the states doesn't matter.
+static void paint_gathered_stacks()
+{
+	for (int state = 0; state < STATE_COUNT; state++) {
+		if (gathered.counts[state] > 0)
+			XFillRectangles(dock.display, dock.pixmap, dock.state_gcs[state], gathered.segments[state],
+			                gathered.counts[state]);
+		gathered.counts[state] = 0;
+	}
+}
+
 // What an empty well shows: the frame's face inside a bevel, the idle
 // colour where there is none (the wells are then the whole tile).
 static unsigned long well_face_pixel()
@@ -45,6 +69,7 @@ static unsigned long well_face_pixel()
 
 void draw_frame()
 {
+	paint_gathered_stacks();
 	set_foreground(frame_pixels.face);
 	fill_tile_rectangle(0, 0, tile.width, tile.height);
 	if (!tile.framed) {
@@ -76,24 +101,16 @@ void draw_frame()
 	XFillRectangles(dock.display, dock.pixmap, dock.gc, bottom_right, 3);
 }
 
-enum StackPainter { PAINT_BAR, PAINT_HISTORY_COLUMN };
-
-// The shown states from idle at the top to user at the bottom.
-static void paint_stack(const SegmentHeights &heights, StackPainter painter)
+// Gathers a stack of width columns from column x: the shown states from idle
+// at the top to user at the bottom.
+static void gather_stack(const SegmentHeights &heights, int x, int width)
 {
-	const int newest_x = newest_history_x(tile);
 	int top = tile.well_top;
 	for (int place = 0; place < shown_states.count; place++) {
 		const CpuState state = shown_state_at(place);
 		const int height = heights.rows[state];
-		set_foreground(palette.state_pixels[state]);
-		if (painter == PAINT_BAR)
-			fill_tile_rectangle(tile.bar_x, top, tile.bar_width, height);
-		else if (settings.scale == 1)
-			// Butt caps leave the end point to the next segment.
-			XDrawLine(dock.display, dock.pixmap, dock.gc, newest_x, top, newest_x, top + height);
-		else
-			fill_tile_rectangle(newest_x, top, 1, height);
+		if (height > 0)
+			gathered.segments[state][gathered.counts[state]++] = scaled_rectangle(x, top, width, height);
 		top += height;
 	}
 }
@@ -102,19 +119,23 @@ void draw_bar(const SegmentHeights &heights)
 {
 	// The smallest tiles have no bar; their newest column is the latest reading.
 	if (tile.bar_width > 0)
-		paint_stack(heights, PAINT_BAR);
+		gather_stack(heights, tile.bar_x, tile.bar_width);
+	paint_gathered_stacks();
 	dock.redraw_pending += 1;
 }
 
 void draw_history_column(const SegmentHeights &heights)
 {
+	// The scroll moves what was painted before it, the gathered column included.
+	paint_gathered_stacks();
 	// Every column but the oldest moves one to the left; the newest is
-	// painted over the rightmost.
+	// painted over the rightmost. The copy stays in the pixmap, so any
+	// graphics context made for it does; this one never changes.
 	const int scale = settings.scale;
-	XCopyArea(dock.display, dock.pixmap, dock.pixmap, dock.gc, (tile.history_x + 1) * scale, tile.well_top * scale,
-	          static_cast<unsigned int>((tile.history_columns - 1) * scale),
+	XCopyArea(dock.display, dock.pixmap, dock.pixmap, dock.state_gcs[STATE_IDLE], (tile.history_x + 1) * scale,
+	          tile.well_top * scale, static_cast<unsigned int>((tile.history_columns - 1) * scale),
 	          tile.usable_height * static_cast<unsigned int>(scale), tile.history_x * scale, tile.well_top * scale);
-	paint_stack(heights, PAINT_HISTORY_COLUMN);
+	gather_stack(heights, newest_history_x(tile), 1);
 	dock.redraw_pending += 1;
 }
 
@@ -147,8 +168,8 @@ static void paint_gathered(const int counts[STATE_COUNT], int empty_x, int empty
 {
 	for (int place = 0; place < shown_states.count; place++) {
 		const CpuState state = shown_state_at(place);
-		set_foreground(palette.state_pixels[state]);
-		XFillRectangles(dock.display, dock.pixmap, dock.gc, well_segments[state], counts[state]);
+		if (counts[state] > 0)
+			XFillRectangles(dock.display, dock.pixmap, dock.state_gcs[state], well_segments[state], counts[state]);
 	}
 	if (empty_columns > 0) {
 		set_foreground(well_face_pixel());
@@ -159,6 +180,7 @@ static void paint_gathered(const int counts[STATE_COUNT], int empty_x, int empty
 
 void draw_history_well(const SegmentHeights *heights, uint32_t count)
 {
+	paint_gathered_stacks();
 	const uint32_t columns = static_cast<uint32_t>(tile.history_columns);
 	if (count > columns) {
 		heights += count - columns;
@@ -173,6 +195,7 @@ void draw_history_well(const SegmentHeights *heights, uint32_t count)
 
 void draw_cores(const SegmentHeights *heights, uint32_t groups, uint32_t column_width)
 {
+	paint_gathered_stacks();
 	const uint32_t columns = static_cast<uint32_t>(tile.history_columns);
 	const int width = static_cast<int>(column_width);
 	if (groups > columns)
@@ -191,6 +214,7 @@ static void copy_pixmap_into(Window window)
 
 void refresh_windows()
 {
+	paint_gathered_stacks();
 	// With -tray the tile windows are never mapped: the tray icon is all there is to show.
 	if (settings.tray) {
 		refresh_tray_icon();

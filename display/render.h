@@ -8,11 +8,13 @@
 void draw_frame();
 
 // Paints the bar's segments into the bar's well (tiles without a bar have
-// none to paint); raises redraw_pending.
+// none to paint), together with the newest history column an update drew
+// before it; raises redraw_pending.
 void draw_bar(const SegmentHeights &heights);
 
-// Scrolls the history one column left and paints the newest at its right
-// end; raises redraw_pending.
+// Scrolls the history one column left and puts the newest at its right end,
+// painted with the bar that follows or before anything else is drawn or
+// copied, whichever comes first; raises redraw_pending.
 void draw_history_column(const SegmentHeights &heights);
 
 // Paints the whole history well anew from the heights of count columns,
