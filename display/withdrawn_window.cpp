@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// A withdrawn -scale tile: its main window kept out of sight once a dock holds the icon window.
+// A withdrawn tile larger than the classic one: its main window kept out of sight once a dock holds the icon window.
 #include "display/withdrawn_window.h"
 
 #include "control/settings.h"
@@ -10,7 +10,10 @@ static bool main_unmapped = false;
 
 bool follows_dock_moves()
 {
-	return settings.withdrawn && settings.scale > 1 && !settings.tray;
+	// A window manager that parks the main window just off the screen hides
+	// the classic tile there, but not a larger one (-scale or -size).
+	const bool larger = dock.surface_width > DEFAULT_TILE_SIDE || dock.surface_height > DEFAULT_TILE_SIDE;
+	return settings.withdrawn && larger && !settings.tray;
 }
 
 // Mapped on the root with some of it on the screen: as a docking manager

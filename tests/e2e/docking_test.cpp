@@ -36,7 +36,8 @@ struct WindowManager {
 	Restart restart;
 	int restart_signal;                      // SIGNAL_CHILD
 	std::vector<std::string> restart_argv;   // COMMAND
-	int scale = 1;                           // the applet's -scale: a tile scale x 54 pixels square
+	int scale = 1;                           // the applet's -scale: a tile scale x side pixels square
+	int side = TILE;                         // the applet's -size, at least 40: the classic look, larger
 };
 
 // The hosts the manual and the README promise, with what each needs to start
@@ -68,6 +69,12 @@ const WindowManager WINDOW_MANAGERS[] = {
     {"fluxboxAtScale2", {"fluxbox"}, false, ".fluxbox/init",
      "session.screen0.allowRemoteActions: true\nsession.screen0.slit.placement: RightCenter\n",
      Restart::COMMAND, 0, {"fluxbox-remote", "Restart"}, 2},
+    // Tiles drawn at another size: IceWM's 64-pixel dock slot, and a tile
+    // larger than the 100 pixels that fluxbox's parking of the main window hides.
+    {"icewmAtSize64", {"icewm"}, false, nullptr, nullptr, Restart::COMMAND, 0, {"icewm", "--restart"}, 1, 64},
+    {"fluxboxAtSize128", {"fluxbox"}, false, ".fluxbox/init",
+     "session.screen0.allowRemoteActions: true\nsession.screen0.slit.placement: RightCenter\n",
+     Restart::COMMAND, 0, {"fluxbox-remote", "Restart"}, 1, 128},
 };
 
 // Names the case in gtest's messages.
@@ -206,6 +213,8 @@ bool window_manager_in_charge(Display *display)
 	applet_args.insert(applet_args.end(), args.begin(), args.end());
 	if (manager.scale != 1)
 		applet_args.insert(applet_args.end(), {"-scale", std::to_string(manager.scale)});
+	if (manager.side != TILE)
+		applet_args.insert(applet_args.end(), {"-size", std::to_string(manager.side)});
 	return start_applet(&test->session.applet, applet_args, test->session.server.name, test->session.work_dir);
 }
 
@@ -314,15 +323,15 @@ constexpr uint32_t LIGHT_EDGE = 0x868686;
 constexpr int BAR_WELL_RIGHT = 4;
 constexpr int HISTORY_WELL_LEFT = 5;
 
-// The colour the tile must have at x, y with the counters' boot column at
-// history column boot_x; false where the picture is not fixed (the bar's
-// face, which shows the latest interval).
-bool tile_colour(int x, int y, int boot_x, uint32_t *colour)
+// The colour a tile side pixels square (the classic look) must have at x, y
+// with the counters' boot column at history column boot_x; false where the
+// picture is not fixed (the bar's face, which shows the latest interval).
+bool tile_colour(int x, int y, int boot_x, int side, uint32_t *colour)
 {
 	bool in_bar = x <= BAR_WELL_RIGHT;
 	int left = in_bar ? 0 : HISTORY_WELL_LEFT;
-	int right = in_bar ? BAR_WELL_RIGHT : TILE - 1;
-	if (x == right || y == TILE - 1)
+	int right = in_bar ? BAR_WELL_RIGHT : side - 1;
+	if (x == right || y == side - 1)
 		*colour = LIGHT_EDGE;
 	else if (x == left || y == 0)
 		*colour = DARK_EDGE;
@@ -338,9 +347,9 @@ bool tile_colour(int x, int y, int boot_x, uint32_t *colour)
 // the counters stand still and every later column is all idle: the face);
 // otherwise what differs. That column is drawn by the first update, so once
 // it shows, the set-up is over and the applet handles events.
-std::string tile_faults(const Pixels &window_pixels, int scale)
+std::string tile_faults(const Pixels &window_pixels, int scale, int side)
 {
-	if (window_pixels.width != TILE * scale || window_pixels.height != TILE * scale)
+	if (window_pixels.width != side * scale || window_pixels.height != side * scale)
 		return "a " + std::to_string(window_pixels.width) + "x" + std::to_string(window_pixels.height) + " window";
 	// An enlarged tile is judged as the tile it enlarges, block by block.
 	std::string blocks;
@@ -348,15 +357,15 @@ std::string tile_faults(const Pixels &window_pixels, int scale)
 	if (!blocks.empty())
 		return blocks;
 	int boot_x = 0;
-	for (int x = FIRST_HISTORY_COLUMN; x <= NEWEST_COLUMN && boot_x == 0; ++x)
-		if (pixel_at(pixels, x, LAST_ROW) == DEFAULT_COLOURS.user)
+	for (int x = FIRST_HISTORY_COLUMN; x <= side - 2 && boot_x == 0; ++x)
+		if (pixel_at(pixels, x, side - 2) == DEFAULT_COLOURS.user)
 			boot_x = x;
 	std::string faults = boot_x == 0 ? "no user column in the history;" : "";
 	int count = 0;
-	for (int y = 0; y < TILE; ++y)
-		for (int x = 0; x < TILE; ++x) {
+	for (int y = 0; y < side; ++y)
+		for (int x = 0; x < side; ++x) {
 			uint32_t expected;
-			if (tile_colour(x, y, boot_x, &expected) && pixel_at(pixels, x, y) != expected && count++ < 6)
+			if (tile_colour(x, y, boot_x, side, &expected) && pixel_at(pixels, x, y) != expected && count++ < 6)
 				faults += " " + std::to_string(x) + "," + std::to_string(y) + " " +
 				          colour_text(pixel_at(pixels, x, y)) + " (expected " + colour_text(expected) + ")";
 		}
@@ -395,7 +404,7 @@ bool read_pixels_on_screen(Display *display, Window window, Pixels *pixels, std:
 	for (;;) {
 		Pixels pixels;
 		if (read_pixels_on_screen(test->session.server.display, window, &pixels, &seen)) {
-			seen = tile_faults(pixels, test->GetParam().scale);
+			seen = tile_faults(pixels, test->GetParam().scale, test->GetParam().side);
 			if (seen.empty())
 				return ::testing::AssertionSuccess();
 		}
@@ -420,7 +429,7 @@ bool read_pixels_on_screen(Display *display, Window window, Pixels *pixels, std:
 	WindowPlace place;
 	if (step)
 		step = wait_until_taken_in(test, *icon, &place);
-	const unsigned int size = static_cast<unsigned int>(TILE * test->GetParam().scale);
+	const unsigned int size = static_cast<unsigned int>(test->GetParam().side * test->GetParam().scale);
 	if (step && (place.width != size || place.height != size))
 		step = ::testing::AssertionFailure() << "the docked icon window is " << place.width << "x" << place.height;
 	if (step)
