@@ -14,6 +14,7 @@
 #include "display/render.h"
 #include "display/tile_geometry.h"
 #include "display/window_sight.h"
+#include "sampling/shown_states.h"
 
 DockSurface dock;
 
@@ -214,7 +215,9 @@ static void create_gc()
 	const unsigned long mask =
 	    GCForeground | GCBackground | GCLineWidth | GCLineStyle | GCFillStyle | GCGraphicsExposures;
 	dock.gc = XCreateGC(dock.display, dock.main_window, mask, &dock.gc_values);
-	for (int state = 0; state < STATE_COUNT; state++) {
+	// One for each shown state; a state that is not shown is never painted.
+	for (int k = 0; k < shown_states.count; k++) {
+		const CpuState state = shown_states.states[k];
 		XGCValues values = dock.gc_values;
 		values.foreground = palette.state_pixels[state];
 		dock.state_gcs[state] = XCreateGC(dock.display, dock.main_window, mask, &values);
