@@ -193,16 +193,15 @@ void draw_history_well(const SegmentHeights *heights, uint32_t count)
 	dock.redraw_pending += 1;
 }
 
-void draw_cores(const SegmentHeights *heights, uint32_t groups, uint32_t column_width)
+void draw_cores(const SegmentHeights *heights, uint32_t count)
 {
 	paint_gathered_stacks();
 	const uint32_t columns = static_cast<uint32_t>(tile.history_columns);
-	const int width = static_cast<int>(column_width);
-	if (groups > columns)
-		groups = columns;
+	if (count > columns)
+		count = columns;
 	int counts[STATE_COUNT] = {};
-	gather_stacks(heights, groups, tile.history_x, width, counts);
-	const int used = static_cast<int>(groups) * width;
+	gather_stacks(heights, count, tile.history_x, 1, counts);
+	const int used = static_cast<int>(count);
 	paint_gathered(counts, tile.history_x + used, tile.history_columns - used);
 	dock.redraw_pending += 1;
 }

@@ -22,10 +22,10 @@ void draw_history_column(const SegmentHeights &heights);
 // the well's face left of them; raises redraw_pending.
 void draw_history_well(const SegmentHeights *heights, uint32_t count);
 
-// The -cores view: paints the history well anew, groups columns of
-// column_width side by side from its left end, each the stack of its heights,
-// and the rest of the well in its empty face; raises redraw_pending.
-void draw_cores(const SegmentHeights *heights, uint32_t groups, uint32_t column_width);
+// The -cores view: paints the history well anew, count columns from its left
+// end, each the stack of its heights (heights[0] at the left), and the rest of
+// the well in its empty face; raises redraw_pending.
+void draw_cores(const SegmentHeights *heights, uint32_t count);
 
 // Copies the whole pixmap into the main window, then the icon window, each
 // only while it can be seen (mapped and not fully covered); with -tray, into

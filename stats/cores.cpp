@@ -63,12 +63,15 @@ static void note_busy_share(size_t cpu, const CpuDeltas &deltas)
 // Nothing is shown in the view until the first update.
 static bool cores_shown = false;
 
+// Each column of the well with the heights of the group it belongs to.
+static SegmentHeights column_heights[MAX_HISTORY_COLUMNS];
+
 void redraw_cores()
 {
 	if (cores_shown)
 		update_cores();
 	else
-		draw_cores(cores_view.heights, 0, 0);
+		draw_cores(column_heights, 0);
 }
 
 void update_cores()
@@ -81,14 +84,17 @@ void update_cores()
 	const CoresLayout &layout = cores_view.layout;
 	for (uint32_t group = 0; group < layout.groups; group++) {
 		CpuDeltas sum = {};
-		const size_t first = static_cast<size_t>(group) * layout.group_size;
-		for (size_t cpu = first; cpu < first + layout.group_size && cpu < cpu_count; cpu++) {
+		const uint32_t end = group_first_cpu(layout, group + 1);
+		for (uint32_t cpu = group_first_cpu(layout, group); cpu < end; cpu++) {
 			const CpuDeltas deltas = cpu_deltas(cpu);
 			note_busy_share(cpu, deltas);
 			for (int state = 0; state < STATE_COUNT; state++)
 				sum.ticks[state] = saturated_sum(sum.ticks[state], deltas.ticks[state]);
 		}
 		cores_view.heights[group] = split_deltas(sum, tile.usable_height);
+		for (uint32_t column = group_first_column(layout, group); column < group_first_column(layout, group + 1);
+		     column++)
+			column_heights[column] = cores_view.heights[group];
 	}
-	draw_cores(cores_view.heights, layout.groups, layout.column_width);
+	draw_cores(column_heights, layout.groups > 0 ? layout.columns : 0);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// -cores: each CPU's last interval side by side in the history well, read back from counter files of 1 to 256 CPUs.
+// -cores: each CPU's last interval side by side across the whole history well, read back from counter files of 1 to 256 CPUs.
 #include <algorithm>
 #include <set>
 
@@ -7,18 +7,36 @@
 
 namespace {
 
-// One table of CPUs: how the 47 columns are shared, worked out by hand, and
-// the CPUs without a line in the first or the second reading (offline).
+// One table of CPUs, and the CPUs without a line in the first or the second
+// reading (offline).
 struct CoresCase {
 	const char *label;
 	int cpus;
-	int per_column;    // CPUs a column group sums: ceil(cpus / 47)
-	int groups;        // ceil(cpus / per_column)
-	int column_width;  // 47 / groups
 	std::set<int> offline_before, offline_after;
 	int scale;    // -scale: the picture is read back through shrunk_picture
 	bool nonice;  // -nonice: nice time shows as idle time
 };
+
+constexpr int COLUMNS = 47;
+
+// How the columns are shared, seen from the other side: the well is n equal
+// shares of the columns' width for n CPUs, and a column shows the CPUs
+// whose share ends within it. With no more CPUs than columns each CPU is a
+// group and gets the columns whose own end falls within its share; with more,
+// each column is a group. n shares of 47 end at (i + 1) * 47 / n.
+int group_of_cpu(int cpu, int cpus)
+{
+	if (cpus <= COLUMNS)
+		return cpu;
+	return ((cpu + 1) * COLUMNS + cpus - 1) / cpus - 1;  // ceil((cpu + 1) * 47 / cpus) - 1
+}
+
+int group_of_column(int column, int cpus)
+{
+	if (cpus > COLUMNS)
+		return column;
+	return ((column + 1) * cpus + COLUMNS - 1) / COLUMNS - 1;  // ceil((column + 1) * cpus / 47) - 1
+}
 
 // What group j shows after the interval: user, nice and system are small
 // numbers of the group (at most 6 in all, so that a group of 6 CPUs can hold
@@ -41,9 +59,12 @@ CpuTimes start_times(int cpu)
 // others are idle, so the group's sum splits into exactly group_heights.
 CpuTimes end_times(const CoresCase &c, int cpu)
 {
-	const int group = cpu / c.per_column;
-	const int first = group * c.per_column;
-	const int last = std::min(first + c.per_column, c.cpus) - 1;
+	const int group = group_of_cpu(cpu, c.cpus);
+	int first = cpu, last = cpu;
+	while (first > 0 && group_of_cpu(first - 1, c.cpus) == group)
+		--first;
+	while (last + 1 < c.cpus && group_of_cpu(last + 1, c.cpus) == group)
+		++last;
 	const uint64_t members = static_cast<uint64_t>(last - first + 1);
 	CpuTimes times = start_times(cpu);
 	if (cpu != last) {
@@ -122,20 +143,18 @@ TEST_P(Cores, EachGroupShowsTheSplitOfItsCpusAndTheRestStaysEmpty)
 	if (c.nonice)
 		args.push_back("-nonice");
 	ASSERT_TRUE(launch_with_environment(this, args, fake_clock_environment(clock)));
-	const int used = c.groups * c.column_width;
-	ASSERT_LE(used, 47);
-	// The first update had no time since the start-up reading: every group all idle.
-	std::vector<std::string> expected(47, plain_runs(FACE));
-	for (int x = 0; x < used; ++x)
-		expected[static_cast<size_t>(x)] = plain_runs(OWN_IDLE);
+	// The first update had no time since the start-up reading: every column
+	// all idle, none left in the well's face.
+	std::vector<std::string> expected(COLUMNS, plain_runs(OWN_IDLE));
 	ASSERT_TRUE(wait_for_well(this, c.scale, expected)) << "after the first update";
 
 	ASSERT_TRUE(replace_file(counter_path(session), cores_file(c, true, c.offline_after), &error)) << error;
 	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
-	for (int x = 0; x < used; ++x) {
-		const int group = x / c.column_width;
-		// A single CPU offline in either reading counts no time at all.
-		const bool offline = c.per_column == 1 && (c.offline_before.count(group) || c.offline_after.count(group));
+	for (int x = 0; x < COLUMNS; ++x) {
+		const int group = group_of_column(x, c.cpus);
+		// A CPU that is a group of its own and offline in either reading counts no time at all.
+		const bool offline =
+		    c.cpus <= COLUMNS && (c.offline_before.count(group) || c.offline_after.count(group));
 		Heights heights = group_heights(group);
 		if (c.nonice) {
 			heights.idle += heights.nice;
@@ -148,20 +167,20 @@ TEST_P(Cores, EachGroupShowsTheSplitOfItsCpusAndTheRestStaysEmpty)
 
 INSTANTIATE_TEST_SUITE_P(
     CpuCounts, Cores,
-    ::testing::Values(CoresCase{"one", 1, 1, 1, 47, {}, {}, 1, false},
-                      // 47 / 4 = 11 columns each, 3 left over; CPU 1 comes online in the interval.
-                      CoresCase{"four", 4, 1, 4, 11, {1}, {}, 1, false},
-                      // 47 / 16 = 2 columns each, 15 left over; CPU 5 goes offline.
-                      CoresCase{"sixteen", 16, 1, 16, 2, {}, {5}, 1, false},
-                      CoresCase{"fortySeven", 47, 1, 47, 1, {}, {}, 1, false},
-                      // Two CPUs a column: 24 columns, 23 left over.
-                      CoresCase{"fortyEight", 48, 2, 24, 1, {}, {}, 1, false},
-                      // Six a column: 43 columns, the last with CPUs 252-255 only, 4 left over.
-                      CoresCase{"twoHundredFiftySix", 256, 6, 43, 1, {}, {}, 1, false},
+    ::testing::Values(CoresCase{"one", 1, {}, {}, 1, false},
+                      // 47 / 4 = 11.75: CPU 0 gets 11 columns, the others 12; CPU 1 comes online in the interval.
+                      CoresCase{"four", 4, {1}, {}, 1, false},
+                      // 47 / 16 = 2.94: CPU 0 gets 2 columns, the others 3; CPU 5 goes offline.
+                      CoresCase{"sixteen", 16, {}, {5}, 1, false},
+                      CoresCase{"fortySeven", 47, {}, {}, 1, false},
+                      // One CPU a column, but CPUs 46 and 47 share the last.
+                      CoresCase{"fortyEight", 48, {}, {}, 1, false},
+                      // 256 / 47 = 5.45: five or six CPUs a column.
+                      CoresCase{"twoHundredFiftySix", 256, {}, {}, 1, false},
                       // The same well in 2x2 blocks.
-                      CoresCase{"sixteenTwiceAsLarge", 16, 1, 16, 2, {}, {5}, 2, false},
+                      CoresCase{"sixteenTwiceAsLarge", 16, {}, {5}, 2, false},
                       // Nice time folded into idle, as the bar folds it.
-                      CoresCase{"sixteenNoNice", 16, 1, 16, 2, {}, {}, 1, true}),
+                      CoresCase{"sixteenNoNice", 16, {}, {}, 1, true}),
     case_label<CoresCase>);
 
 // -cores wants the "cpu" total for the bar and every CPU's line for the

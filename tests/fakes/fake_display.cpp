@@ -72,10 +72,10 @@ void draw_history_well(const SegmentHeights *heights, uint32_t count)
 	dock.redraw_pending++;
 }
 
-void draw_cores(const SegmentHeights *, uint32_t groups, uint32_t column_width)
+void draw_cores(const SegmentHeights *heights, uint32_t count)
 {
 	draw_log.cores_calls++;
-	draw_log.last_cores_groups = groups;
-	draw_log.last_cores_column_width = column_width;
+	draw_log.last_cores_columns = count;
+	draw_log.last_cores_heights = heights;
 	dock.redraw_pending++;
 }

@@ -17,8 +17,8 @@ struct DrawLog {
 	SegmentHeights well_newest;   // and the newest of them
 	SegmentHeights well_seventh_back;  // and the one six before the newest
 	int cores_calls;                   // -cores views drawn
-	uint32_t last_cores_groups;        // the groups the last one was given
-	uint32_t last_cores_column_width;  // and their width in columns
+	uint32_t last_cores_columns;       // the columns the last one was given
+	const SegmentHeights *last_cores_heights;  // and their heights, column 0 first
 };
 
 extern DrawLog draw_log;

@@ -79,26 +79,26 @@ TEST_F(CoresTest, EachGroupSplitsTheTimeItsCpusCountedAndAnOfflineCpuCountsNone)
 		const char *label;
 		Readings readings;
 		int nonice;
-		uint32_t groups;
-		uint32_t column_width;
+		std::vector<uint32_t> group_columns;  // each group's first column, and the well's end
 		std::vector<SegmentHeights> first_groups;
 	} cases[] = {
 		// CPU 0 grew by user 10, system 6 and interrupt 4 (shown as system), idle 32.
 		// CPU 1 went offline, CPU 2 came online with all its time since boot:
-		// neither may show time.
+		// neither may show time. Three CPUs over 47 columns: 15, 16 and 16
+		// (the whole parts of 47/3 and 94/3 are 15 and 31).
 		{"offline in either reading",
 		 {{{100, 0, 50, 10, 1000}, {200, 0, 0, 0, 2000}, OFFLINE},
 		  {{110, 0, 56, 14, 1032}, OFFLINE, {5000, 0, 0, 0, 90000}}},
-		 0, 3, 15,
+		 0, {0, 15, 31, 47},
 		 {heights(10, 0, 10, 32), heights(0, 0, 0, 52), heights(0, 0, 0, 52)}},
-		// CPU 1 is in the latest reading only: it counts no time either.
+		// CPU 1 is in the latest reading only: it counts no time either. 23 and 24 columns.
 		{"missing from the reading before",
 		 {{{100, 0, 50, 10, 1000}}, {{110, 0, 56, 14, 1032}, {700, 0, 0, 0, 9000}}},
-		 0, 2, 23,
+		 0, {0, 23, 47},
 		 {heights(10, 0, 10, 32), heights(0, 0, 0, 52)}},
 		// Nice 26 and idle 26 of 52: half nice, or with -nonice all idle.
-		{"nice time counted", {{{10, 10, 10, 0, 10}}, {{10, 36, 10, 0, 36}}}, 0, 1, 47, {heights(0, 26, 0, 26)}},
-		{"-nonice shows nice time as idle", {{{10, 10, 10, 0, 10}}, {{10, 36, 10, 0, 36}}}, 1, 1, 47,
+		{"nice time counted", {{{10, 10, 10, 0, 10}}, {{10, 36, 10, 0, 36}}}, 0, {0, 47}, {heights(0, 26, 0, 26)}},
+		{"-nonice shows nice time as idle", {{{10, 10, 10, 0, 10}}, {{10, 36, 10, 0, 36}}}, 1, {0, 47},
 		 {heights(0, 0, 0, 52)}},
 	};
 	for (const auto &c : cases) {
@@ -108,10 +108,14 @@ TEST_F(CoresTest, EachGroupSplitsTheTimeItsCpusCountedAndAnOfflineCpuCountsNone)
 		load_table(c.readings);
 		update_cores();
 		EXPECT_EQ(draw_log.cores_calls, 1);
-		EXPECT_EQ(draw_log.last_cores_groups, c.groups);
-		EXPECT_EQ(draw_log.last_cores_column_width, c.column_width);
-		for (size_t group = 0; group < c.first_groups.size(); group++)
+		EXPECT_EQ(cores_view.layout.groups, c.group_columns.size() - 1);
+		// Every column of the well is drawn, each with its group's heights.
+		ASSERT_EQ(draw_log.last_cores_columns, 47u);
+		for (size_t group = 0; group < c.first_groups.size(); group++) {
 			EXPECT_EQ(cores_view.heights[group], c.first_groups[group]) << "group " << group;
+			for (uint32_t column = c.group_columns[group]; column < c.group_columns[group + 1]; column++)
+				EXPECT_EQ(draw_log.last_cores_heights[column], c.first_groups[group]) << "column " << column;
+		}
 	}
 }
 
@@ -131,8 +135,8 @@ TEST_F(CoresTest, AGroupWhoseTimeAddsUpPast64BitsShowsItFullNotWrapped)
 	readings.latest[2] = {3, 0, 0, 0, 1};
 	load_table(readings);
 	update_cores();
-	EXPECT_EQ(draw_log.last_cores_groups, 47u);
-	EXPECT_EQ(draw_log.last_cores_column_width, 1u);
+	EXPECT_EQ(cores_view.layout.groups, 47u);
+	EXPECT_EQ(draw_log.last_cores_columns, 47u);
 	EXPECT_EQ(cores_view.heights[0], heights(52, 0, 0, 0));
 	EXPECT_EQ(cores_view.heights[1], heights(0, 0, 0, 52));
 }
