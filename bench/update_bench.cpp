@@ -46,7 +46,7 @@ namespace {
 struct BenchCase {
 	const char *name;
 	int cpus;              // CPUs of the generated counter file; 0 reads /proc/stat
-	const char *options[6];
+	const char *options[8];
 };
 
 const BenchCase CASES[] = {
@@ -66,6 +66,9 @@ const BenchCase CASES[] = {
     {"16cpus,-history1", 16, {"-history", "1"}},
     {"16cpus,-history1000", 16, {"-history", "1000"}},
     {"16cpus,-cores", 16, {"-cores"}},
+    // Irq, steal and iowait shown apart: seven states instead of four.
+    {"16cpus,-irq,-steal,-iowait", 16, {"-irq", "#ff0000", "-steal", "#00ff00", "-iowait", "#0000ff"}},
+    {"16cpus,-cores,-irq,-steal,-iowait", 16, {"-irq", "#ff0000", "-steal", "#00ff00", "-iowait", "#0000ff", "-cores"}},
     {"256cpus,-cores", 256, {"-cores"}},
     {"1024cpus,-cores", 1024, {"-cores"}},
     // The tile at other sizes (54 is "16cpus"): every extra column and row is drawn natively.
