@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The kernel's cumulative CPU-state counters, folded into user, nice, system and idle.
 #pragma once
+#include <climits>
 #include <cstdint>
 
 #include "sampling/cpu_states.h"
 
 // CPUs the -cpu option can choose.
 constexpr int MAX_CPUS = 16;
+
+// The kernel's counters are longs, so they wrap at this many bits: 64 on the
+// 64-bit systems, 32 on 32-bit FreeBSD, where a busy counter passes 2^32 in
+// a year or so.
+constexpr int COUNTER_BITS = static_cast<int>(sizeof(long) * CHAR_BIT);
 
 // Statistics-clock ticks since boot, summed over the CPUs the source covers.
 struct CpuCounters {

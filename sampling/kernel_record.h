@@ -31,6 +31,13 @@ enum InterruptTime {
 	INTERRUPT_LEFT_OUT,  // the kernel variable read through libkvm shows it nowhere
 };
 
+// One slot as the unsigned counter it is: a 32-bit long past LONG_MAX has
+// counted past 2^31 and is not a negative number to widen with its sign.
+inline uint64_t slot_count(long slot)
+{
+	return static_cast<unsigned long>(slot);
+}
+
 // The state a part of a record is shown as: its own when shown, else the one it belongs to.
 inline CpuState shown_or(CpuState own, CpuState otherwise)
 {
@@ -41,26 +48,27 @@ inline CpuState shown_or(CpuState own, CpuState otherwise)
 // to the state it is shown as (interrupt time to irq, steal time to steal and
 // iowait time to iowait when those are shown, else to system, system and
 // idle), and with -nonice nice time moved to idle time. The additions are
-// plain 64-bit sums. Defined here, so that the -cores view, which folds two
+// plain 64-bit sums of the slots read as unsigned counters of their width;
+// differences between readings are taken modulo that width (clamped_delta). Defined here, so that the -cores view, which folds two
 // records for every CPU at each update, pays no call for it.
 inline CpuCounters fold_kernel_record(const long *slots, InterruptTime interrupt_time)
 {
-	const uint64_t interrupt = interrupt_time == INTERRUPT_COUNTED ? static_cast<uint64_t>(slots[SLOT_INTERRUPT]) : 0;
+	const uint64_t interrupt = interrupt_time == INTERRUPT_COUNTED ? slot_count(slots[SLOT_INTERRUPT]) : 0;
 	uint64_t steal = 0;
 	uint64_t iowait = 0;
 #if !defined(__FreeBSD__)
 	if (interrupt_time == INTERRUPT_COUNTED)
-		steal = static_cast<uint64_t>(slots[SLOT_STEAL]);
-	iowait = static_cast<uint64_t>(slots[SLOT_IOWAIT]);
+		steal = slot_count(slots[SLOT_STEAL]);
+	iowait = slot_count(slots[SLOT_IOWAIT]);
 #endif
 	CpuCounters counters = {};
-	counters.ticks[STATE_USER] += static_cast<uint64_t>(slots[SLOT_USER]);
-	counters.ticks[STATE_NICE] += static_cast<uint64_t>(slots[SLOT_NICE]);
-	counters.ticks[STATE_SYSTEM] += static_cast<uint64_t>(slots[SLOT_SYSTEM]);
+	counters.ticks[STATE_USER] += slot_count(slots[SLOT_USER]);
+	counters.ticks[STATE_NICE] += slot_count(slots[SLOT_NICE]);
+	counters.ticks[STATE_SYSTEM] += slot_count(slots[SLOT_SYSTEM]);
 	counters.ticks[shown_or(STATE_IRQ, STATE_SYSTEM)] += interrupt - steal;
 	counters.ticks[shown_or(STATE_STEAL, STATE_SYSTEM)] += steal;
 	counters.ticks[shown_or(STATE_IOWAIT, STATE_IDLE)] += iowait;
-	counters.ticks[STATE_IDLE] += static_cast<uint64_t>(slots[SLOT_IDLE]) - iowait;
+	counters.ticks[STATE_IDLE] += slot_count(slots[SLOT_IDLE]) - iowait;
 	if (settings.nonice) {
 		counters.ticks[STATE_IDLE] += counters.ticks[STATE_NICE];
 		counters.ticks[STATE_NICE] = 0;

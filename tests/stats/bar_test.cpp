@@ -73,6 +73,36 @@ TEST(ClampedDelta, StillOrBackwardsGivesZero)
 	}
 }
 
+// The counters of 32-bit FreeBSD are 32-bit longs: their growth is taken
+// modulo 2^32, so passing 2^31 (LONG_MAX) or 2^32 loses no tick.
+TEST(ClampedDelta, ThirtyTwoBitCountersWrapAtTheirWidth)
+{
+	struct Case {
+		const char *label;
+		uint64_t later, earlier, expected;
+	};
+	const Case cases[] = {
+		{"plain growth", 5, 3, 2},
+		{"went backwards", 3, 5, 0},
+		// 0x7fffffff + 10: a long would be negative there, the counter is not.
+		{"past LONG_MAX", 0x80000009u, 0x7fffffffu, 10},
+		// 0xfffffffb + 10 wraps to 5.
+		{"past 2^32", 5, 0xfffffffbu, 10},
+		// System and interrupt slots added: 0xfffffff0 + 0x10 = 2^32 before;
+		// after, the first wrapped to 5 (+21) and the second is 0x12 (+2).
+		{"a sum of two slots, one wrapped", 5 + 0x12, 0xfffffff0u + 0x10u, 23},
+		{"the largest growth that counts", 0x7fffffffu, 0, 0x7fffffff},
+		{"2^31 reads as negative", 0x80000000u, 0, 0},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.label);
+		EXPECT_EQ(wrapped_delta(c.later, c.earlier, 32), c.expected);
+	}
+	// At 64 bits it is the plain difference.
+	EXPECT_EQ(wrapped_delta(0x80000009u, 0x7fffffffu, 64), 10u);
+	EXPECT_EQ(wrapped_delta(5, 0xfffffffbu, 64), 0u);
+}
+
 TEST_F(BarTest, SingleSampleSplitsTheLastInterval)
 {
 	struct Case {
