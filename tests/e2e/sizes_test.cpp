@@ -13,7 +13,8 @@ struct SizeCase {
 	bool framed;
 	int bar, gap;
 	int scale;
-	bool raised;  // -standout among the args
+	bool raised;         // -standout among the args
+	bool cores = false;  // -cores among the args: four CPUs side by side in the wide well
 };
 
 // Where the parts of a tile of this case lie, in tile pixels.
@@ -104,8 +105,10 @@ void fill(Pixels *picture, int x, int y, int width, int height, uint32_t colour)
 }
 
 // What the tile must show: the frame of its look, the bar (when there is
-// one) and the history's columns at the right end of the well, oldest first;
-// then every pixel made a scale x scale block.
+// one) and the history's columns at the right end of the well, oldest first
+// (or with -cores, one stack for each CPU, the well's columns shared among
+// them as evenly as whole columns go: CPU k from column k x columns / CPUs
+// on); then every pixel made a scale x scale block.
 Pixels expected_tile(const SizeCase &c, const Heights &bar, const std::vector<Heights> &columns)
 {
 	const Layout l = layout_of(c);
@@ -133,9 +136,13 @@ Pixels expected_tile(const SizeCase &c, const Heights &bar, const std::vector<He
 	}
 	for (int x = l.bar_x; x < l.bar_x + c.bar; ++x)
 		paint_stack(&tile, x, l.edge, bar);
-	const int first = l.history_x + l.columns - static_cast<int>(columns.size());
-	for (size_t k = 0; k < columns.size(); ++k)
-		paint_stack(&tile, first + static_cast<int>(k), l.edge, columns[k]);
+	const int count = static_cast<int>(columns.size());
+	for (int k = 0; k < count; ++k) {
+		const int from = c.cores ? k * l.columns / count : l.columns - count + k;
+		const int to = c.cores ? (k + 1) * l.columns / count : from + 1;
+		for (int x = from; x < to; ++x)
+			paint_stack(&tile, l.history_x + x, l.edge, columns[static_cast<size_t>(k)]);
+	}
 
 	Pixels big;
 	big.width = c.width * c.scale;
@@ -146,8 +153,9 @@ Pixels expected_tile(const SizeCase &c, const Heights &bar, const std::vector<He
 	return big;
 }
 
-// "" when equal, else the first differing pixels.
-std::string differences(const Pixels &got, const Pixels &expected)
+// "" when equal, else the first differing pixels; columns from skip_x on,
+// skip_width of them, are not compared.
+std::string differences(const Pixels &got, const Pixels &expected, int skip_x = 0, int skip_width = 0)
 {
 	if (got.width != expected.width || got.height != expected.height)
 		return std::to_string(got.width) + "x" + std::to_string(got.height) + " instead of " +
@@ -156,7 +164,8 @@ std::string differences(const Pixels &got, const Pixels &expected)
 	int count = 0;
 	for (int y = 0; y < got.height; ++y)
 		for (int x = 0; x < got.width; ++x)
-			if (pixel_at(got, x, y) != pixel_at(expected, x, y) && count++ < 6)
+			if ((x < skip_x || x >= skip_x + skip_width) && pixel_at(got, x, y) != pixel_at(expected, x, y) &&
+			    count++ < 6)
 				wrong += " " + std::to_string(x) + "," + std::to_string(y) + " " + colour_text(pixel_at(got, x, y)) +
 				         " (expected " + colour_text(pixel_at(expected, x, y)) + ")";
 	return count > 6 ? wrong + " ... " + std::to_string(count) + " in all" : wrong;
@@ -164,8 +173,10 @@ std::string differences(const Pixels &got, const Pixels &expected)
 
 struct SizeTest : public ClockTest, public ::testing::WithParamInterface<SizeCase> {};
 
-// Waits until the main window shows exactly the expected picture.
-::testing::AssertionResult wait_for_picture(SizeTest *test, const Pixels &expected)
+// Waits until the main window shows exactly the expected picture, but for
+// skip_width columns from skip_x on.
+::testing::AssertionResult wait_for_picture(SizeTest *test, const Pixels &expected, int skip_x = 0,
+                                            int skip_width = 0)
 {
 	Wait wait = begin_wait(SLOW_READY_MS);
 	std::string last = "nothing read";
@@ -173,7 +184,7 @@ struct SizeTest : public ClockTest, public ::testing::WithParamInterface<SizeCas
 		Pixels seen;
 		std::string error;
 		if (read_pixels(test->session.server.display, test->main_window, &seen, &error)) {
-			last = differences(seen, expected);
+			last = differences(seen, expected, skip_x, skip_width);
 			if (last.empty())
 				return ::testing::AssertionSuccess();
 		} else {
@@ -226,6 +237,43 @@ TEST_P(SizeTest, ShowsItsLookWithTheSplitFillingItsRows)
 	ASSERT_TRUE(wait_for_picture(this, expected_tile(c, interval, {boot, interval})));
 }
 
+// With -cores: four CPUs, each in its own share of the well's columns. The bar's well is not
+// compared: it shows the four CPUs' sum, which comes out whole only at some
+// heights.
+struct CoresSizeTest : public SizeTest {};
+
+TEST_P(CoresSizeTest, ShowsEachCpuInItsOwnColumnsWithTheSplitFillingItsRows)
+{
+	const SizeCase &c = GetParam();
+	const Layout l = layout_of(c);
+	const Heights per_cpu[4] = {interval_heights(l.rows), boot_heights(l.rows), {l.rows, 0, 0, 0}, {0, 0, 0, l.rows}};
+	auto file = [&](uint64_t intervals) {
+		CpuTimes total = {};
+		std::string lines;
+		for (int cpu = 0; cpu < 4; ++cpu) {
+			const CpuTimes times = sum_of(times_of(boot_heights(l.rows), 1000), times_of(per_cpu[cpu], intervals));
+			lines += stat_line("cpu" + std::to_string(cpu), times);
+			total = sum_of(total, times);
+		}
+		return stat_line("cpu", total) + lines + "intr 1 0\nctxt 2\n";
+	};
+	std::string error;
+	ASSERT_TRUE(replace_file(counter_path(session), file(0), &error)) << error;
+	std::vector<std::string> args = {"-idle", colour_text(OWN_IDLE), "-samples", "1", "-u", "1"};
+	args.insert(args.end(), c.args.begin(), c.args.end());
+	ASSERT_TRUE(launch_with_environment(this, args, fake_clock_environment(clock)));
+	const int bar_x = l.bar_x * c.scale, bar_width = c.bar * c.scale;
+	const Heights all_idle = {l.rows, 0, 0, 0};
+	// The first update: no CPU counted any time since the start-up reading.
+	ASSERT_TRUE(wait_for_picture(this, expected_tile(c, all_idle, {all_idle, all_idle, all_idle, all_idle}),
+	                             bar_x, bar_width));
+	ASSERT_TRUE(replace_file(counter_path(session), file(1), &error)) << error;
+	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
+	ASSERT_TRUE(wait_for_picture(this,
+	                             expected_tile(c, all_idle, {per_cpu[0], per_cpu[1], per_cpu[2], per_cpu[3]}),
+	                             bar_x, bar_width));
+}
+
 // The looks by the smaller side: from 40 a bevel, a 3-pixel bar and a
 // 2-pixel gap; from 28 a bevel, a 2-pixel bar and a 1-pixel gap; from 20 no
 // bevel, a 2-pixel bar and a 1-pixel gap; below 20 the history alone.
@@ -243,6 +291,16 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"tall24x96", {"-size", "24x96"}, 24, 96, false, 2, 1, 1, false},
                       SizeCase{"s256", {"-size", "256"}, 256, 256, true, 3, 2, 1, false},
                       SizeCase{"clampedTo256x8", {"-size", "999x3"}, 256, 8, false, 0, 0, 1, false}),
+    case_label<SizeCase>);
+
+// Four CPUs over 16 columns: 4 each; over 27: 6, 7, 7 and 7; over 123: 30, 31, 31 and 31.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CoresSizeTest,
+    ::testing::Values(SizeCase{"s16Cores", {"-size", "16", "-cores"}, 16, 16, false, 0, 0, 1, false, true},
+                      SizeCase{"s32CoresScaleTwo", {"-size", "32", "-cores", "-scale", "2"}, 32, 32, true, 2, 1, 2,
+                               false, true},
+                      SizeCase{"wide128x32Cores", {"-size", "128x32", "-cores"}, 128, 32, true, 2, 1, 1, false,
+                               true}),
     case_label<SizeCase>);
 
 }  // namespace
