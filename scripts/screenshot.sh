@@ -5,7 +5,8 @@
 # The binary is build/dovik, or $DOVIK when set. With DOVIK_DEMO_LOAD=1 a
 # changing load runs on CPU 0 meanwhile (scripts/demo-load.sh): pair it with -cpu 0.
 # With DOVIK_FIXTURE_CPUS=N dovik reads a counter file of N CPUs under a
-# scripted load instead (scripts/fixture-load.sh, given with -dev): for -cores.
+# scripted load instead (scripts/fixture-load.sh, given with -dev): for -cores;
+# DOVIK_FIXTURE_STATES=all gives that load iowait, irq, softirq and steal time too.
 # With DOVIK_HOVER=1 the pointer rests on the tile, and the picture takes in
 # the -tooltip popup beside it.
 set -eu
@@ -33,7 +34,7 @@ DISPLAY=":$(cat "$work/display")"
 export DISPLAY
 
 if [ -n "${DOVIK_FIXTURE_CPUS:-}" ]; then
-	scripts/fixture-load.sh "$work/stat" "$DOVIK_FIXTURE_CPUS" &
+	scripts/fixture-load.sh "$work/stat" "$DOVIK_FIXTURE_CPUS" ${DOVIK_FIXTURE_STATES:-} &
 	fixture=$!
 	for _ in $(seq 100); do [ -s "$work/stat" ] && break; sleep 0.1; done
 	set -- -dev "$work/stat" "$@"
