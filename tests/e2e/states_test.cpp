@@ -185,6 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
         StatesCase{"allBar", SHOW_ALL, OWN_COLOURS, BAR, ALL_BOOT, ALL_INTERVAL},
         StatesCase{"allAveragedBar", SHOW_ALL, OWN_COLOURS, AVERAGED_BAR, ALL_BOOT, ALL_INTERVAL},
         StatesCase{"allCores", SHOW_ALL, OWN_COLOURS, CORES, ALL_BOOT, ALL_INTERVAL},
+        // A resource shows a state as the option does.
+        StatesCase{"iowaitByResource", {"-xrm", "dovik.iowait: " + colour_text(IOWAIT_COLOUR)}, OWN_COLOURS, BAR,
+                   IOWAIT_BOOT, IOWAIT_INTERVAL},
         // The word palette takes the palette's colour for the three.
         StatesCase{"allInTheSafePalette",
                    {"-palette", "safe", "-irq", "palette", "-steal", "palette", "-iowait", "palette"},
