@@ -12,8 +12,29 @@
 #include "display/tooltip.h"
 #include "display/tray_icon.h"
 #include "sampling/cpu_counters.h"
+#include "sampling/kernel_record.h"
 #include "sampling/shown_states.h"
 #include "stats/bar.h"
+#include "stats/history.h"
+#if !defined(__FreeBSD__)
+#include "sampling/linux_counter_file.h"
+#endif
+
+// Sampling and the statistics read no settings of their own accord: what they
+// need of them they are handed here, once the command line and the
+// resources have both had their say. The bar's samples go with its ring.
+static void hand_out_settings()
+{
+	counter_choice.cpu = settings.cpu;
+	counter_choice.cores = settings.cores != 0;
+	nice_as_idle = settings.nonice != 0;
+#if !defined(__FreeBSD__)
+	counter_file_path = settings.stat_device;
+#endif
+	updates_per_column = settings.history;
+	// Every step from here on sizes its work by the states the tile shows.
+	choose_shown_states(settings.state_color_given, kernel_counts_steal_and_iowait());
+}
 
 void start_up(int argc, char **argv)
 {
@@ -22,8 +43,7 @@ void start_up(int argc, char **argv)
 	// Resources live on the server, so they can only come now; nothing so far
 	// has read a setting they may give.
 	apply_x_resources(display, dock.screen);
-	// Every step from here on sizes its work by the states the tile shows.
-	choose_shown_states(kernel_counts_steal_and_iowait());
+	hand_out_settings();
 
 	palette.bg_pixel = alloc_named_color(settings.bg_color, display, dock.root_window);
 	palette.fg_pixel = alloc_named_color(settings.fg_color, display, dock.root_window);
@@ -45,7 +65,7 @@ void start_up(int argc, char **argv)
 	else
 		XMapWindow(display, dock.main_window);
 
-	if (!allocate_average_ring())
+	if (!allocate_average_ring(settings.samples))
 		shutdown(1);
 	bind_counter_sources();
 	read_cpu_counters();

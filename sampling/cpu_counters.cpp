@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/settings.h"
 #include "sampling/counter_sources.h"
 #include "sampling/cpu_table.h"
 #include "sampling/kernel_record.h"
 
+CounterChoice counter_choice = {-1, false};
 CpuCounters current_counters;
 CpuCounters previous_counters;
 
@@ -101,8 +101,8 @@ void bind_counter_sources()
 	// read_cpu_counters): opened only when that one did not resolve, so that
 	// a user without group kmem sees no kvm_open complaint and a set-group-ID
 	// copy does not hold the kernel's memory open for nothing.
-	const bool chosen_resolved = settings.cpu >= 0 ? cp_times_mib[0] != 0
-	                                               : settings.cpu == -1 && cp_time_mib[0] != 0;
+	const bool chosen_resolved = counter_choice.cpu >= 0 ? cp_times_mib[0] != 0
+	                                                     : counter_choice.cpu == -1 && cp_time_mib[0] != 0;
 	kvm_handle = nullptr;
 	cp_time_nlist[0].n_type = 0;
 	cp_time_nlist[0].n_value = 0;
@@ -113,22 +113,22 @@ void bind_counter_sources()
 	}
 	size_per_cpu_buffer();
 	cpu_checked = false;
-	if (settings.cores)
+	if (counter_choice.cores)
 		bind_cpu_table();
 }
 
 void read_cpu_counters()
 {
 	previous_counters = current_counters;
-	if (settings.cores)
+	if (counter_choice.cores)
 		read_cpu_table();
 
-	const int cpu = settings.cpu;
+	const int cpu = counter_choice.cpu;
 	if (cpu >= 0 && cp_times_mib[0] != 0) {
 		// With -cores the whole table has been read already, so one read serves the update.
 		const long *records = cpu_table.latest;
 		size_t cpus = cpu_table.cpu_count;
-		if (!settings.cores || cpu_table.room == 0) {
+		if (!counter_choice.cores || cpu_table.room == 0) {
 			size_t length = per_cpu_room;
 			if (sysctl(cp_times_mib, 2, per_cpu_records, &length, nullptr, 0) != 0)
 				fail("dovik: cannot sysctl cp_times");

@@ -19,6 +19,16 @@ struct CpuCounters {
 	uint64_t ticks[STATE_COUNT];  // one counter for each shown state, in the order of CpuState
 };
 
+// What the counters are read for, as the command line chose it: control
+// fills it in at start-up, before bind_counter_sources, and nothing changes
+// it afterwards.
+struct CounterChoice {
+	int cpu;     // the CPU read: -1 for all of them together, else its number
+	bool cores;  // the whole per-CPU table is read at each update too (-cores)
+};
+
+extern CounterChoice counter_choice;
+
 extern CpuCounters current_counters;
 extern CpuCounters previous_counters;
 

@@ -13,10 +13,10 @@
 #include <nlist.h>
 #else
 // Linux has neither sysctl names for the CPU states nor libkvm. These calls
-// mean what FreeBSD's mean, backed by the counter file settings.stat_device
-// in /proc/stat's format: "kern.cp_time" and the symbol "_cp_time" are its
-// "cpu" line, "kern.cp_times" its "cpuN" lines, CPUSTATES long slots per CPU,
-// CPU N's record at N * CPUSTATES slots.
+// mean what FreeBSD's mean, backed by the counter file at counter_file_path
+// (see linux_counter_file.h) in /proc/stat's format: "kern.cp_time" and the
+// symbol "_cp_time" are its "cpu" line, "kern.cp_times" its "cpuN" lines,
+// CPUSTATES long slots per CPU, CPU N's record at N * CPUSTATES slots.
 
 // The slots of one CPU-state record. The first five are FreeBSD's, in its
 // order; the interrupt slot holds irq + softirq + steal and the idle slot

@@ -4,6 +4,8 @@
 
 #include "sampling/kernel_interface.h"
 
+bool nice_as_idle = false;
+
 // The kernel's names are plain numbers on FreeBSD and an enumeration of ours on Linux.
 constexpr bool same_slot(KernelSlot ours, int kernels)
 {

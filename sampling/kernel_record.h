@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "control/settings.h"
 #include "sampling/cpu_counters.h"
 #include "sampling/shown_states.h"
 
@@ -30,6 +29,9 @@ enum InterruptTime {
 	INTERRUPT_COUNTED,   // the sysctl sources count it: as system time, or as irq time with -irq
 	INTERRUPT_LEFT_OUT,  // the kernel variable read through libkvm shows it nowhere
 };
+
+// True when nice time counts as idle time (-nonice); control sets it once at start-up.
+extern bool nice_as_idle;
 
 // One slot as the unsigned counter it is: a 32-bit long past LONG_MAX has
 // counted past 2^31 and is not a negative number to widen with its sign.
@@ -69,7 +71,7 @@ inline CpuCounters fold_kernel_record(const long *slots, InterruptTime interrupt
 	counters.ticks[shown_or(STATE_STEAL, STATE_SYSTEM)] += steal;
 	counters.ticks[shown_or(STATE_IOWAIT, STATE_IDLE)] += iowait;
 	counters.ticks[STATE_IDLE] += slot_count(slots[SLOT_IDLE]) - iowait;
-	if (settings.nonice) {
+	if (nice_as_idle) {
 		counters.ticks[STATE_IDLE] += counters.ticks[STATE_NICE];
 		counters.ticks[STATE_NICE] = 0;
 	}

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Linux stand-ins for sysctl and libkvm: the counter file settings.stat_device, opened and read afresh each time.
+// Linux stand-ins for sysctl and libkvm: the counter file at counter_file_path, opened and read afresh each time.
 #include "sampling/linux_counter_file.h"
 
 #include <fcntl.h>
@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/settings.h"
+
+const char *counter_file_path = nullptr;
 
 struct kvm_t {
 	int unused;  // one descriptor for the process; it holds nothing
@@ -84,7 +85,7 @@ int open_counter_file()
 	}
 	// O_NONBLOCK: a FIFO put in the file's place must fail the read, not
 	// block the applet for good waiting for a writer.
-	const int fd = open(settings.stat_device, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+	const int fd = open(counter_file_path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 	const int error = errno;
 	if (raised)
 		restore_effective_ids(effective_uid, effective_gid);
@@ -286,7 +287,7 @@ kvm_t *kvm_open(const char *, const char *, const char *, int, const char *errst
 	const char *fault = counter_file_fault();
 	if (fault != nullptr) {
 		if (errstr != nullptr)
-			fprintf(stderr, "%s: %s: %s\n", errstr, settings.stat_device, fault);
+			fprintf(stderr, "%s: %s: %s\n", errstr, counter_file_path, fault);
 		return nullptr;
 	}
 	return &the_kvm;

@@ -5,6 +5,10 @@
 
 #include "sampling/linux_counter_parser.h"
 
+// The path of the counter file the stand-ins read (-dev); control points it
+// at the setting at start-up, before the counter sources are bound.
+extern const char *counter_file_path;
+
 // Reads the counter text from fd into table (see counter_parser_start), at
 // most read_size bytes a read, through the layer's one 128 KiB buffer, up
 // to the lines needed or the end. 0, or -1 with errno: EINVAL when the text

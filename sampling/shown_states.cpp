@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-#include "control/settings.h"
-
 ShownStates shown_states = {
 	4,
 	{STATE_USER, STATE_NICE, STATE_SYSTEM, STATE_IDLE},
@@ -14,10 +12,10 @@ ShownStates shown_states = {
 
 static_assert(STATE_COUNT == 7, "the initial shown states name every state");
 
-void choose_shown_states(bool counts_steal_and_iowait)
+void choose_shown_states(const int32_t colour_given[STATE_COUNT], bool counts_steal_and_iowait)
 {
-	const bool given_steal = settings.state_color_given[STATE_STEAL] != 0;
-	const bool given_iowait = settings.state_color_given[STATE_IOWAIT] != 0;
+	const bool given_steal = colour_given[STATE_STEAL] != 0;
+	const bool given_iowait = colour_given[STATE_IOWAIT] != 0;
 	if (!counts_steal_and_iowait && (given_steal || given_iowait)) {
 		const char *options = given_steal && given_iowait ? "-iowait and -steal show" : given_steal ? "-steal shows"
 		                                                                                           : "-iowait shows";
@@ -28,7 +26,7 @@ void choose_shown_states(bool counts_steal_and_iowait)
 		const CpuState state = static_cast<CpuState>(index);
 		bool shown = true;
 		if (state == STATE_IRQ)
-			shown = settings.state_color_given[STATE_IRQ] != 0;
+			shown = colour_given[STATE_IRQ] != 0;
 		else if (state == STATE_STEAL)
 			shown = given_steal && counts_steal_and_iowait;
 		else if (state == STATE_IOWAIT)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Which CPU states the tile shows: user, nice, system and idle always, irq, steal and iowait when their colour is given.
 #pragma once
+#include <cstdint>
+
 #include "sampling/cpu_states.h"
 
 struct ShownStates {
@@ -13,10 +15,11 @@ struct ShownStates {
 extern ShownStates shown_states;
 
 // Chooses the shown states once at start-up, after the command line and the
-// resources: irq, steal and iowait join when their colour was given. Where
+// resources: irq, steal and iowait join when colour_given (one flag for each
+// state, in the order of CpuState) says their colour was given. Where
 // the kernel keeps no steal or iowait time (counts_steal_and_iowait false, as
 // on FreeBSD) those two stay out, and one line on standard output says so.
-void choose_shown_states(bool counts_steal_and_iowait);
+void choose_shown_states(const int32_t colour_given[STATE_COUNT], bool counts_steal_and_iowait);
 
 // True on a system whose counters have steal and iowait time of their own.
 bool kernel_counts_steal_and_iowait();

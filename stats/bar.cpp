@@ -5,14 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/settings.h"
 #include "display/render.h"
 #include "display/tile_geometry.h"
 #include "sampling/shown_states.h"
 
 CpuDeltas bar_deltas = {};
 SegmentHeights bar_heights = {};
-AverageRing average_ring = {nullptr, 0, 0, {}};
+AverageRing average_ring = {nullptr, 0, 0, 0, {}};
 
 // Words of one ring entry: a delta for each shown state and the padding word.
 static uint64_t entry_words()
@@ -49,13 +48,13 @@ SegmentHeights split_averages(const float averages[STATE_COUNT], uint32_t usable
 	return split_heights(averages, averages_total(averages), usable_height);
 }
 
-bool allocate_average_ring()
+bool allocate_average_ring(int64_t samples)
 {
+	average_ring.samples = samples;
 	// Keep the size computation defined for any samples: a size beyond 64
 	// bits is reported as the largest one and not attempted. The message
 	// counts the bytes: 40 an entry with the four states every tile shows.
 	const int64_t entry_bytes = static_cast<int64_t>(entry_words() * sizeof(uint64_t));
-	int64_t samples = settings.samples;
 	int64_t bytes;
 	if (samples > INT64_MAX / entry_bytes)
 		bytes = INT64_MAX;
@@ -78,7 +77,7 @@ bool allocate_average_ring()
 static void update_average_ring()
 {
 	AverageRing &ring = average_ring;
-	uint64_t samples = static_cast<uint64_t>(settings.samples);
+	uint64_t samples = static_cast<uint64_t>(ring.samples);
 
 	// The states that are not shown have no time: their averages stay 0.
 	const int shown = shown_states.count;
@@ -113,7 +112,7 @@ static void update_average_ring()
 // the tile's current height.
 static void split_bar()
 {
-	if (settings.samples < 2)
+	if (average_ring.samples < 2)
 		bar_heights = split_deltas(bar_deltas, tile.usable_height);
 	else
 		bar_heights = split_averages(average_ring.averages, tile.usable_height);
@@ -126,7 +125,7 @@ void update_bar()
 {
 	bar_shown = true;
 	bar_deltas = counter_deltas(current_counters, previous_counters);
-	if (settings.samples >= 2)
+	if (average_ring.samples >= 2)
 		update_average_ring();
 	split_bar();
 	draw_bar(bar_heights);
@@ -144,7 +143,7 @@ void bar_percentages(float percentages[STATE_COUNT])
 {
 	float amounts[STATE_COUNT];
 	for (int state = 0; state < STATE_COUNT; state++)
-		amounts[state] = settings.samples < 2 ? static_cast<float>(bar_deltas.ticks[state])
+		amounts[state] = average_ring.samples < 2 ? static_cast<float>(bar_deltas.ticks[state])
 		                                      : average_ring.averages[state];
 	float sum = sum_in_order(amounts);
 	for (int state = 0; state < STATE_COUNT; state++) {

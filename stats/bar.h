@@ -11,6 +11,7 @@
 // for each of irq, steal and iowait that is shown.
 struct AverageRing {
 	uint64_t *entries;      // samples entries, allocated once at start-up
+	int64_t samples;        // intervals in the average (-samples); below 2 the bar shows the last one alone
 	uint64_t count;         // entries in the average, 0..samples
 	uint64_t next_index;    // entry the next interval goes to
 	float averages[STATE_COUNT];  // running means of the deltas, in the order of CpuState
@@ -29,9 +30,10 @@ uint64_t averages_total(const float averages[STATE_COUNT]);
 // Splits averages in the averages form: the floats as they are, averages_total as total.
 SegmentHeights split_averages(const float averages[STATE_COUNT], uint32_t usable_height);
 
-// Allocates the ring for samples entries. On failure it prints the size it
-// asked for and returns false.
-bool allocate_average_ring();
+// Keeps samples, the intervals the bar averages over, and allocates the ring
+// for that many entries. On failure it prints the size it asked for and
+// returns false.
+bool allocate_average_ring(int64_t samples);
 
 // The bar's split in per cent of its time, one share for each state: the
 // shares of the amounts the bar was last split from (deltas, or averages with

@@ -2,9 +2,9 @@
 // The history graph: one column of CPU time per `history` updates, the latest columns kept as amounts.
 #include "stats/history.h"
 
-#include "control/settings.h"
 #include "display/render.h"
 
+int64_t updates_per_column = 1;
 uint64_t history_ticks = 0;
 // Zero until the first column, so that column shows everything since the counters began.
 CpuCounters history_reference = {};
@@ -26,8 +26,8 @@ static void keep_column(const CpuDeltas &amounts)
 void update_history()
 {
 	history_ticks = history_ticks + 1;
-	// history is at least 1; a value below that would make a column every update.
-	if (settings.history > 0 && history_ticks < static_cast<uint64_t>(settings.history))
+	// updates_per_column is at least 1; a value below that would make a column every update.
+	if (updates_per_column > 0 && history_ticks < static_cast<uint64_t>(updates_per_column))
 		return;
 
 	CpuDeltas history_deltas = counter_deltas(current_counters, history_reference);

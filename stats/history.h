@@ -7,6 +7,7 @@
 #include "stats/deltas.h"
 #include "stats/split.h"
 
+extern int64_t updates_per_column;        // -history: a column every this many updates; set at start-up
 extern uint64_t history_ticks;            // updates since the last column
 extern CpuCounters history_reference;     // counters at the last column, zero before the first
 extern SegmentHeights history_heights;    // heights of the newest column

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "control/settings.h"
 #include "display/tooltip_text.h"
 #include "sampling/shown_states.h"
 #include "stats/bar.h"
@@ -14,12 +13,12 @@
 
 namespace {
 
-// Puts the settings and the bar's records back to their start; nothing here
+// Puts the shown states and the bar's records back to their start; nothing here
 // allocates the ring.
 void reset_bar()
 {
-	settings = Settings{};
-	choose_shown_states(true);  // no colour given: the four states every tile shows
+	const int32_t no_colour_given[STATE_COUNT] = {};
+	choose_shown_states(no_colour_given, true);  // the four states every tile shows
 	bar_deltas = CpuDeltas{};
 	average_ring = AverageRing{};
 }
@@ -65,7 +64,7 @@ TEST(TooltipFigures, LastIntervalInPerCent)
 	for (const DeltasCase &c : cases) {
 		SCOPED_TRACE(c.label);
 		reset_bar();
-		settings.samples = 1;
+		average_ring.samples = 1;
 		bar_deltas = deltas_of(c.deltas);
 		EXPECT_EQ(figures_text(), c.text);
 	}
@@ -75,7 +74,7 @@ TEST(TooltipFigures, LastIntervalInPerCent)
 TEST(TooltipFigures, AveragesInPerCentWhenTheBarAverages)
 {
 	reset_bar();
-	settings.samples = 60;
+	average_ring.samples = 60;
 	bar_deltas = deltas_of({1, 1, 1, 1});  // not what the bar shows with averaging
 	// 0.5, 0.2, 0.2 and 1.0 of 1.9: 26.32, 10.53, 10.53 and 52.63.
 	const float averages[4] = {0.5f, 0.2f, 0.2f, 1.0f};
@@ -128,10 +127,11 @@ TEST(TooltipFigures, ALineForEachShownStateInTheirOrder)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.label);
 		reset_bar();
+		int32_t colour_given[STATE_COUNT] = {};
 		for (CpuState state : c.given)
-			settings.state_color_given[state] = 1;
-		choose_shown_states(true);
-		settings.samples = 1;
+			colour_given[state] = 1;
+		choose_shown_states(colour_given, true);
+		average_ring.samples = 1;
 		for (int state = 0; state < STATE_COUNT; state++)
 			bar_deltas.ticks[state] = deltas[state];
 		EXPECT_EQ(figures_text(), c.text);

@@ -10,6 +10,7 @@
 #include "display/tile_geometry.h"
 #include "sampling/cpu_counters.h"
 #include "sampling/cpu_table.h"
+#include "sampling/kernel_record.h"
 #include "sampling/shown_states.h"
 #include "stats/bar.h"
 #include "stats/history.h"
@@ -35,13 +36,16 @@ void reset_fakes()
 	previous_counters = CpuCounters{};
 	cpu_table = CpuTable{};
 	settings = Settings{};
-	choose_shown_states(true);  // no colour given: the four states every tile shows
+	const int32_t no_colour_given[STATE_COUNT] = {};
+	choose_shown_states(no_colour_given, true);  // the four states every tile shows
+	nice_as_idle = false;
 	dock = make_dock();
 
 	free(average_ring.entries);
 	average_ring = AverageRing{};
 	bar_deltas = CpuDeltas{};
 	bar_heights = SegmentHeights{};
+	updates_per_column = 1;
 	history_ticks = 0;
 	history_reference = CpuCounters{};
 	history_heights = SegmentHeights{};

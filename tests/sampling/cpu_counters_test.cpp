@@ -10,14 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "control/settings.h"
 #include "fakes/fake_kernel_layer.h"
 #include "sampling/counter_sources.h"
 #include "sampling/cpu_counters.h"
+#include "sampling/kernel_record.h"
 #include "sampling/shown_states.h"
 #include "tests/support/child_output.h"
-
-Settings settings;
 
 namespace {
 
@@ -61,9 +59,8 @@ void script_all_sources(int cpus)
 // A process that has not bound yet: the state the program starts with.
 void start_fresh(int cpu, int nonice)
 {
-	settings = Settings{};
-	settings.cpu = cpu;
-	settings.nonice = nonice;
+	counter_choice = CounterChoice{cpu, false};
+	nice_as_idle = nonice != 0;
 	cp_times_mib[0] = cp_times_mib[1] = 0;
 	cp_time_mib[0] = cp_time_mib[1] = 0;
 	kvm_handle = nullptr;
@@ -221,7 +218,7 @@ TEST(CounterBinding, RebindingForgetsAnEarlierFallback)
 	bind_scripted(4, 0, 0, -1, 0);
 	ASSERT_NE(kvm_handle, nullptr);
 	script_all_sources(4);
-	settings.cpu = -1;
+	counter_choice.cpu = -1;
 	cp_times_mib[0] = cp_time_mib[0] = 0;
 	bind_counter_sources();
 	EXPECT_EQ(kvm_handle, nullptr);
@@ -448,10 +445,10 @@ TEST(ShownStates, IrqStealAndIowaitJoinWhenGivenAndOnlyWhereTheKernelCountsThem)
 		int read_end = 0;
 		const pid_t pid = start_child(&read_end);
 		if (pid == 0) {
-			settings = Settings{};
+			int32_t colour_given[STATE_COUNT] = {};
 			for (CpuState state : c.given)
-				settings.state_color_given[state] = 1;
-			choose_shown_states(c.counts_steal_and_iowait);
+				colour_given[state] = 1;
+			choose_shown_states(colour_given, c.counts_steal_and_iowait);
 			fflush(stdout);
 			// The shown states as the exit status: a bit for each, in the order of CpuState.
 			int bits = 0;

@@ -17,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "control/settings.h"
 #include "sampling/counter_sources.h"
 #include "sampling/cpu_counters.h"
+#include "sampling/kernel_record.h"
 #include "sampling/shown_states.h"
 #include "sampling/linux_counter_file.h"
 #include "tests/support/child_output.h"
@@ -27,7 +27,8 @@
 #include "tests/support/counter_slots.h"
 #include "tests/support/growing_file.h"
 
-Settings settings;
+// The path the layer reads, as control hands it over at start-up.
+char counter_file[256];
 
 // Under ASan the sanitizer serves malloc itself; a replacement would hand its
 // free blocks it never made, so the count is left to the plain build.
@@ -126,7 +127,10 @@ protected:
 		const char *tmp = getenv("TMPDIR");
 		dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dovik-counters-XXXXXX";
 		ASSERT_NE(mkdtemp(&dir[0]), nullptr);
-		settings = Settings{};
+		counter_choice = CounterChoice{};
+		nice_as_idle = false;
+		counter_file[0] = '\0';
+		counter_file_path = counter_file;
 		forget_kept_total();
 	}
 
@@ -143,7 +147,7 @@ protected:
 	}
 
 	// Writes text into name in the directory (replacing it by rename, so a
-	// reader sees the old or the new file whole) and points stat_device at it.
+	// reader sees the old or the new file whole) and points the layer at it.
 	std::string put(const char *name, const std::string &text)
 	{
 		const std::string path = dir + "/" + name;
@@ -159,8 +163,8 @@ protected:
 
 	void point_at(const std::string &path)
 	{
-		ASSERT_LT(path.size(), sizeof settings.stat_device);
-		strcpy(settings.stat_device, path.c_str());
+		ASSERT_LT(path.size(), sizeof counter_file);
+		strcpy(counter_file, path.c_str());
 	}
 
 	std::string dir;
@@ -326,7 +330,7 @@ TEST_F(CounterFile, ChosenCpuFiveOfFortyComesFromItsOwnLine)
 	text += "intr 1\nctxt 2\n";
 	put("stat", text);
 
-	settings.cpu = 5;
+	counter_choice.cpu = 5;
 	cp_times_mib[0] = cp_time_mib[0] = 0;
 	bind_counter_sources();
 	read_cpu_counters();
@@ -378,13 +382,13 @@ TEST_F(CounterFile, EachShownStateTakesItsOwnFields)
 			SCOPED_TRACE(std::string(c.label) + (source == 0   ? ", kern.cp_time"
 			                                     : source == 1 ? ", kern.cp_times"
 			                                                   : ", libkvm"));
-			settings = Settings{};
 			put("stat", source == 2 ? total : total + "cpu0 10 20 30 40 5 6 7 8 9 11\nintr 1\n");
-			settings.nonice = c.nonice;
-			settings.cpu = source == 0 ? -1 : 0;
+			nice_as_idle = c.nonice != 0;
+			counter_choice = CounterChoice{source == 0 ? -1 : 0, false};
+			int32_t colour_given[STATE_COUNT] = {};
 			for (CpuState state : c.shown)
-				settings.state_color_given[state] = 1;
-			choose_shown_states(true);
+				colour_given[state] = 1;
+			choose_shown_states(colour_given, true);
 			cp_times_mib[0] = cp_time_mib[0] = 0;  // a fresh binding
 			bind_counter_sources();
 			read_cpu_counters();
@@ -393,8 +397,9 @@ TEST_F(CounterFile, EachShownStateTakesItsOwnFields)
 				EXPECT_EQ(current_counters.ticks[state], expected[state]) << STATE_NAMES[state];
 		}
 	}
-	settings = Settings{};
-	choose_shown_states(true);
+	nice_as_idle = false;
+	const int32_t no_colour_given[STATE_COUNT] = {};
+	choose_shown_states(no_colour_given, true);
 }
 
 TEST_F(CounterFile, EachReadTakesTheFileAfreshByItsPath)
@@ -496,7 +501,7 @@ TEST_F(CounterFile, FifoInPlaceOfTheFileFailsTheRead)
 TEST_F(CounterFile, VanishedFileEndsTheProgramAtTheNextUpdate)
 {
 	const std::string path = put("stat", "cpu 1 2 3 4\ncpu0 1 2 3 4\n");
-	settings.cpu = -1;
+	counter_choice.cpu = -1;
 	cp_times_mib[0] = cp_time_mib[0] = 0;
 	bind_counter_sources();
 	read_cpu_counters();
@@ -530,7 +535,7 @@ TEST_F(CounterFile, FallbackIsOpenedOnlyWhenTheChosenLinesAreMissing)
 		SCOPED_TRACE(c.what);
 		const std::string path = c.text != nullptr ? put("stat", c.text) : dir + "/missing";
 		point_at(path);
-		settings.cpu = c.cpu;
+		counter_choice.cpu = c.cpu;
 		cp_times_mib[0] = cp_time_mib[0] = 0;
 		std::string report;
 		ASSERT_TRUE(capture_stderr([] { bind_counter_sources(); }, &report));

@@ -10,7 +10,6 @@
 #include <initializer_list>
 #include <string>
 
-#include "control/settings.h"
 #include "sampling/cpu_counters.h"
 #include "sampling/shown_states.h"
 #include "stats/bar.h"
@@ -120,8 +119,7 @@ TEST_F(BarTest, SingleSampleSplitsTheLastInterval)
 		// user wrapped from 2^64 - 2 to 2, a growth of 4; 4 + 4 at scale 6.5.
 		{"wrapped", {UINT64_MAX - 1, 0, 0, 0}, {2, 0, 0, 4}, {4, 0, 0, 4}, {26, 0, 0, 26}},
 	};
-	settings.samples = 1;
-	allocate_average_ring();
+	allocate_average_ring(1);
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.label);
 		previous_counters = counters_of(c.previous);
@@ -150,8 +148,7 @@ struct RingStep {
 
 void run_ring(int64_t samples, const RingStep *steps, size_t step_count)
 {
-	settings.samples = samples;
-	allocate_average_ring();
+	allocate_average_ring(samples);
 	for (size_t i = 0; i < step_count; i++) {
 		const RingStep &step = steps[i];
 		SCOPED_TRACE(testing::Message() << "update " << i + 1);
@@ -256,8 +253,7 @@ TEST_F(BarTest, UpdatesNeverAllocate)
 	for (int64_t samples : {1, 2, 60}) {
 		SCOPED_TRACE(testing::Message() << "samples " << samples);
 		reset_fakes();
-		settings.samples = samples;
-		allocate_average_ring();
+		allocate_average_ring(samples);
 		int before = malloc_calls;
 		for (int i = 0; i < 200; i++)
 			update_with_growth({uint64_t(i % 7), 1, uint64_t(i % 3), 100});
@@ -270,9 +266,8 @@ TEST_F(BarTest, RingTakesFortyBytesPerSample)
 	for (int64_t samples : {1, 60}) {
 		SCOPED_TRACE(testing::Message() << "samples " << samples);
 		reset_fakes();
-		settings.samples = samples;
 		int before = malloc_calls;
-		allocate_average_ring();
+		allocate_average_ring(samples);
 		EXPECT_EQ(malloc_calls, before + 1);
 		EXPECT_EQ(last_malloc_size, size_t(samples) * 40);
 		EXPECT_NE(average_ring.entries, nullptr);
@@ -283,9 +278,10 @@ TEST_F(BarTest, RingTakesFortyBytesPerSample)
 // chooses the shown states from them.
 void show_states(std::initializer_list<CpuState> states)
 {
+	int32_t colour_given[STATE_COUNT] = {};
 	for (CpuState state : states)
-		settings.state_color_given[state] = 1;
-	choose_shown_states(true);
+		colour_given[state] = 1;
+	choose_shown_states(colour_given, true);
 }
 
 TEST_F(BarTest, RingEntriesGrowByAWordForEachStateShown)
@@ -306,8 +302,7 @@ TEST_F(BarTest, RingEntriesGrowByAWordForEachStateShown)
 		SCOPED_TRACE(c.label);
 		reset_fakes();
 		show_states(c.shown);
-		settings.samples = 60;
-		allocate_average_ring();
+		allocate_average_ring(60);
 		EXPECT_EQ(last_malloc_size, 60 * c.entry_bytes);
 	}
 }
@@ -316,8 +311,7 @@ TEST_F(BarTest, RingKeepsEachShownStatesDeltaInItsEntry)
 {
 	// iowait shown, samples 2; the figures in the order of CpuState.
 	show_states({STATE_IOWAIT});
-	settings.samples = 2;
-	allocate_average_ring();
+	allocate_average_ring(2);
 	struct Step {
 		uint64_t growth[STATE_COUNT];
 		float averages[STATE_COUNT];
@@ -357,9 +351,8 @@ ChildEnd allocate_in_child(int64_t samples, bool force_failure)
 	int read_end = 0;
 	const pid_t pid = start_child(&read_end);
 	if (pid == 0) {
-		settings.samples = samples;
 		fail_next_malloc = force_failure;
-		const bool allocated = allocate_average_ring();
+		const bool allocated = allocate_average_ring(samples);
 		fflush(stdout);
 		_exit(allocated ? 99 : 1);
 	}

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/settings.h"
 #include "sampling/cpu_table.h"
+#include "sampling/kernel_record.h"
 #include "sampling/kernel_interface.h"
 #include "stats/cores.h"
 #include "tests/fakes/fake_display.h"
@@ -104,7 +104,7 @@ TEST_F(CoresTest, EachGroupSplitsTheTimeItsCpusCountedAndAnOfflineCpuCountsNone)
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.label);
 		reset_fakes();
-		settings.nonice = c.nonice;
+		nice_as_idle = c.nonice != 0;
 		load_table(c.readings);
 		update_cores();
 		EXPECT_EQ(draw_log.cores_calls, 1);

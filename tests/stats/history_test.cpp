@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "control/settings.h"
 #include "display/dock_surface.h"
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"
@@ -20,7 +19,7 @@ protected:
 	void SetUp() override
 	{
 		reset_fakes();
-		settings.samples = 1;
+		average_ring.samples = 1;
 	}
 	void TearDown() override { reset_fakes(); }
 };
@@ -35,7 +34,7 @@ void take_reading(const uint64_t (&reading)[4])
 
 TEST_F(HistoryTest, EveryThirdUpdateMakesAColumn)
 {
-	settings.history = 3;
+	updates_per_column = 3;
 	struct Step {
 		uint64_t reading[4];
 		uint64_t ticks_after;
@@ -77,7 +76,7 @@ TEST_F(HistoryTest, EveryThirdUpdateMakesAColumn)
 
 TEST_F(HistoryTest, ColumnsClampAndEmptyPeriodsAreIdle)
 {
-	settings.history = 1;
+	updates_per_column = 1;
 	struct Step {
 		const char *label;
 		uint64_t reading[4];
@@ -101,9 +100,8 @@ TEST_F(HistoryTest, ColumnsClampAndEmptyPeriodsAreIdle)
 
 TEST_F(HistoryTest, SingleUpdateColumnsMatchTheSingleSampleBar)
 {
-	settings.history = 1;
-	settings.samples = 1;
-	allocate_average_ring();
+	updates_per_column = 1;
+	allocate_average_ring(1);
 	current_counters = counters_of({4000, 100, 900, 95000});  // the start-up reading
 	struct Step {
 		uint64_t reading[4];
@@ -145,7 +143,7 @@ TEST_F(HistoryTest, SingleUpdateColumnsMatchTheSingleSampleBar)
 
 TEST_F(HistoryTest, KeptColumnsOutliveTheRingAndSplitAgainAtAnyHeight)
 {
-	settings.history = 1;
+	updates_per_column = 1;
 	// 300 columns, more than the ring keeps; each grows by (8, 0, 4, 4) but
 	// every seventh, which grows idle alone by 16.
 	uint64_t reading[4] = {};  // user, nice, system, idle

@@ -19,7 +19,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control/settings.h"
 #include "display/dock_surface.h"
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"
@@ -197,9 +196,8 @@ protected:
 TEST_P(LongRun, EveryUpdateFillsTheTileAndTheAveragesStayNearTheMeans)
 {
 	const RunCase c = GetParam();
-	settings.samples = c.samples;
-	settings.history = c.history;
-	allocate_average_ring();
+	updates_per_column = c.history;
+	allocate_average_ring(c.samples);
 	ASSERT_NE(average_ring.entries, nullptr);
 
 	Load load = {0x5eed0000 + c.cpus * 7919 + static_cast<uint64_t>(c.samples), c.cpus, STEADY, 0, 0};
