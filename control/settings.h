@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sampling/cpu_states.h"
+#include "states/cpu_states.h"
 
 // Widths of the text fields, counting the terminating NUL.
 enum : uint32_t {

@@ -13,7 +13,7 @@
 #include "display/tray_icon.h"
 #include "sampling/cpu_counters.h"
 #include "sampling/kernel_record.h"
-#include "sampling/shown_states.h"
+#include "states/shown_states.h"
 #include "stats/bar.h"
 #include "stats/history.h"
 #if !defined(__FreeBSD__)

@@ -14,7 +14,7 @@
 #include "display/render.h"
 #include "display/tile_geometry.h"
 #include "display/window_sight.h"
-#include "sampling/shown_states.h"
+#include "states/shown_states.h"
 
 DockSurface dock;
 

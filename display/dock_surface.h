@@ -3,7 +3,7 @@
 #pragma once
 #include <X11/Xlib.h>
 
-#include "sampling/cpu_states.h"
+#include "states/cpu_states.h"
 
 struct DockSurface {
 	Display *display;             // closed only by shutdown

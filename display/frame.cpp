@@ -11,7 +11,7 @@
 #include "display/dock_surface.h"
 #include "display/palettes.h"
 #include "display/tile_geometry.h"
-#include "sampling/shown_states.h"
+#include "states/shown_states.h"
 
 Palette palette;
 

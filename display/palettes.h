@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The named colour sets that -palette chooses from: a colour for each CPU state, or none where the default look derives it.
 #pragma once
-#include "sampling/cpu_states.h"
+#include "states/cpu_states.h"
 
 struct NamedPalette {
 	const char *name;

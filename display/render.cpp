@@ -8,7 +8,7 @@
 #include "display/tile_geometry.h"
 #include "display/window_sight.h"
 #include "display/tray_icon.h"
-#include "sampling/shown_states.h"
+#include "states/shown_states.h"
 
 static void set_foreground(unsigned long pixel)
 {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "sampling/shown_states.h"
+#include "states/shown_states.h"
 
 void format_tooltip_text(TooltipText *text, const float percentages[STATE_COUNT], int busiest_cpu,
                          float busy_percentage)

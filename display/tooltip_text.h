@@ -2,7 +2,7 @@
 // The tooltip's text: the bar's split, and with -cores the busiest CPU, as percentages with one decimal.
 #pragma once
 
-#include "sampling/cpu_states.h"
+#include "states/cpu_states.h"
 
 // A line for each state that can be shown, and one for the busiest CPU.
 constexpr int TOOLTIP_MAX_LINES = STATE_COUNT + 1;

@@ -90,6 +90,15 @@ void size_per_cpu_buffer()
 
 }  // namespace
 
+bool kernel_counts_steal_and_iowait()
+{
+#if defined(__FreeBSD__)
+	return false;  // CPUSTATES has user, nice, system, interrupt and idle only
+#else
+	return true;  // /proc/stat's steal and iowait fields
+#endif
+}
+
 void bind_counter_sources()
 {
 	// A name that does not resolve keeps its zero mib; that is all a failure does.

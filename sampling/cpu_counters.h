@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "sampling/cpu_states.h"
+#include "states/cpu_states.h"
 
 // CPUs the -cpu option can choose.
 constexpr int MAX_CPUS = 16;
@@ -31,6 +31,9 @@ extern CounterChoice counter_choice;
 
 extern CpuCounters current_counters;
 extern CpuCounters previous_counters;
+
+// True on a system whose counters have steal and iowait time of their own.
+bool kernel_counts_steal_and_iowait();
 
 // Resolves the counter sources once at start-up; never fails by itself.
 void bind_counter_sources();

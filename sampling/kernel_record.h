@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "sampling/cpu_counters.h"
-#include "sampling/shown_states.h"
+#include "states/shown_states.h"
 
 // The slots of one kernel CPU-state record in the kernel's order, its CP_USER
 // to CP_IDLE, named here so that the readers of the per-CPU table need no

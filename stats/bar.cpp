@@ -7,7 +7,7 @@
 
 #include "display/render.h"
 #include "display/tile_geometry.h"
-#include "sampling/shown_states.h"
+#include "states/shown_states.h"
 
 CpuDeltas bar_deltas = {};
 SegmentHeights bar_heights = {};

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sampling/cpu_states.h"
+#include "states/cpu_states.h"
 
 // Pixel heights that always add up to the usable height of the tile.
 struct SegmentHeights {

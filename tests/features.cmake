@@ -12,7 +12,7 @@ dovik_faults_test(e2e_features_test TIMEOUT 120 SPEED fast LABEL features
 # The tooltip's figures from the bar's records, with the real rooms under them.
 dovik_unit_test(tooltip_text_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/tooltip_text_test.cpp
-  LINK dovik_stats dovik_display)
+  LINK dovik_stats dovik_display dovik_states)
 
 # The -cores view's share of the columns.
 dovik_unit_test(cores_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/stats/cores_layout_test.cpp

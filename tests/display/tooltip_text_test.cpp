@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/tooltip_text.h"
-#include "sampling/shown_states.h"
+#include "states/shown_states.h"
 #include "stats/bar.h"
 #include "tests/support/four_states.h"
 

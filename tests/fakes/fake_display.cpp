@@ -11,7 +11,7 @@
 #include "sampling/cpu_counters.h"
 #include "sampling/cpu_table.h"
 #include "sampling/kernel_record.h"
-#include "sampling/shown_states.h"
+#include "states/shown_states.h"
 #include "stats/bar.h"
 #include "stats/history.h"
 

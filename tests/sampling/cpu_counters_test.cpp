@@ -14,7 +14,7 @@
 #include "sampling/counter_sources.h"
 #include "sampling/cpu_counters.h"
 #include "sampling/kernel_record.h"
-#include "sampling/shown_states.h"
+#include "states/shown_states.h"
 #include "tests/support/child_output.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "sampling/counter_sources.h"
 #include "sampling/cpu_counters.h"
 #include "sampling/kernel_record.h"
-#include "sampling/shown_states.h"
+#include "states/shown_states.h"
 #include "sampling/linux_counter_file.h"
 #include "tests/support/child_output.h"
 #include "tests/sampling/cut_anywhere_text.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "sampling/cpu_counters.h"
-#include "sampling/shown_states.h"
+#include "states/shown_states.h"
 #include "stats/bar.h"
 #include "tests/fakes/fake_display.h"
 #include "tests/support/child_output.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Which CPU states the tile shows: user, nice, system and idle always, irq, steal and iowait when their colour is given.
-#include "sampling/shown_states.h"
+#include "states/shown_states.h"
 
 #include <cstdio>
 
@@ -36,13 +36,4 @@ void choose_shown_states(const int32_t colour_given[STATE_COUNT], bool counts_st
 			chosen.states[chosen.count++] = state;
 	}
 	shown_states = chosen;
-}
-
-bool kernel_counts_steal_and_iowait()
-{
-#if defined(__FreeBSD__)
-	return false;  // CPUSTATES has user, nice, system, interrupt and idle only
-#else
-	return true;  // /proc/stat's steal and iowait fields
-#endif
 }

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sampling/cpu_states.h"
+#include "states/cpu_states.h"
 
 struct ShownStates {
 	int count;                     // the states shown, 4 to STATE_COUNT
@@ -20,9 +20,6 @@ extern ShownStates shown_states;
 // the kernel keeps no steal or iowait time (counts_steal_and_iowait false, as
 // on FreeBSD) those two stay out, and one line on standard output says so.
 void choose_shown_states(const int32_t colour_given[STATE_COUNT], bool counts_steal_and_iowait);
-
-// True on a system whose counters have steal and iowait time of their own.
-bool kernel_counts_steal_and_iowait();
 
 // The shown state painted at place (0 at the top, count - 1 at the bottom) of
 // a bar or a history column: idle from the top, user time at the bottom.
