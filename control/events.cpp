@@ -78,15 +78,31 @@ static bool is_tray_farewell(const XEvent &event)
 	return true;
 }
 
+// A panel runs along the screen's edge that its icons are nearest to: true
+// for the top or the bottom edge, where the popup goes below or above the
+// icon, false for a side, where it goes right or left of it.
+static bool nearest_top_or_bottom(int x, int y, int width, int height)
+{
+	const int screen_width = DisplayWidth(dock.display, dock.screen);
+	const int screen_height = DisplayHeight(dock.display, dock.screen);
+	const int to_top = y, to_bottom = screen_height - (y + height);
+	const int to_left = x, to_right = screen_width - (x + width);
+	const int vertical = to_top < to_bottom ? to_top : to_bottom;
+	const int horizontal = to_left < to_right ? to_left : to_right;
+	return vertical <= horizontal;
+}
+
 // Shows the tooltip beside the tile, or beside the tray icon on the side
-// away from the panel's edge.
+// away from the panel's edge (the popup keeps to the screen either way).
 static void show_tooltip_for(const XCrossingEvent &entered)
 {
-	if (entered.window == tray.window && tray.window != 0)
-		show_tooltip_beside(entered.x_root - entered.x, entered.y_root - entered.y, tray.width, tray.height,
-		                    !tray.vertical);
-	else
+	if (entered.window != tray.window || tray.window == 0) {
 		show_tooltip(entered);
+		return;
+	}
+	const int x = entered.x_root - entered.x, y = entered.y_root - entered.y;
+	const int width = static_cast<int>(tray.width), height = static_cast<int>(tray.height);
+	show_tooltip_beside(x, y, tray.width, tray.height, nearest_top_or_bottom(x, y, width, height));
 }
 
 void process_events()

@@ -45,7 +45,6 @@ void setup_tray_icon()
 	tray.manager = XInternAtom(display, "MANAGER", False);
 	tray.xembed_info = XInternAtom(display, "_XEMBED_INFO", False);
 	tray.tray_visual = XInternAtom(display, "_NET_SYSTEM_TRAY_VISUAL", False);
-	tray.tray_orientation = XInternAtom(display, "_NET_SYSTEM_TRAY_ORIENTATION", False);
 	find_colour_planes();
 	// A tray that starts later announces itself to the root's structure listeners.
 	XSelectInput(display, dock.root_window, StructureNotifyMask);
@@ -270,7 +269,6 @@ void dock_in_tray()
 	begin_guarded_requests(owner);
 	XSelectInput(display, owner, StructureNotifyMask);
 	const VisualID visual_id = read_tray_cardinal(owner, tray.tray_visual, XA_VISUALID, 0);
-	const int vertical = read_tray_cardinal(owner, tray.tray_orientation, XA_CARDINAL, 0) == 1;
 	const Window icon = create_icon_window(find_argb_visual(visual_id));
 	tray.window = icon;
 	send_dock_request(owner);
@@ -280,7 +278,6 @@ void dock_in_tray()
 		return;
 	}
 	tray.owner = owner;
-	tray.vertical = vertical;
 	tray.width = requested_width();
 	tray.height = requested_height();
 }

@@ -12,12 +12,10 @@ struct TrayIcon {
 	Atom manager;           // MANAGER: the type of a new tray's announcement on the root
 	Atom xembed_info;       // _XEMBED_INFO: the embedding protocol's version and flags
 	Atom tray_visual;       // _NET_SYSTEM_TRAY_VISUAL: the visual the tray wants its icons in
-	Atom tray_orientation;  // _NET_SYSTEM_TRAY_ORIENTATION: 0 horizontal, 1 vertical
 	Window owner;           // the tray that was asked to hold the icon; 0 while there is none
 	Window window;          // the icon window; 0 while there is none
 	int reparented;         // 1 once the tray has taken the icon from the root
 	int docked;             // 1 once it has also mapped it: the icon is on show
-	int vertical;           // 1 in a tray that runs down a side of the screen
 	unsigned int width;     // the icon's size, as the tray last set it (or as it asked, before that)
 	unsigned int height;
 	// A tray that offers a 32-bit visual with an alpha channel gets its icon in

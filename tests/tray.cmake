@@ -6,9 +6,8 @@ if(TARGET X11::XRes)
   target_compile_definitions(e2e_tray_test PRIVATE DOVIK_TRAY_HOSTS_DIR="${CMAKE_SOURCE_DIR}/tests/e2e/tray_hosts")
   target_link_libraries(e2e_tray_test PRIVATE dovik_e2e_harness X11::XRes GTest::gtest_main)
   add_dependencies(e2e_tray_test dovik)
-  gtest_discover_tests(e2e_tray_test TEST_PREFIX "e2e." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
-                       TEST_LIST e2e_tray_tests PROPERTIES TIMEOUT 180)
-  dovik_label_tests(e2e_tray_tests tray e2e-slow)
+  # In both loop modes: with -wait the tray's events must wake the applet.
+  dovik_e2e_modes(e2e_tray_test TIMEOUT 180 SPEED slow LABEL tray)
 else()
   message(STATUS "libXRes not found (Debian: libxres-dev): the tray host tests are not built")
 endif()

@@ -728,9 +728,28 @@ void watch_announcements(Display *display)
 
 using TrayHosts = TrayTest;
 
-// Docked within 2 s in the host's own size, drawn at it, and clicked; then
-// the host is ended by SIGTERM and by SIGKILL and started again, and each
-// time the icon docks in the new tray within 3 s of its announcement.
+// Sends the announcement of the tray that owns the selection again, as
+// polybar does at its start.
+void announce_tray_again(Display *display)
+{
+	const Window root = DefaultRootWindow(display);
+	XEvent event = {};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = root;
+	event.xclient.message_type = atom(display, "MANAGER");
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = CurrentTime;
+	event.xclient.data.l[1] = static_cast<long>(atom(display, "_NET_SYSTEM_TRAY_S0"));
+	event.xclient.data.l[2] = static_cast<long>(tray_owner(display));
+	XSendEvent(display, root, False, StructureNotifyMask, &event);
+	XSync(display, False);
+}
+
+// Docked within 2 s in the host's own size, drawn at it, and clicked; a
+// second announcement of the same tray (sent before the click, so handled
+// before it) leaves the icon as it was. Then the host is ended by SIGTERM and
+// by SIGKILL and started again, and each time the icon docks in the new
+// tray within 3 s of its announcement.
 TEST_P(TrayHosts, DocksDrawsClicksAndDocksAgainAfterTheHostEnds)
 {
 	Display *display = session.server.display;
@@ -740,7 +759,11 @@ TEST_P(TrayHosts, DocksDrawsClicksAndDocksAgainAfterTheHostEnds)
 	ASSERT_TRUE(start_tray_applet(this, {"-exe", "touch " + session.work_dir + "/clicked"}));
 	IconView view;
 	ASSERT_TRUE(wait_until_docked(this, DOCK_MS, "after the start", &view));
+	const Window first_icon = view.icon;
+	announce_tray_again(display);
 	ASSERT_TRUE(click_runs_command(this, view));
+	ASSERT_TRUE(wait_until_docked(this, DOCK_MS, "after the tray's second announcement", &view));
+	EXPECT_EQ(view.icon, first_icon) << "a second announcement of the same tray made a new icon";
 	for (int signal_number : {SIGTERM, SIGKILL}) {
 		SCOPED_TRACE("after signal " + std::to_string(signal_number));
 		ASSERT_TRUE(kill_host(this, signal_number));
@@ -798,5 +821,91 @@ TEST_P(TrayResize, DrawsTheTileAgainAtTheNewSizeWithItsHistory)
 }
 
 INSTANTIATE_TEST_SUITE_P(Xfce, TrayResize, ::testing::Values(TRAY_HOSTS[3]), host_label);
+
+// trayer along each edge of the screen: 24 pixels thick, its icons 2 less
+// across the panel and as long as they ask along it.
+const TrayHost TRAYER_EDGES[] = {
+    {"top", {"trayer", "--edge", "top", "--height", "24", "--widthtype", "request"}, {}, 54, 22, false, nullptr,
+     nullptr, {}},
+    {"bottom", {"trayer", "--edge", "bottom", "--height", "24", "--widthtype", "request"}, {}, 54, 22, false,
+     nullptr, nullptr, {}},
+    {"left",
+     {"trayer", "--edge", "left", "--width", "24", "--height", "24", "--widthtype", "request", "--heighttype",
+      "request"},
+     {}, 22, 54, false, nullptr, nullptr, {}},
+    {"right",
+     {"trayer", "--edge", "right", "--width", "24", "--height", "24", "--widthtype", "request", "--heighttype",
+      "request"},
+     {}, 22, 54, false, nullptr, nullptr, {}},
+};
+
+// A window's place on the screen with its border: x, y, outer width and height.
+struct Outline {
+	int x, y, width, height;
+};
+
+bool outline_of(Display *display, Window window, Outline *outline, bool *viewable)
+{
+	XWindowAttributes attributes;
+	Window child;
+	if (!XGetWindowAttributes(display, window, &attributes) ||
+	    !XTranslateCoordinates(display, window, attributes.root, -attributes.border_width, -attributes.border_width,
+	                           &outline->x, &outline->y, &child))
+		return false;
+	outline->width = attributes.width + 2 * attributes.border_width;
+	outline->height = attributes.height + 2 * attributes.border_width;
+	*viewable = attributes.map_state == IsViewable;
+	return true;
+}
+
+std::string describe(const Outline &outline)
+{
+	return std::to_string(outline.width) + "x" + std::to_string(outline.height) + "+" + std::to_string(outline.x) +
+	       "+" + std::to_string(outline.y);
+}
+
+using TrayTooltip = TrayTest;
+
+// With the pointer on the icon the popup opens beside it, on the side away
+// from the panel's edge (so over neither the icon nor the panel), and wholly
+// on the screen.
+TEST_P(TrayTooltip, OpensAwayFromThePanelsEdgeAndOnTheScreen)
+{
+	Display *display = session.server.display;
+	ASSERT_TRUE(start_host(this));
+	ASSERT_TRUE(wait_for_tray(this));
+	ASSERT_TRUE(start_tray_applet(this, {"-tooltip"}));
+	IconView view;
+	ASSERT_TRUE(wait_until_docked(this, DOCK_MS, "after the start", &view));
+	const Outline icon = {view.root_x, view.root_y, static_cast<int>(view.width), static_cast<int>(view.height)};
+	XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, icon.x + icon.width / 2,
+	             icon.y + icon.height / 2);
+	XSync(display, False);
+	Outline popup = {};
+	bool viewable = false;
+	Wait wait = begin_wait(READY_MS);
+	for (;;) {
+		// The popup is dovik's own and is never destroyed, only unmapped.
+		const Window window = find_window_by_class(display, "dovik-tooltip", "DOVIK");
+		const bool known = window != 0 && outline_of(display, window, &popup, &viewable);
+		if (known && viewable)
+			break;
+		ASSERT_TRUE(keep_waiting(&wait)) << "no popup on show within " << READY_MS << " ms with the pointer on the "
+		                                 << describe(icon) << " icon";
+	}
+	const std::string places = "popup " + describe(popup) + ", icon " + describe(icon);
+	const Screen *root_screen = DefaultScreenOfDisplay(display);
+	EXPECT_TRUE(popup.x >= 0 && popup.y >= 0 && popup.x + popup.width <= WidthOfScreen(root_screen) &&
+	            popup.y + popup.height <= HeightOfScreen(root_screen))
+	    << "off the screen: " << places;
+	const std::string edge = GetParam().label;
+	const bool away = edge == "top"      ? popup.y >= icon.y + icon.height
+	                  : edge == "bottom" ? popup.y + popup.height <= icon.y
+	                  : edge == "left"   ? popup.x >= icon.x + icon.width
+	                                     : popup.x + popup.width <= icon.x;
+	EXPECT_TRUE(away) << "not on the side away from the " << edge << " edge: " << places;
+}
+
+INSTANTIATE_TEST_SUITE_P(TrayerAtEachEdge, TrayTooltip, ::testing::ValuesIn(TRAYER_EDGES), host_label);
 
 } // namespace
