@@ -53,6 +53,16 @@ static void follow_tray(const XEvent &event)
 		if (event.xmap.window == tray.window && tray.window != 0)
 			note_icon_mapped();
 		break;
+	case PropertyNotify:
+		// The icon is made again in the visual the tray asks for now.
+		if (event.xproperty.window == tray.owner && tray.owner != 0 && event.xproperty.atom == tray.tray_visual &&
+		    icon_visual_outdated()) {
+			leave_tray();
+			dock_in_tray();
+			if (tray.window != 0)
+				fit_tile_to_icon();
+		}
+		break;
 	case ConfigureNotify:
 		if (event.xconfigure.window == tray.window && tray.window != 0)
 			if (note_icon_resized(static_cast<unsigned int>(event.xconfigure.width),

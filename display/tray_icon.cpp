@@ -267,8 +267,9 @@ void dock_in_tray()
 	// From the selection of its structure events on, the tray's DestroyNotify
 	// says when it goes; a tray that went before that is seen as gone here.
 	begin_guarded_requests(owner);
-	XSelectInput(display, owner, StructureNotifyMask);
+	XSelectInput(display, owner, StructureNotifyMask | PropertyChangeMask);
 	const VisualID visual_id = read_tray_cardinal(owner, tray.tray_visual, XA_VISUALID, 0);
+	tray.visual_id = visual_id;
 	const Window icon = create_icon_window(find_argb_visual(visual_id));
 	tray.window = icon;
 	send_dock_request(owner);
@@ -300,6 +301,16 @@ void leave_tray()
 		destroy_icon_window(tray.window);
 	}
 	forget_icon();
+}
+
+bool icon_visual_outdated()
+{
+	if (tray.window == 0)
+		return false;
+	begin_guarded_requests(tray.owner);
+	const VisualID visual_id = read_tray_cardinal(tray.owner, tray.tray_visual, XA_VISUALID, 0);
+	// A tray that went meanwhile is seen as gone by its DestroyNotify.
+	return !end_guarded_requests() && visual_id != tray.visual_id;
 }
 
 void note_icon_destroyed()

@@ -14,6 +14,7 @@ struct TrayIcon {
 	Atom tray_visual;       // _NET_SYSTEM_TRAY_VISUAL: the visual the tray wants its icons in
 	Window owner;           // the tray that was asked to hold the icon; 0 while there is none
 	Window window;          // the icon window; 0 while there is none
+	VisualID visual_id;     // the visual the tray asked for when the icon was made; 0: none
 	int reparented;         // 1 once the tray has taken the icon from the root
 	int docked;             // 1 once it has also mapped it: the icon is on show
 	unsigned int width;     // the icon's size, as the tray last set it (or as it asked, before that)
@@ -53,6 +54,11 @@ void dock_in_tray();
 // The tray went, or let the icon go: the icon window is destroyed, and the
 // next tray's announcement brings a new one.
 void leave_tray();
+
+// After the tray changed the visual it asks for: true when the icon was made
+// for another one. Some trays (lxqt-panel) announce themselves before they
+// name their visual, and do not show an icon made in the screen's visual.
+bool icon_visual_outdated();
 
 // After the icon window was destroyed, by the server with a tray window it
 // was inside: the icon is forgotten, and the next tray brings a new one.

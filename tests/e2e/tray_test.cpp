@@ -203,6 +203,7 @@ struct IconView {
 	int depth = 0;
 	int root_x = 0, root_y = 0;
 	bool opaque = true;        // at depth 32: every pixel's alpha is 0xff
+	std::string see_through;   // otherwise where the first pixels that are not are, and how many
 	Pixels pixels;             // read when viewable and wholly on the screen
 	std::string strays;        // other viewable windows of dovik's class, described
 };
@@ -295,8 +296,12 @@ void read_icon_pixels(Display *display, IconView *view)
 		for (int x = 0; x < view->pixels.width; ++x) {
 			const unsigned long pixel = XGetPixel(image, x, y);
 			view->pixels.rgb[static_cast<size_t>(y * view->pixels.width + x)] = static_cast<uint32_t>(pixel & 0xffffff);
-			if (view->depth == 32 && (pixel >> 24) != 0xff)
+			if (view->depth == 32 && (pixel >> 24) != 0xff) {
+				if (view->opaque)
+					view->see_through = "first at " + std::to_string(x) + "," + std::to_string(y) + " (alpha " +
+					                    std::to_string(pixel >> 24) + ")";
 				view->opaque = false;
+			}
 		}
 	XDestroyImage(image);
 }
@@ -458,6 +463,34 @@ void end_host(Process *process, int signal_number)
 		kill(-process->pid, signal_number);
 }
 
+// The processes of a session other than its leader that have not ended:
+// for the session bus's, the services it started for the host (mate-panel's
+// applets, xfconfd).
+std::vector<pid_t> session_members(pid_t session)
+{
+	std::vector<pid_t> members;
+	DIR *listing = opendir("/proc");
+	if (listing == nullptr)
+		return members;
+	while (dirent *entry = readdir(listing)) {
+		if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+			continue;
+		// "pid (command) state ppid pgrp session ...".
+		const std::string stat = read_whole_file(std::string("/proc/") + entry->d_name + "/stat");
+		const size_t close = stat.rfind(')');
+		if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z')
+			continue;
+		long ppid = 0, group = 0, member_of = 0;
+		if (sscanf(stat.c_str() + close + 3, "%ld %ld %ld", &ppid, &group, &member_of) != 3)
+			continue;
+		const pid_t pid = static_cast<pid_t>(atol(entry->d_name));
+		if (member_of == session && pid != session)
+			members.push_back(pid);
+	}
+	closedir(listing);
+	return members;
+}
+
 // The host's own tray process (i3bar, which i3 starts in a session of its
 // own): the one of that name whose command line names the test's HOME, as
 // the path of the host's socket does; 0 when there is none.
@@ -572,6 +605,27 @@ std::vector<std::string> host_environment(const TrayTest &test)
 
 // Waits up to timeout_ms for one icon, in the tray, viewable, of the
 // host's size, showing the fixture's picture (opaque, in a 32-bit visual).
+// What lies on top at the icon's last column, for a message: a window that
+// covers the icon makes its pixels that window's.
+std::string covering_window(Display *display, const IconView &view)
+{
+	if (view.icons != 1 || !view.viewable)
+		return "";
+	const Window root = DefaultRootWindow(display);
+	Window window = root, child = None;
+	int x = 0, y = 0;
+	int (*replaced)(Display *, XErrorEvent *) = XSetErrorHandler(note_vanished_window);
+	while (XTranslateCoordinates(display, root, window, view.root_x + static_cast<int>(view.width) - 1, view.root_y,
+	                             &x, &y, &child) &&
+	       child != None)
+		window = child;
+	XSync(display, False);
+	XSetErrorHandler(replaced);
+	char text[96];
+	snprintf(text, sizeof text, "; on top at its last column: window 0x%lx (the icon is 0x%lx)", window, view.icon);
+	return text;
+}
+
 ::testing::AssertionResult wait_until_docked_at(TrayTest *test, unsigned int width, unsigned int height,
                                                 int timeout_ms, const char *when, IconView *view)
 {
@@ -590,7 +644,7 @@ std::vector<std::string> host_environment(const TrayTest &test)
 		else if (host.argb && view->depth != 32)
 			faults = "the icon is not in the tray's 32-bit visual: depth " + std::to_string(view->depth);
 		else if (!view->opaque)
-			faults = "some pixel of the 32-bit icon is not opaque";
+			faults = "some pixels of the 32-bit icon are not opaque, " + view->see_through;
 		else
 			faults = picture_faults(view->pixels, expected);
 		if (faults.empty())
@@ -599,7 +653,8 @@ std::vector<std::string> host_environment(const TrayTest &test)
 			return ::testing::AssertionFailure() << "dovik ended " << when << "\n" << desk_report(*test);
 		if (!keep_waiting(&wait))
 			return ::testing::AssertionFailure() << "not docked with the right picture within " << timeout_ms
-			                                     << " ms " << when << ": " << faults;
+			                                     << " ms " << when << ": " << faults
+			                                     << covering_window(test->session.server.display, *view);
 	}
 }
 
@@ -706,6 +761,14 @@ void watch_announcements(Display *display)
 		// The host's helpers in its session go with it; the leader's end does not wait for them.
 		end_host(&test->host, SIGKILL);
 		test->ended_hosts.push_back(test->host);
+		// So do the services the bus started for it: mate-panel's applets outlive a panel
+		// killed by SIGKILL, their windows left on the root over the next panel's.
+		for (pid_t service : session_members(test->bus.pid))
+			kill(service, signal_number);
+		while (!session_members(test->bus.pid).empty())
+			if (!keep_waiting(&wait))
+				return ::testing::AssertionFailure() << what << ": the services its bus started still run after "
+				                                     << HOST_END_MS << " ms";
 	}
 	wait = begin_wait(HOST_END_MS);
 	while (tray_owner(display) != None)
