@@ -1,7 +1,16 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Drawing the frame, the bar and the history into the pixmap, and copying it to the windows.
 #pragma once
-#include "stats/split.h"
+#include <cstdint>
+
+#include "states/cpu_states.h"
+
+// The heights of one bar or history column, as the statistics split them and
+// the drawing paints them: pixel heights that always add up to the usable
+// height of the tile.
+struct SegmentHeights {
+	uint16_t rows[STATE_COUNT];  // the rows of each state's segment, in the order of CpuState
+};
 
 // Paints the frame of the tile's layout over the whole tile: the bevel and
 // the empty wells, or the empty wells alone for a tile without a bevel.
