@@ -445,6 +445,27 @@ TEST_P(Docking, SwallowsTheWithdrawnIconWindowAndShowsTheTile)
 	ASSERT_TRUE(dock_withdrawn(this, &icon));
 }
 
+// Waits until the window manager has set WM_STATE NormalState on the main
+// window. A manager may set it only after it has mapped the frame (Openbox
+// does), so a window already seen framed and viewable may not have it yet.
+::testing::AssertionResult wait_for_normal_state(Docking *test)
+{
+	std::string seen = "no WM_STATE";
+	Wait wait = begin_wait(SWALLOW_MS);
+	for (;;) {
+		Property state = read_property(test->session.server.display, test->main_window, "WM_STATE");
+		if (state.exists && !state.items.empty()) {
+			if (state.items[0] == static_cast<unsigned long>(NormalState))
+				return ::testing::AssertionSuccess();
+			seen = "WM_STATE " + std::to_string(state.items[0]);
+		}
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << test->GetParam().label << " did not set WM_STATE NormalState ("
+			                                     << NormalState << ") on the main window within " << SWALLOW_MS
+			                                     << " ms: " << seen;
+	}
+}
+
 // Started normally, the main window is managed like any client: framed,
 // given WM_STATE NormalState, and drawn.
 TEST_P(Docking, FramesAndDrawsTheMainWindowOfANormalStart)
@@ -453,9 +474,7 @@ TEST_P(Docking, FramesAndDrawsTheMainWindowOfANormalStart)
 	ASSERT_TRUE(wait_for_main_window(session.server.display, &session.applet, SWALLOW_MS, &main_window));
 	WindowPlace place;
 	ASSERT_TRUE(wait_until_taken_in(this, main_window, &place));
-	Property state = read_property(session.server.display, main_window, "WM_STATE");
-	ASSERT_TRUE(state.exists && !state.items.empty()) << GetParam().label << " set no WM_STATE on the main window";
-	EXPECT_EQ(state.items[0], static_cast<unsigned long>(NormalState)) << "WM_STATE is not NormalState";
+	EXPECT_TRUE(wait_for_normal_state(this));
 	EXPECT_TRUE(wait_for_tile(this, main_window));
 }
 

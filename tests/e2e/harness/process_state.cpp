@@ -76,3 +76,15 @@ long anonymous_kib(pid_t pid)
 {
 	return status_kib(pid, "RssAnon:");
 }
+
+std::string describe_kernel_wait(pid_t pid)
+{
+	const std::string dir = "/proc/" + std::to_string(pid);
+	const std::string stat = read_whole_file(dir + "/stat");
+	const size_t close = stat.rfind(')');
+	const std::string state = close != std::string::npos && close + 2 < stat.size() ? stat.substr(close + 2, 1) : "?";
+	std::string syscall = read_whole_file(dir + "/syscall");
+	while (!syscall.empty() && syscall.back() == '\n')
+		syscall.pop_back();
+	return "state " + state + ", waiting in " + read_whole_file(dir + "/wchan") + ", system call " + syscall;
+}

@@ -29,3 +29,7 @@ long resident_kib(pid_t pid);
 // mappings); -1 when unreadable. Unlike the whole RSS it holds no pages of
 // mapped files, which the kernel may drop and read back at any time.
 long anonymous_kib(pid_t pid);
+
+// Where pid is in the kernel, for messages about a process that does not
+// end: "state S, waiting in do_epoll_wait, system call 232 ...".
+std::string describe_kernel_wait(pid_t pid);

@@ -47,18 +47,37 @@ Window find_window_by_class(Display *display, const char *res_name, const char *
 	return found;
 }
 
+// The applet's main window once its set-up has named it in full, else 0.
+// The class comes early in that set-up and the WM_HINTS last, after a round
+// trip: a test that took the window as soon as it had its class could read
+// its hints, protocols or command before the applet had set them.
+static Window find_named_main_window(Display *display)
+{
+	// Held still, so that a window whose applet ends can't go between the search and the hints.
+	XGrabServer(display);
+	Window found = find_class_below(display, DefaultRootWindow(display), "dovik", "DOVIK");
+	XWMHints *hints = found != 0 ? XGetWMHints(display, found) : nullptr;
+	if (hints != nullptr)
+		XFree(hints);
+	else
+		found = 0;
+	XUngrabServer(display);
+	XSync(display, False);
+	return found;
+}
+
 ::testing::AssertionResult wait_for_main_window(Display *display, Process *applet, int timeout_ms, Window *window,
                                                 std::string *error)
 {
 	Wait wait = begin_wait(timeout_ms);
 	for (;;) {
-		*window = find_window_by_class(display, "dovik", "DOVIK");
+		*window = find_named_main_window(display);
 		if (*window != 0)
 			return ::testing::AssertionSuccess();
 		if (!process_running(applet))
 			return failed("dovik ended before its main window appeared\n" + process_report(*applet), error);
 		if (!keep_waiting(&wait))
-			return failed("no window with WM_CLASS dovik/DOVIK within " + std::to_string(timeout_ms) + " ms\n" +
+			return failed("no window with WM_CLASS dovik/DOVIK and WM_HINTS within " + std::to_string(timeout_ms) + " ms\n" +
 			                  process_report(*applet),
 			              error);
 	}

@@ -17,7 +17,8 @@
 Window find_window_by_class(Display *display, const char *res_name, const char *res_class);
 
 // Waits for the applet's main window (WM_CLASS "dovik"/"DOVIK", wherever it
-// is); fails early, with the applet's output, when the applet ends.
+// is) with its WM_HINTS, the last of the properties its set-up gives it;
+// fails early, with the applet's output, when the applet ends.
 ::testing::AssertionResult wait_for_main_window(Display *display, Process *applet, int timeout_ms, Window *window,
                                                 std::string *error = nullptr);
 

@@ -7,13 +7,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "tests/e2e/harness/process_state.h"
 #include "tests/e2e/harness/waiting.h"
 
 // How long a server may take to end after SIGTERM before the test fails.
 static constexpr int STOP_TIMEOUT_MS = 15000;
+// How often the SIGTERM goes again to a server that has not ended yet.
+static constexpr int SIGNAL_AGAIN_MS = 1000;
 
 // Reads the display number that Xvfb writes on its -displayfd descriptor.
 static ::testing::AssertionResult read_display_number(int fd, Process *server, std::string *number)
@@ -39,6 +43,24 @@ static ::testing::AssertionResult read_display_number(int fd, Process *server, s
 		if (!keep_waiting(&wait))
 			return ::testing::AssertionFailure() << "Xvfb gave no display number within 10 s";
 	}
+}
+
+// Sends the signal every SIGNAL_AGAIN_MS until the server has ended, for up
+// to timeout_ms; true once it has, else where it was last seen waiting. The
+// server can miss a SIGTERM: its handler only sets a flag, which the main
+// loop checks just before it sleeps in epoll_wait, and a signal that lands
+// between that check and the sleep is seen only at the next request or
+// timer, the screen saver's ten minutes on. A machine busy enough to take the
+// processor from the server at that very place hits the gap now and then.
+static bool signal_until_ended(Process *server, int signal_number, int timeout_ms, std::string *where)
+{
+	for (int waited = 0; waited < timeout_ms; waited += SIGNAL_AGAIN_MS) {
+		kill(server->pid, signal_number);
+		if (wait_for_exit(server, std::min(SIGNAL_AGAIN_MS, timeout_ms - waited)))
+			return true;
+		*where = describe_kernel_wait(server->pid);
+	}
+	return false;
 }
 
 ::testing::AssertionResult start_xserver(XServer *server, const std::string &work_dir, std::string *error,
@@ -91,13 +113,14 @@ static ::testing::AssertionResult read_display_number(int fd, Process *server, s
 		return ::testing::AssertionSuccess();
 	if (!process_running(&server->process))
 		return failed("Xvfb on " + server->name + " had already ended\n" + process_report(server->process), error);
-	kill(server->process.pid, SIGTERM);
 	// It ends in some 10 ms; the bound is for a machine loaded far past its cores.
-	if (!wait_for_exit(&server->process, STOP_TIMEOUT_MS)) {
+	std::string where;
+	const bool ended = signal_until_ended(&server->process, SIGTERM, STOP_TIMEOUT_MS, &where);
+	if (!ended) {
 		stop_process(&server->process);
 		return failed("Xvfb on " + server->name + " did not end within " + std::to_string(STOP_TIMEOUT_MS / 1000) +
-		                  " s of SIGTERM\n" +
-		                  process_report(server->process),
+		                  " s of SIGTERM, sent every " + std::to_string(SIGNAL_AGAIN_MS / 1000) + " s (last seen " +
+		                  where + ")\n" + process_report(server->process),
 		              error);
 	}
 	if (!exited_with(server->process, 0))
@@ -114,11 +137,11 @@ static ::testing::AssertionResult read_display_number(int fd, Process *server, s
 	}
 	if (!process_running(&server->process))
 		return failed("Xvfb on " + server->name + " had already ended\n" + process_report(server->process), error);
-	kill(server->process.pid, signal_number);
-	if (!wait_for_exit(&server->process, timeout_ms)) {
+	std::string where;
+	if (!signal_until_ended(&server->process, signal_number, timeout_ms, &where)) {
 		stop_process(&server->process);
 		return failed("Xvfb on " + server->name + " did not end within " + std::to_string(timeout_ms) +
-		                  " ms of signal " + std::to_string(signal_number),
+		                  " ms of signal " + std::to_string(signal_number) + " (last seen " + where + ")",
 		              error);
 	}
 	server->killed = true;

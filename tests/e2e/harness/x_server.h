@@ -23,12 +23,13 @@ constexpr const char *DEFAULT_SCREEN = "1280x1024x24";
 ::testing::AssertionResult start_xserver(XServer *server, const std::string &work_dir, std::string *error = nullptr,
                                          const char *screen = DEFAULT_SCREEN);
 
-// Closes the connection, stops the server with SIGTERM and checks that it
-// shut down cleanly (exit status 0); the reason and its log otherwise.
+// Closes the connection, stops the server with SIGTERM (sent again every
+// second, since a server can miss one) and checks that it shut down cleanly
+// (exit status 0); the reason and its log otherwise.
 ::testing::AssertionResult stop_xserver(XServer *server, std::string *error = nullptr);
 
 // Ends the server with signal_number, as a crash (SIGKILL) or a shutdown
-// (SIGTERM) would, and waits up to timeout_ms for it to end. The test's own
+// (SIGTERM) would, again every second, and waits up to timeout_ms for it to end. The test's own
 // connection is closed first: Xlib would end the test runner on a dead one.
 // stop_xserver then has nothing left to do.
 ::testing::AssertionResult kill_xserver(XServer *server, int signal_number, int timeout_ms,
