@@ -61,7 +61,7 @@ bool is_tray_announcement(const XClientMessageEvent &message)
 
 // The first 32-bit item of a property of the tray, or fallback. Xlib hands
 // every property over in memory of its own, freed here at once; this runs
-// only when a tray appears.
+// only when a tray appears or changes the visual it asks for.
 static unsigned long read_tray_cardinal(Window owner, Atom property, Atom type, unsigned long fallback)
 {
 	Atom actual_type = None;

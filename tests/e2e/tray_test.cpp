@@ -174,17 +174,25 @@ Pixels expected_icon(unsigned int width, unsigned int height)
 	return picture;
 }
 
-// "" when the pictures match, else the first differences.
-std::string picture_faults(const Pixels &seen, const Pixels &expected)
+// "" when the pictures match where shown holds 1 (and that is most of it),
+// else the first differences.
+std::string picture_faults(const Pixels &seen, const Pixels &expected, const std::vector<char> &shown)
 {
 	if (seen.width != expected.width || seen.height != expected.height)
 		return "a " + std::to_string(seen.width) + "x" + std::to_string(seen.height) + " picture, expected " +
 		       std::to_string(expected.width) + "x" + std::to_string(expected.height);
+	size_t shown_count = 0;
+	for (char pixel_shown : shown)
+		shown_count += pixel_shown != 0;
+	if (shown_count * 2 < shown.size())
+		return "windows above the icon cover " + std::to_string(shown.size() - shown_count) + " of its " +
+		       std::to_string(shown.size()) + " pixels";
 	std::string faults;
 	int count = 0;
 	for (int y = 0; y < seen.height; ++y)
 		for (int x = 0; x < seen.width; ++x)
-			if (pixel_at(seen, x, y) != pixel_at(expected, x, y) && count++ < 6)
+			if (shown[static_cast<size_t>(y * seen.width + x)] != 0 && pixel_at(seen, x, y) != pixel_at(expected, x, y) &&
+			    count++ < 6)
 				faults += " " + std::to_string(x) + "," + std::to_string(y) + " " + colour_text(pixel_at(seen, x, y)) +
 				          " (expected " + colour_text(pixel_at(expected, x, y)) + ")";
 	if (count > 6)
@@ -205,6 +213,9 @@ struct IconView {
 	bool opaque = true;        // at depth 32: every pixel's alpha is 0xff
 	std::string see_through;   // otherwise where the first pixels that are not are, and how many
 	Pixels pixels;             // read when viewable and wholly on the screen
+	// 1 where the icon is on top, 0 where a window stacked above it (one of
+	// the host's, overlapping it) covers it: the image shows that one there.
+	std::vector<char> shown;
 	std::string strays;        // other viewable windows of dovik's class, described
 };
 
@@ -277,8 +288,54 @@ void walk_below(TreeWalk *walk, Window window, const std::vector<Window> &above)
 		XFree(children);
 }
 
+// Marks in view->shown where the viewable windows stacked above the icon and
+// above each window it lies in cover it (their rectangles; no shapes).
+void mark_covered_pixels(Display *display, IconView *view)
+{
+	view->shown.assign(static_cast<size_t>(view->width) * view->height, 1);
+	const Window root = DefaultRootWindow(display);
+	Window parent = root;
+	for (Window window = view->icon; window != root; window = parent) {
+		Window root_return, *children = nullptr;
+		unsigned int count = 0;
+		if (!XQueryTree(display, window, &root_return, &parent, &children, &count))
+			return;
+		if (children != nullptr)
+			XFree(children);
+		Window grandparent;
+		if (!XQueryTree(display, parent, &root_return, &grandparent, &children, &count))
+			return;
+		// Children come bottom first: those after window lie above it.
+		bool above = false;
+		for (unsigned int i = 0; i < count; ++i) {
+			if (children[i] == window) {
+				above = true;
+				continue;
+			}
+			XWindowAttributes attributes;
+			int x = 0, y = 0;
+			Window child;
+			if (!above || !XGetWindowAttributes(display, children[i], &attributes) ||
+			    attributes.map_state != IsViewable || attributes.c_class == InputOnly ||
+			    !XTranslateCoordinates(display, children[i], root, -attributes.border_width,
+			                           -attributes.border_width, &x, &y, &child))
+				continue;
+			const int outer_width = attributes.width + 2 * attributes.border_width;
+			const int outer_height = attributes.height + 2 * attributes.border_width;
+			for (int row = 0; row < static_cast<int>(view->height); ++row)
+				for (int column = 0; column < static_cast<int>(view->width); ++column) {
+					const int at_x = view->root_x + column, at_y = view->root_y + row;
+					if (at_x >= x && at_x < x + outer_width && at_y >= y && at_y < y + outer_height)
+						view->shown[static_cast<size_t>(row) * view->width + static_cast<size_t>(column)] = 0;
+				}
+		}
+		if (children != nullptr)
+			XFree(children);
+	}
+}
+
 // The picture of a viewable icon wholly on the screen, and whether its
-// alpha channel (at depth 32) is opaque throughout.
+// alpha channel (at depth 32) is opaque throughout where it is shown.
 void read_icon_pixels(Display *display, IconView *view)
 {
 	const Screen *screen = DefaultScreenOfDisplay(display);
@@ -286,6 +343,7 @@ void read_icon_pixels(Display *display, IconView *view)
 	    view->root_x + static_cast<int>(view->width) > WidthOfScreen(screen) ||
 	    view->root_y + static_cast<int>(view->height) > HeightOfScreen(screen))
 		return;
+	mark_covered_pixels(display, view);
 	XImage *image = XGetImage(display, view->icon, 0, 0, view->width, view->height, AllPlanes, ZPixmap);
 	if (image == nullptr)
 		return;
@@ -296,7 +354,8 @@ void read_icon_pixels(Display *display, IconView *view)
 		for (int x = 0; x < view->pixels.width; ++x) {
 			const unsigned long pixel = XGetPixel(image, x, y);
 			view->pixels.rgb[static_cast<size_t>(y * view->pixels.width + x)] = static_cast<uint32_t>(pixel & 0xffffff);
-			if (view->depth == 32 && (pixel >> 24) != 0xff) {
+			const bool shown = view->shown[static_cast<size_t>(y) * view->width + static_cast<size_t>(x)] != 0;
+			if (shown && view->depth == 32 && (pixel >> 24) != 0xff) {
 				if (view->opaque)
 					view->see_through = "first at " + std::to_string(x) + "," + std::to_string(y) + " (alpha " +
 					                    std::to_string(pixel >> 24) + ")";
@@ -646,7 +705,7 @@ std::string covering_window(Display *display, const IconView &view)
 		else if (!view->opaque)
 			faults = "some pixels of the 32-bit icon are not opaque, " + view->see_through;
 		else
-			faults = picture_faults(view->pixels, expected);
+			faults = picture_faults(view->pixels, expected, view->shown);
 		if (faults.empty())
 			return ::testing::AssertionSuccess();
 		if (!process_running(&test->session.applet))
