@@ -89,13 +89,16 @@ std::string host_label(const ::testing::TestParamInfo<TrayHost> &param_info)
 }
 
 // The counters of the fixture: half user time, half idle time since boot,
-// and never more, as dovik is started with -u 3600: one update, at its
-// start. The history's newest column splits the well's rows half and half,
-// idle on top; the bar shows the first interval, in which no time passed,
-// as idle alone. -idle gives idle a colour apart from the wells' face.
+// and never more. The first update's history column (the boot column)
+// splits the well's rows half and half, idle on top; every later column,
+// one a second, shows intervals in which no time passed, as idle alone, and
+// pushes the boot column one place to the left. The bar shows the last
+// interval, as idle alone. -idle gives idle a colour apart from the wells'
+// face. Updates once a second also repaint an icon that a tray cleared
+// without telling (lxqt-panel does so now and then).
 constexpr CpuTimes HALF_USER = {5000, 0, 0, 5000, 0, 0, 0, 0, 0, 0};
 constexpr uint32_t IDLE_COLOUR = 0x4060ff;
-const std::vector<std::string> APPLET_ARGS = {"-tray", "-u", "3600", "-idle", "#4060ff"};
+const std::vector<std::string> APPLET_ARGS = {"-tray", "-idle", "#4060ff"};
 
 // The frame's edges from background #303030 (pushed in): dark 48 / 1.6 = 30,
 // light 48 x 2.8 = 134.4 -> 134.
@@ -133,21 +136,35 @@ int user_rows(int rows)
 	return below % 2 == 0 ? below : below + 1;
 }
 
-// What an icon of width x height must show under the fixture: the look of
-// its size with the bar all idle and the newest history column (the
-// rightmost inside the frame) idle above, user below. Framed, the wells'
-// face is the background; the edges are dark at the top and left of the
-// tile and of the history's well, light at the bottom and right of the tile
-// and of the bar's well (the light ones run through the top row). Without a
-// frame the wells' face is the idle colour and the gap is dark.
-Pixels expected_icon(unsigned int width, unsigned int height)
+// The boot column's place in a picture of the look of its size: the first
+// column of the history well whose bottom row shows user time; -1 for none.
+int boot_column(const Pixels &seen, unsigned int width, unsigned int height)
+{
+	const Look look = look_for(width, height);
+	const int edge = look.framed ? 1 : 0;
+	const int history_x = edge + look.bar + look.gap;
+	const int bottom = static_cast<int>(height) - 1 - edge;
+	for (int x = history_x; x <= static_cast<int>(width) - 1 - edge; ++x)
+		if (pixel_at(seen, x, bottom) == DEFAULT_COLOURS.user)
+			return x;
+	return -1;
+}
+
+// What an icon of width x height must show under the fixture with its boot
+// column at boot_x: the look of its size with the bar all idle, the boot
+// column idle above and user below, the columns after it idle, those
+// before it the wells' face. Framed, the wells' face is the background; the
+// edges are dark at the top and left of the tile and of the history's well,
+// light at the bottom and right of the tile and of the bar's well (the
+// light ones run through the top row). Without a frame the wells' face is
+// the idle colour and the gap is dark.
+Pixels expected_icon(unsigned int width, unsigned int height, int boot_x)
 {
 	const Look look = look_for(width, height);
 	const int w = static_cast<int>(width), h = static_cast<int>(height);
 	const int edge = look.framed ? 1 : 0;
 	const int bar_end = edge + look.bar;  // the first column after the bar
 	const int history_x = bar_end + look.gap;
-	const int newest = w - 1 - edge;
 	const int rows = h - 2 * edge;
 	const int first_user_row = edge + rows - user_rows(rows);
 	Pixels picture;
@@ -163,9 +180,9 @@ Pixels expected_icon(unsigned int width, unsigned int height)
 				colour = DARK_EDGE;
 			else if (!look.framed && x >= bar_end && x < history_x)
 				colour = DARK_EDGE;
-			else if (x == newest)
+			else if (x == boot_x)
 				colour = y >= first_user_row ? DEFAULT_COLOURS.user : IDLE_COLOUR;
-			else if (x < bar_end || !look.framed)
+			else if (x < bar_end || !look.framed || x > boot_x)
 				colour = IDLE_COLOUR;
 			else
 				colour = FACE;
@@ -689,7 +706,6 @@ std::string covering_window(Display *display, const IconView &view)
                                                 int timeout_ms, const char *when, IconView *view)
 {
 	const TrayHost &host = test->GetParam();
-	const Pixels expected = expected_icon(width, height);
 	std::string faults;
 	Wait wait = begin_wait(timeout_ms);
 	for (;;) {
@@ -704,8 +720,12 @@ std::string covering_window(Display *display, const IconView &view)
 			faults = "the icon is not in the tray's 32-bit visual: depth " + std::to_string(view->depth);
 		else if (!view->opaque)
 			faults = "some pixels of the 32-bit icon are not opaque, " + view->see_through;
+		else if (boot_column(view->pixels, width, height) < 0)
+			faults = "no column of the history shows the boot column's user time";
 		else
-			faults = picture_faults(view->pixels, expected, view->shown);
+			faults = picture_faults(view->pixels,
+			                        expected_icon(width, height, boot_column(view->pixels, width, height)),
+			                        view->shown);
 		if (faults.empty())
 			return ::testing::AssertionSuccess();
 		if (!process_running(&test->session.applet))
@@ -820,14 +840,18 @@ void watch_announcements(Display *display)
 		// The host's helpers in its session go with it; the leader's end does not wait for them.
 		end_host(&test->host, SIGKILL);
 		test->ended_hosts.push_back(test->host);
-		// So do the services the bus started for it: mate-panel's applets outlive a panel
-		// killed by SIGKILL, their windows left on the root over the next panel's.
-		for (pid_t service : session_members(test->bus.pid))
-			kill(service, signal_number);
-		while (!session_members(test->bus.pid).empty())
-			if (!keep_waiting(&wait))
-				return ::testing::AssertionFailure() << what << ": the services its bus started still run after "
-				                                     << HOST_END_MS << " ms";
+		// A crash takes the services the bus started for it along too:
+		// mate-panel's applets outlive a panel killed by SIGKILL, their windows
+		// left on the root over the next panel's. (A panel that is asked to end
+		// ends its applets itself.)
+		if (signal_number == SIGKILL) {
+			for (pid_t service : session_members(test->bus.pid))
+				kill(service, SIGKILL);
+			while (!session_members(test->bus.pid).empty())
+				if (!keep_waiting(&wait))
+					return ::testing::AssertionFailure() << what << ": the services its bus started still run after "
+					                                     << HOST_END_MS << " ms";
+		}
 	}
 	wait = begin_wait(HOST_END_MS);
 	while (tray_owner(display) != None)
