@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // A long run of the real applet on a fast clock: memory, descriptors and X resources after thousands of updates as after 100, in both loop modes.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "tests/e2e/faults.h"
 
@@ -52,14 +60,37 @@ struct AppletLongRun : public ClockTest, public ::testing::WithParamInterface<Lo
 	}
 };
 
-// The descriptors pid holds between updates: each update has the counter file
-// open for a moment, and a single look may fall inside it. A descriptor that
-// stays open is in every look, so the fewest of several still counts it.
-int descriptors_between_updates(pid_t pid)
+// The descriptors pid holds between updates. Each update has the counter
+// file open for a moment, and libfaketime opens its clock file at each
+// reading: on a loaded machine the applet can be caught inside one of those
+// in every look, so descriptors on these files are not counted. Another
+// descriptor that opens and closes may still fall inside a single look; one
+// that stays open is in every look, so the fewest of several counts it.
+int descriptors_between_updates(pid_t pid, const std::vector<std::string> &passing_files)
 {
+	std::vector<std::string> passing;
+	for (const std::string &path : passing_files) {
+		char resolved[PATH_MAX];
+		passing.push_back(realpath(path.c_str(), resolved) != nullptr ? resolved : path);
+	}
+	const std::string fd_dir = "/proc/" + std::to_string(pid) + "/fd";
 	int fewest = -1;
 	for (int look = 0; look < 20; ++look) {
-		const int count = open_descriptor_count(pid);
+		int count = -1;
+		if (DIR *listing = opendir(fd_dir.c_str())) {
+			count = 0;
+			while (dirent *entry = readdir(listing)) {
+				if (entry->d_name[0] == '.')
+					continue;
+				char target[PATH_MAX];
+				const ssize_t length =
+				    readlink((fd_dir + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+				const std::string named = length > 0 ? std::string(target, static_cast<size_t>(length)) : "";
+				if (std::find(passing.begin(), passing.end(), named) == passing.end())
+					++count;
+			}
+			closedir(listing);
+		}
 		if (count >= 0 && (fewest < 0 || count < fewest))
 			fewest = count;
 		const timespec pause = {0, 2 * 1000 * 1000};
@@ -105,7 +136,8 @@ TEST_P(AppletLongRun, HoldingsAfterThousandsOfUpdatesEqualThoseAfterAFewHundred)
 			sample->updates = updates;
 			sample->resident_kib = resident_kib(session.applet.pid);
 			sample->anonymous_kib = anonymous_kib(session.applet.pid);
-			sample->descriptors = descriptors_between_updates(session.applet.pid);
+			sample->descriptors =
+			    descriptors_between_updates(session.applet.pid, {counter_path(session), clock.path});
 			ASSERT_TRUE(client_resources(session.server.display, main_window, &sample->x));
 			if (sample == &late)
 				break;

@@ -219,7 +219,12 @@ TEST_P(SizeTest, ShowsItsLookWithTheSplitFillingItsRows)
 		EXPECT_EQ(hints.items[static_cast<size_t>(field)], width) << "field " << field;
 	for (int field : {4, 6, 8})
 		EXPECT_EQ(hints.items[static_cast<size_t>(field)], height) << "field " << field;
-	Property wm_hints = read_property(display, main_window, "WM_HINTS");
+	// WM_HINTS come after the class that the window was found by.
+	Property wm_hints;
+	Wait hints_wait = begin_wait(SLOW_READY_MS);
+	while (!(wm_hints = read_property(display, main_window, "WM_HINTS")).exists)
+		ASSERT_TRUE(process_running(&session.applet) && keep_waiting(&hints_wait))
+		    << "no WM_HINTS\n" << process_report(session.applet);
 	ASSERT_GE(wm_hints.items.size(), 9u);
 	WindowPlace icon = {};
 	ASSERT_TRUE(window_place(display, static_cast<Window>(wm_hints.items[4]), &icon)) << "no icon window";
