@@ -334,8 +334,14 @@ TEST_F(TooltipTest, KindAndClassOfThePopupFollowTheName)
 		ASSERT_TRUE(popup != 0 || process_running(&session.applet)) << process_report(session.applet);
 		ASSERT_TRUE(popup != 0 || keep_waiting(&wait)) << "no popup window (class cpu0-tooltip)";
 	}
-	const Property type = read_property(display, popup, "_NET_WM_WINDOW_TYPE");
-	ASSERT_TRUE(type.exists);
+	// The popup gets its class first and its kind after a round trip of the
+	// applet's own: the kind may come a moment after the class is seen.
+	Property type;
+	for (Wait wait = begin_wait(SLOW_READY_MS); !type.exists;) {
+		type = read_property(display, popup, "_NET_WM_WINDOW_TYPE");
+		ASSERT_TRUE(type.exists || process_running(&session.applet)) << process_report(session.applet);
+		ASSERT_TRUE(type.exists || keep_waiting(&wait)) << "the popup got no _NET_WM_WINDOW_TYPE";
+	}
 	EXPECT_EQ(atom_name(display, type.type), "ATOM");
 	ASSERT_EQ(type.items.size(), 1u);
 	EXPECT_EQ(atom_name(display, static_cast<Atom>(type.items[0])), "_NET_WM_WINDOW_TYPE_TOOLTIP");
