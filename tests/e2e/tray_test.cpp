@@ -137,17 +137,24 @@ int user_rows(int rows)
 }
 
 // The boot column's place in a picture of the look of its size: the first
-// column of the history well whose bottom row shows user time; -1 for none.
-int boot_column(const Pixels &seen, unsigned int width, unsigned int height)
+// column of the history well whose bottom row shows user time, else the
+// first whose bottom row a window above the icon covers (where the boot
+// column may be, unseen); -1 for none.
+int boot_column(const Pixels &seen, const std::vector<char> &shown, unsigned int width, unsigned int height)
 {
 	const Look look = look_for(width, height);
 	const int edge = look.framed ? 1 : 0;
 	const int history_x = edge + look.bar + look.gap;
 	const int bottom = static_cast<int>(height) - 1 - edge;
-	for (int x = history_x; x <= static_cast<int>(width) - 1 - edge; ++x)
-		if (pixel_at(seen, x, bottom) == DEFAULT_COLOURS.user)
+	int covered = -1;
+	for (int x = history_x; x <= static_cast<int>(width) - 1 - edge; ++x) {
+		const bool visible = shown[static_cast<size_t>(bottom) * width + static_cast<size_t>(x)] != 0;
+		if (visible && pixel_at(seen, x, bottom) == DEFAULT_COLOURS.user)
 			return x;
-	return -1;
+		if (!visible && covered < 0)
+			covered = x;
+	}
+	return covered;
 }
 
 // What an icon of width x height must show under the fixture with its boot
@@ -720,12 +727,15 @@ std::string covering_window(Display *display, const IconView &view)
 			faults = "the icon is not in the tray's 32-bit visual: depth " + std::to_string(view->depth);
 		else if (!view->opaque)
 			faults = "some pixels of the 32-bit icon are not opaque, " + view->see_through;
-		else if (boot_column(view->pixels, width, height) < 0)
+		else if (view->pixels.width != static_cast<int>(width) || view->pixels.height != static_cast<int>(height) ||
+		         view->shown.size() != static_cast<size_t>(width) * height)
+			faults = "the icon's picture was not read: it is not wholly on the screen";
+		else if (boot_column(view->pixels, view->shown, width, height) < 0)
 			faults = "no column of the history shows the boot column's user time";
 		else
-			faults = picture_faults(view->pixels,
-			                        expected_icon(width, height, boot_column(view->pixels, width, height)),
-			                        view->shown);
+			faults = picture_faults(
+			    view->pixels, expected_icon(width, height, boot_column(view->pixels, view->shown, width, height)),
+			    view->shown);
 		if (faults.empty())
 			return ::testing::AssertionSuccess();
 		if (!process_running(&test->session.applet))
@@ -840,11 +850,10 @@ void watch_announcements(Display *display)
 		// The host's helpers in its session go with it; the leader's end does not wait for them.
 		end_host(&test->host, SIGKILL);
 		test->ended_hosts.push_back(test->host);
-		// A crash takes the services the bus started for it along too:
-		// mate-panel's applets outlive a panel killed by SIGKILL, their windows
-		// left on the root over the next panel's. (A panel that is asked to end
-		// ends its applets itself.)
-		if (signal_number == SIGKILL) {
+		// The services the bus started for it go too: mate-panel's applets can
+		// outlive the panel, their windows left on the root over the next
+		// panel's. They are ended at once, whatever ended the panel.
+		{
 			for (pid_t service : session_members(test->bus.pid))
 				kill(service, SIGKILL);
 			while (!session_members(test->bus.pid).empty())
@@ -1023,19 +1032,38 @@ TEST_P(TrayTooltip, OpensAwayFromThePanelsEdgeAndOnTheScreen)
 	ASSERT_TRUE(start_tray_applet(this, {"-tooltip"}));
 	IconView view;
 	ASSERT_TRUE(wait_until_docked(this, DOCK_MS, "after the start", &view));
-	const Outline icon = {view.root_x, view.root_y, static_cast<int>(view.width), static_cast<int>(view.height)};
-	XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, icon.x + icon.width / 2,
-	             icon.y + icon.height / 2);
-	XSync(display, False);
+	// trayer may still move its icons as it lays itself out: the pointer is
+	// put on the icon's middle until the server says the icon is under it.
+	Outline icon = {};
+	Wait wait = begin_wait(READY_MS);
+	for (;;) {
+		icon = {view.root_x, view.root_y, static_cast<int>(view.width), static_cast<int>(view.height)};
+		XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, icon.x + icon.width / 2,
+		             icon.y + icon.height / 2);
+		XSync(display, False);
+		if (window_under_pointer(display) == view.icon)
+			break;
+		ASSERT_TRUE(keep_waiting(&wait)) << "the icon was not under the pointer at its middle within " << READY_MS
+		                                 << " ms";
+		view = look_at_icon(display);
+	}
 	Outline popup = {};
 	bool viewable = false;
-	Wait wait = begin_wait(READY_MS);
+	wait = begin_wait(READY_MS);
 	for (;;) {
 		// The popup is dovik's own and is never destroyed, only unmapped.
 		const Window window = find_window_by_class(display, "dovik-tooltip", "DOVIK");
 		const bool known = window != 0 && outline_of(display, window, &popup, &viewable);
 		if (known && viewable)
 			break;
+		// An icon that moved away from the pointer meanwhile is followed.
+		if (window_under_pointer(display) != view.icon) {
+			view = look_at_icon(display);
+			icon = {view.root_x, view.root_y, static_cast<int>(view.width), static_cast<int>(view.height)};
+			XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, icon.x + icon.width / 2,
+			             icon.y + icon.height / 2);
+			XSync(display, False);
+		}
 		ASSERT_TRUE(keep_waiting(&wait)) << "no popup on show within " << READY_MS << " ms with the pointer on the "
 		                                 << describe(icon) << " icon";
 	}
