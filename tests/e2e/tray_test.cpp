@@ -46,6 +46,10 @@ struct TrayHost {
 	// it again. Otherwise the host is ended and started again.
 	const char *tray_process;
 	std::vector<std::string> restart_argv;
+	// True for a host whose helpers the bus starts and which can outlive it
+	// (mate-panel's applets): they are ended with it. xfce4-panel's settings
+	// service, started the same way, must live on for the next panel.
+	bool helpers_on_the_bus = false;
 };
 
 // What each host gives a 54x54 icon: trayer --height 24 is 22 rows high and
@@ -73,7 +77,7 @@ const TrayHost TRAY_HOSTS[] = {
      "openbox", nullptr, {}},
     {"i3bar", {"i3", "-c", "$HOME/.config/i3/config"}, {{"i3.conf", ".config/i3/config"}}, 16, 16, false, nullptr,
      "i3bar", {"i3-msg", "restart"}},
-    {"matepanel", {"mate-panel"}, {}, 54, 25, true, nullptr, nullptr, {}},
+    {"matepanel", {"mate-panel"}, {}, 54, 25, true, nullptr, nullptr, {}, true},
     {"lxqtpanel", {"lxqt-panel", "--config", "$HOME/.config/lxqt/panel.conf"},
      {{"lxqt-panel.conf", ".config/lxqt/panel.conf"}}, 128, 128, true, nullptr, nullptr, {}},
 };
@@ -313,7 +317,9 @@ void walk_below(TreeWalk *walk, Window window, const std::vector<Window> &above)
 }
 
 // Marks in view->shown where the viewable windows stacked above the icon and
-// above each window it lies in cover it (their rectangles; no shapes).
+// above each window it lies in cover it (their rectangles; no shapes), and
+// where the icon reaches out of a window it lies in, which cuts it off there
+// (mate-panel now and then gives its tray less room than its icons ask).
 void mark_covered_pixels(Display *display, IconView *view)
 {
 	view->shown.assign(static_cast<size_t>(view->width) * view->height, 1);
@@ -326,6 +332,18 @@ void mark_covered_pixels(Display *display, IconView *view)
 			return;
 		if (children != nullptr)
 			XFree(children);
+		XWindowAttributes parent_attributes;
+		int parent_x = 0, parent_y = 0;
+		Window ignored;
+		if (parent != root && XGetWindowAttributes(display, parent, &parent_attributes) &&
+		    XTranslateCoordinates(display, parent, root, 0, 0, &parent_x, &parent_y, &ignored))
+			for (int row = 0; row < static_cast<int>(view->height); ++row)
+				for (int column = 0; column < static_cast<int>(view->width); ++column) {
+					const int at_x = view->root_x + column, at_y = view->root_y + row;
+					if (at_x < parent_x || at_x >= parent_x + parent_attributes.width || at_y < parent_y ||
+					    at_y >= parent_y + parent_attributes.height)
+						view->shown[static_cast<size_t>(row) * view->width + static_cast<size_t>(column)] = 0;
+				}
 		Window grandparent;
 		if (!XQueryTree(display, parent, &root_return, &grandparent, &children, &count))
 			return;
@@ -850,10 +868,10 @@ void watch_announcements(Display *display)
 		// The host's helpers in its session go with it; the leader's end does not wait for them.
 		end_host(&test->host, SIGKILL);
 		test->ended_hosts.push_back(test->host);
-		// The services the bus started for it go too: mate-panel's applets can
+		// The helpers the bus started for it go too: mate-panel's applets can
 		// outlive the panel, their windows left on the root over the next
 		// panel's. They are ended at once, whatever ended the panel.
-		{
+		if (test->GetParam().helpers_on_the_bus) {
 			for (pid_t service : session_members(test->bus.pid))
 				kill(service, SIGKILL);
 			while (!session_members(test->bus.pid).empty())
