@@ -416,11 +416,15 @@ awk -v floor="$(field "floor: usleep(10000) loop" 2)" -v dovik="$(field "dovik (
 		printf "Time to first map, dovik / xosview: %.2fx; goal <= 1: %s\n", map / xosview_map, verdict(map <= xosview_map)
 	}'
 rounds_field() { awk -F'\t' -v name="$1" -v column="$2" '$1 == name { print $column }' "$work/rounds_summary.tsv"; }
+# The median of a ratio that ROUNDS_RATIOS asked for, by its printed label.
+rounds_ratio() { awk -F'\t' -v label="$1" '$1 == "ratio" && $2 == label { print $3 }' "$work/rounds_summary.tsv"; }
 median_of() { awk -v what="$2" 'index($0, what ":") == 1 { for (i = 1; i <= NF; i++) if ($i == "median") print $(i + 1) }' "$1"; }
 max_of() { awk -v what="$2" 'index($0, what ":") == 1 { for (i = 1; i <= NF; i++) if ($i == "max") print $(i + 1) }' "$1"; }
 awk -v ratio="$(rounds_field "dovik (defaults)" 4)" -v wakes="$(rounds_field "dovik (defaults)" 3)" \
 	-v w1_wakes="$(rounds_field "dovik -wait -u 1" 3)" -v w1_cpu="$(rounds_field "dovik -wait -u 1" 2)" \
 	-v w5_wakes="$(rounds_field "dovik -wait -u 5" 3)" -v xload_cpu="$(rounds_field "xload -update 1" 2)" \
+	-v w1_read="$(rounds_ratio "CPU of dovik -wait -u 1 ÷ read floor: 1/s timerfd + /proc/stat")" \
+	-v w1_server="$(rounds_ratio "X server CPU for dovik -wait -u 1 ÷ for xload -update 1")" \
 	-v click="$(median_of "$work/clicks.txt" "click to the command's stamp")" \
 	-v click_wait="$(median_of "$work/clicks-wait.txt" "click to the command's stamp")" \
 	-v moment="$(max_of "$work/moments.txt" "tile change after the second boundary")" \
@@ -431,6 +435,10 @@ awk -v ratio="$(rounds_field "dovik (defaults)" 4)" -v wakes="$(rounds_field "do
 			ratio, wakes, verdict(ratio <= 1.10)
 		printf "dovik -wait -u 1: %.2f wake-ups/s (goal <= 1.2: %s), %.1f CPU ms/min against xload'"'"'s %.1f (goal <=: %s)\n",
 			w1_wakes, verdict(w1_wakes <= 1.2), w1_cpu, xload_cpu, verdict(w1_cpu <= xload_cpu)
+		printf "dovik -wait -u 1 ÷ the read floor, median of the rounds: %.2fx; goal <= 1.30x: %s\n",
+			w1_read, verdict(w1_read <= 1.30)
+		printf "X server CPU for dovik -wait -u 1 ÷ for xload, median of the rounds: %.2fx; goal <= 1: %s\n",
+			w1_server, verdict(w1_server <= 1)
 		printf "dovik -wait -u 5: %.2f wake-ups/s; goal <= 0.3: %s\n", w5_wakes, verdict(w5_wakes <= 0.3)
 		printf "Click to command, median: %.2f ms with -wait, %.2f ms without; goal -wait <= default: %s\n",
 			click_wait, click, verdict(click_wait <= click)
