@@ -73,7 +73,7 @@ const char *const OPTION_NAMES[] = {
 	"-withdrawn", "-iconic", "-standout", "-nonice", "-cpu", "-samples", "-exe",
 	"-history", "-position", "-title", "-display", "-dev", "-bg", "-fg", "-sys",
 	"-nice", "-user", "-idle", "-u", "-V", "-wait", "-scale", "-cores", "-tooltip", "-name", "-xrm",
-	"-left", "-middle", "-right", "-nowheel", "-palette", "-irq", "-steal", "-iowait",
+	"-left", "-middle", "-right", "-nowheel", "-palette", "-tray", "-size", "-irq", "-steal", "-iowait",
 };
 const int OPTION_COUNT = sizeof OPTION_NAMES / sizeof OPTION_NAMES[0];
 
@@ -98,6 +98,28 @@ NOT_GUIDING int32_t model_number(const char *text)
 	if (value < INT32_MIN)
 		return INT32_MIN;
 	return static_cast<int32_t>(value);
+}
+
+// A tile side as -size holds it: 8 to 256.
+NOT_GUIDING int32_t model_side(int32_t side)
+{
+	if (side < 8)
+		return 8;
+	return side > 256 ? 256 : side;
+}
+
+// -size W or WxH: the width, then an x (either case) and the height; without
+// one the tile is square. The width ends after the blanks, the sign and the
+// digits that strtoll would read.
+NOT_GUIDING void model_size(const char *value, Settings *s)
+{
+	const int32_t width = model_number(value);
+	const char *rest = value + strspn(value, " \t\n\v\f\r");
+	rest += strspn(rest, "+-") > 0 ? 1 : 0;
+	rest += strspn(rest, "0123456789");
+	const int32_t height = (*rest == 'x' || *rest == 'X') ? model_number(rest + 1) : width;
+	s->tile_width = model_side(width);
+	s->tile_height = model_side(height);
 }
 
 NOT_GUIDING void model_text(char *field, size_t width, const char *value)
@@ -249,6 +271,10 @@ NOT_GUIDING bool model_apply(int option, const char *value, Prediction *p)
 		s.nowheel = 1;
 	} else if (name == "-palette") {
 		model_text(s.palette_name, sizeof s.palette_name, value);
+	} else if (name == "-tray") {
+		s.tray = 1;
+	} else if (name == "-size") {
+		model_size(value, &s);
 	} else if (name == "-irq") {
 		model_text(s.state_colors[STATE_IRQ], sizeof s.state_colors[STATE_IRQ], value);
 		s.state_color_given[STATE_IRQ] = 1;
@@ -299,7 +325,7 @@ NOT_GUIDING void predict(int argc, char **argv, const Settings &start, Predictio
 		const ModelText name{OPTION_NAMES[option]};
 		const bool takes_value = (option >= 4 && option <= 18) || name == "-scale" || name == "-name" ||
 		                         name == "-xrm" || name == "-left" || name == "-middle" || name == "-right" ||
-		                         name == "-palette" || name == "-irq" || name == "-steal" || name == "-iowait";
+		                         name == "-palette" || name == "-size" || name == "-irq" || name == "-steal" || name == "-iowait";
 		const char *value = nullptr;
 		if (takes_value) {
 			if (i + 1 >= argc) {
@@ -419,6 +445,9 @@ NOT_GUIDING void check_record(const Settings &s, const Settings &m)
 		{"middle_given", s.middle_given, m.middle_given},
 		{"right_given", s.right_given, m.right_given},
 		{"nowheel", s.nowheel, m.nowheel},
+		{"tray", s.tray, m.tray},
+		{"tile_width", s.tile_width, m.tile_width},
+		{"tile_height", s.tile_height, m.tile_height},
 	};
 	for (const auto &n : numbers) {
 		if (n.got != n.expected)
