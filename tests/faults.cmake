@@ -53,8 +53,10 @@ dovik_faults_test(e2e_faults_counter_file_test TIMEOUT 120 SPEED fast LABEL faul
 dovik_faults_test(e2e_click_command_test TIMEOUT 120 SPEED fast LABEL faults
                   SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/click_command_test.cpp)
 # 200 clicks a second for ten seconds against the update cadence: alone, since
-# tests running beside it would take the time it measures.
-dovik_faults_test(e2e_click_burst_test TIMEOUT 120 SPEED slow LABEL faults RUN_SERIAL
+# tests running beside it would take the time it measures. Each click waits for
+# the server, so on a machine loaded past its cores, in the sanitizer build,
+# the 2000 clicks took 64 s and once more than 120: the bound leaves room.
+dovik_faults_test(e2e_click_burst_test TIMEOUT 300 SPEED slow LABEL faults RUN_SERIAL
                   SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/click_burst_test.cpp)
 # About 20 s; in the sanitizer build too, where it compares everything but the RSS.
 # Its table has a row for each loop mode, each with as many updates as fit.
