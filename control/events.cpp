@@ -26,18 +26,23 @@ static void fit_tile_to_icon()
 		resize_tile(width, height);
 }
 
+// Docks a new icon in the tray that holds the selection now; a new icon asks
+// for the tile's own size, and the last tray may have given another.
+static void dock_new_icon()
+{
+	dock_in_tray();
+	if (tray.window != 0)
+		fit_tile_to_icon();
+}
+
 // The tray's side of an event: a new tray, the end of the tray, and what
 // the tray does with the icon window.
 static void follow_tray(const XEvent &event)
 {
 	switch (event.type) {
 	case ClientMessage:
-		if (is_tray_announcement(event.xclient)) {
-			dock_in_tray();
-			// A new icon asks for the tile's own size; the last tray may have given another.
-			if (tray.window != 0)
-				fit_tile_to_icon();
-		}
+		if (is_tray_announcement(event.xclient))
+			dock_new_icon();
 		break;
 	case DestroyNotify:
 		if (event.xdestroywindow.window == tray.window && tray.window != 0)
@@ -58,9 +63,7 @@ static void follow_tray(const XEvent &event)
 		if (event.xproperty.window == tray.owner && tray.owner != 0 && event.xproperty.atom == tray.tray_visual &&
 		    icon_visual_outdated()) {
 			leave_tray();
-			dock_in_tray();
-			if (tray.window != 0)
-				fit_tile_to_icon();
+			dock_new_icon();
 		}
 		break;
 	case ConfigureNotify:
