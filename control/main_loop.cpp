@@ -29,20 +29,24 @@ static TooltipFigures tooltip_figures()
 	return figures;
 }
 
+void run_update()
+{
+	read_cpu_counters();
+	// With -cores the history well shows each CPU's last interval instead.
+	if (settings.cores)
+		update_cores();
+	else
+		update_history();
+	update_bar();
+	if (settings.tooltip)
+		update_tooltip(tooltip_figures());
+}
+
 void tick()
 {
 	const unsigned long requests_before = NextRequest(dock.display);
-	if (take_due_update()) {
-		read_cpu_counters();
-		// With -cores the history well shows each CPU's last interval instead.
-		if (settings.cores)
-			update_cores();
-		else
-			update_history();
-		update_bar();
-		if (settings.tooltip)
-			update_tooltip(tooltip_figures());
-	}
+	if (take_due_update())
+		run_update();
 	// With nothing arrived and nothing sent since the last drain, the drain
 	// would only find the connection empty, at the cost of a system call.
 	if (drain_needed || XQLength(dock.display) != 0) {

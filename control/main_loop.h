@@ -11,6 +11,10 @@ extern bool drain_needed;
 // between ticks to send them.
 extern bool requests_unsent;
 
+// One update: reads the counters, adds them to the history (or, with -cores,
+// to the per-CPU view) and the bar, and hands the tooltip its figures.
+void run_update();
+
 // Runs an update when update_interval seconds have passed, then drains the
 // X events if any can be there and copies the pixmap into the windows if anything changed.
 void tick();

@@ -13,14 +13,11 @@
 #include <vector>
 
 #include "control/command_line.h"
+#include "control/main_loop.h"
 #include "control/settings.h"
 #include "control/startup.h"
 #include "control/tile_size.h"
 #include "display/dock_surface.h"
-#include "sampling/cpu_counters.h"
-#include "stats/bar.h"
-#include "stats/cores.h"
-#include "stats/history.h"
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -155,12 +152,7 @@ struct Redraw : public DockTest, public ::testing::WithParamInterface<RedrawCase
 	{
 		load.grow();
 		ASSERT_TRUE(replace_file(counter_file, load.file()));
-		read_cpu_counters();
-		if (settings.cores)
-			update_cores();
-		else
-			update_history();
-		update_bar();
+		run_update();
 	}
 };
 
