@@ -120,13 +120,8 @@ static void show_tooltip_for(const XCrossingEvent &entered)
 
 void process_events()
 {
-	// Only the events there are when the drain starts. Under a burst of
-	// clicks, each with its fork, new ones could otherwise keep arriving for
-	// as long as the drain runs and hold back an update that is due; what
-	// comes later waits in the queue, where the next tick and the wait look.
-	int waiting = XPending(dock.display);
 	XEvent event;
-	for (; waiting > 0; --waiting) {
+	while (XPending(dock.display)) {
 		XNextEvent(dock.display, &event);
 		if (settings.tray)
 			follow_tray(event);

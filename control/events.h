@@ -2,8 +2,7 @@
 // The window side of a tick: the event drain and the click command.
 #pragma once
 
-// Handles the X events that are there when it starts, without blocking; later
-// ones wait for the next tick. A delete request ends the program.
+// Handles every queued X event without blocking; a delete request ends the program.
 void process_events();
 
 // Gives up set-id privileges for good, then starts the command of this
