@@ -111,6 +111,11 @@ struct ClockTest : public DockTest {
 };
 
 // Starts dovik on the test's clock with the counters, -idle OWN_IDLE and args,
+// and finds its main window, without waiting for any update.
+::testing::AssertionResult launch_on_clock(ClockTest *test, const std::string &counters,
+                                           const std::vector<std::string> &args);
+
+// Starts dovik on the test's clock with the counters, -idle OWN_IDLE and args,
 // and waits for the first update (the first tick always makes one) to draw its column.
 ::testing::AssertionResult start_on_clock(ClockTest *test, const std::string &counters,
                                           const std::vector<std::string> &args);

@@ -94,16 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
 {
 	if (std::find(args.begin(), args.end(), "-cores") == args.end())
 		return start_on_clock(test, counters, args);
-	::testing::AssertionResult written = replace_file(counter_path(test->session), counters);
-	if (!written)
-		return written;
-	std::vector<std::string> all_args = {"-idle", colour_text(OWN_IDLE)};
-	all_args.insert(all_args.end(), args.begin(), args.end());
-	::testing::AssertionResult launched = launch_with_environment(test, all_args, fake_clock_environment(test->clock));
+	::testing::AssertionResult launched = launch_on_clock(test, counters, args);
 	if (!launched)
 		return launched;
-	if (!window_place(test->session.server.display, test->main_window, &test->tile))
-		return ::testing::AssertionFailure() << "the main window went at once\n" << process_report(test->session.applet);
 	return ticks_passed(test);
 }
 

@@ -224,8 +224,8 @@ void ClockTest::TearDown()
 	DockTest::TearDown();
 }
 
-::testing::AssertionResult start_on_clock(ClockTest *test, const std::string &counters,
-                                          const std::vector<std::string> &args)
+::testing::AssertionResult launch_on_clock(ClockTest *test, const std::string &counters,
+                                           const std::vector<std::string> &args)
 {
 	::testing::AssertionResult written = replace_file(counter_path(test->session), counters);
 	if (!written)
@@ -237,6 +237,15 @@ void ClockTest::TearDown()
 		return launched;
 	if (!window_place(test->session.server.display, test->main_window, &test->tile))
 		return ::testing::AssertionFailure() << "the main window went at once\n" << process_report(test->session.applet);
+	return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult start_on_clock(ClockTest *test, const std::string &counters,
+                                          const std::vector<std::string> &args)
+{
+	::testing::AssertionResult launched = launch_on_clock(test, counters, args);
+	if (!launched)
+		return launched;
 	Pixels seen;
 	return wait_for_drawn_columns(test, 1, SLOW_READY_MS, &seen);
 }
