@@ -86,22 +86,6 @@ Pixels surface_pixels()
 	return pixels;
 }
 
-// "" when equal, else the first differing pixels.
-std::string differences(const Pixels &got, const Pixels &expected)
-{
-	if (got.width != expected.width || got.height != expected.height || got.rgb.empty())
-		return "sizes " + std::to_string(got.width) + "x" + std::to_string(got.height) + " and " +
-		       std::to_string(expected.width) + "x" + std::to_string(expected.height);
-	std::string wrong;
-	int count = 0;
-	for (int y = 0; y < got.height; ++y)
-		for (int x = 0; x < got.width; ++x)
-			if (pixel_at(got, x, y) != pixel_at(expected, x, y) && count++ < 6)
-				wrong += " " + std::to_string(x) + "," + std::to_string(y) + " " + colour_text(pixel_at(got, x, y)) +
-				         " (scrolled " + colour_text(pixel_at(expected, x, y)) + ")";
-	return count > 6 ? wrong + " ... " + std::to_string(count) + " in all" : wrong;
-}
-
 // How many different colours a picture has: a well that kept only its face
 // and one colour would prove nothing.
 size_t colour_count(const Pixels &pixels)
@@ -163,14 +147,14 @@ TEST_P(Redraw, FromTheKeptDataGivesTheScrolledPixels)
 	// Before the first update, the frame alone.
 	const Pixels bare = surface_pixels();
 	redraw_tile();
-	EXPECT_EQ(differences(surface_pixels(), bare), "") << "the empty tile";
+	EXPECT_EQ(picture_differences(surface_pixels(), bare), "") << "the empty tile";
 
 	for (int step = 0; step < c.updates; ++step)
 		ASSERT_NO_FATAL_FAILURE(update());
 	const Pixels scrolled = surface_pixels();
 	EXPECT_GE(colour_count(scrolled), 4u) << "the states (and any frame) in at least four colours";
 	redraw_tile();
-	EXPECT_EQ(differences(surface_pixels(), scrolled), "");
+	EXPECT_EQ(picture_differences(surface_pixels(), scrolled), "");
 }
 
 // A resize redraws the tile at once from the kept data, and a resize back
@@ -193,7 +177,7 @@ TEST_F(Redraw, ResizingAndResizingBackGivesThePictureBack)
 		EXPECT_EQ(resized.height, size.height);
 		resize_tile(300, 300);
 		resize_tile(size.width, size.height);
-		EXPECT_EQ(differences(surface_pixels(), resized), "") << "after a resize to 256 x 256 and back";
+		EXPECT_EQ(picture_differences(surface_pixels(), resized), "") << "after a resize to 256 x 256 and back";
 	}
 	// Updates go on at the new size as they would have from the start.
 	resize_tile(32, 32);
@@ -201,7 +185,7 @@ TEST_F(Redraw, ResizingAndResizingBackGivesThePictureBack)
 		ASSERT_NO_FATAL_FAILURE(update());
 	const Pixels scrolled = surface_pixels();
 	redraw_tile();
-	EXPECT_EQ(differences(surface_pixels(), scrolled), "");
+	EXPECT_EQ(picture_differences(surface_pixels(), scrolled), "");
 }
 
 // More updates than the well has columns, so that columns have scrolled out

@@ -58,22 +58,6 @@ Pixels enlarged_picture(const Pixels &picture, int scale)
 	return big;
 }
 
-// "" when the pictures are equal, else their sizes or the first differing pixels.
-std::string picture_differences(const Pixels &got, const Pixels &expected)
-{
-	if (got.width != expected.width || got.height != expected.height)
-		return std::to_string(got.width) + "x" + std::to_string(got.height) + ", expected " +
-		       std::to_string(expected.width) + "x" + std::to_string(expected.height);
-	std::string wrong;
-	int count = 0;
-	for (int y = 0; y < got.height; ++y)
-		for (int x = 0; x < got.width; ++x)
-			if (pixel_at(got, x, y) != pixel_at(expected, x, y) && count++ < 6)
-				wrong += " " + std::to_string(x) + "," + std::to_string(y) + " " + colour_text(pixel_at(got, x, y)) +
-				         " (expected " + colour_text(pixel_at(expected, x, y)) + ")";
-	return count > 6 ? wrong + " ... " + std::to_string(count) + " in all" : wrong;
-}
-
 // Waits until the normal tile shows columns drawn history columns.
 ::testing::AssertionResult wait_for_normal_tile(Scaled *test, int columns, Pixels *seen)
 {

@@ -153,24 +153,6 @@ Pixels expected_tile(const SizeCase &c, const Heights &bar, const std::vector<He
 	return big;
 }
 
-// "" when equal, else the first differing pixels; columns from skip_x on,
-// skip_width of them, are not compared.
-std::string differences(const Pixels &got, const Pixels &expected, int skip_x = 0, int skip_width = 0)
-{
-	if (got.width != expected.width || got.height != expected.height)
-		return std::to_string(got.width) + "x" + std::to_string(got.height) + " instead of " +
-		       std::to_string(expected.width) + "x" + std::to_string(expected.height);
-	std::string wrong;
-	int count = 0;
-	for (int y = 0; y < got.height; ++y)
-		for (int x = 0; x < got.width; ++x)
-			if ((x < skip_x || x >= skip_x + skip_width) && pixel_at(got, x, y) != pixel_at(expected, x, y) &&
-			    count++ < 6)
-				wrong += " " + std::to_string(x) + "," + std::to_string(y) + " " + colour_text(pixel_at(got, x, y)) +
-				         " (expected " + colour_text(pixel_at(expected, x, y)) + ")";
-	return count > 6 ? wrong + " ... " + std::to_string(count) + " in all" : wrong;
-}
-
 struct SizeTest : public ClockTest, public ::testing::WithParamInterface<SizeCase> {};
 
 // Waits until the main window shows exactly the expected picture, but for
@@ -184,7 +166,7 @@ struct SizeTest : public ClockTest, public ::testing::WithParamInterface<SizeCas
 		Pixels seen;
 		std::string error;
 		if (read_pixels(test->session.server.display, test->main_window, &seen, &error)) {
-			last = differences(seen, expected, skip_x, skip_width);
+			last = picture_differences(seen, expected, skip_x, skip_width);
 			if (last.empty())
 				return ::testing::AssertionSuccess();
 		} else {

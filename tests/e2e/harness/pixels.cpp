@@ -83,3 +83,19 @@ std::string column_runs(const Pixels &pixels, int x, int first_row, int last_row
 	}
 	return runs;
 }
+
+std::string picture_differences(const Pixels &got, const Pixels &expected, int skip_x, int skip_width)
+{
+	if (got.width != expected.width || got.height != expected.height)
+		return std::to_string(got.width) + "x" + std::to_string(got.height) + " instead of " +
+		       std::to_string(expected.width) + "x" + std::to_string(expected.height);
+	std::string wrong;
+	int count = 0;
+	for (int y = 0; y < got.height; ++y)
+		for (int x = 0; x < got.width; ++x)
+			if ((x < skip_x || x >= skip_x + skip_width) && pixel_at(got, x, y) != pixel_at(expected, x, y) &&
+			    count++ < 6)
+				wrong += " " + std::to_string(x) + "," + std::to_string(y) + " " + colour_text(pixel_at(got, x, y)) +
+				         " (expected " + colour_text(pixel_at(expected, x, y)) + ")";
+	return count > 6 ? wrong + " ... " + std::to_string(count) + " in all" : wrong;
+}

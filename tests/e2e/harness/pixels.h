@@ -33,6 +33,10 @@ uint32_t pixel_at(const Pixels &pixels, int x, int y);
 // Colour as "#rrggbb".
 std::string colour_text(uint32_t rgb);
 
+// "" when the pictures are equal, else their sizes or the first differing
+// pixels; skip_width columns from skip_x on are not compared.
+std::string picture_differences(const Pixels &got, const Pixels &expected, int skip_x = 0, int skip_width = 0);
+
 // Column x from row first to row last as runs of one colour:
 // "1-29 #303030, 30-37 #20b2aa", so two columns compare as text.
 std::string column_runs(const Pixels &pixels, int x, int first_row, int last_row);
