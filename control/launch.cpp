@@ -12,9 +12,17 @@ bool children_reaped_by_kernel = false;
 // What the applet holds must not reach the command: a signal it ignores
 // (a careless parent's SIGHUP, its own SIGPIPE) would be ignored by every
 // program the shell starts, since exec keeps ignored dispositions and the mask.
+// NSIG counts the real-time signals on Linux but not on FreeBSD, where it
+// stays 32 and the real-time signals run from 65 to SIGRTMAX; the loop goes
+// up to whichever is higher.
 void reset_signals()
 {
-	for (int number = 1; number < NSIG; ++number)
+	int last = NSIG - 1;
+#ifdef SIGRTMAX
+	if (SIGRTMAX > last)
+		last = SIGRTMAX;
+#endif
+	for (int number = 1; number <= last; ++number)
 		signal(number, SIG_DFL);  // fails harmlessly for SIGKILL, SIGSTOP and unused numbers
 	sigset_t none;
 	sigemptyset(&none);

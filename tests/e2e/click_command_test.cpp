@@ -279,7 +279,8 @@ long session_of(pid_t pid)
 	return session_id;
 }
 
-// dovik is started ignoring SIGHUP and SIGPIPE with SIGUSR1 blocked, as a
+// dovik is started ignoring SIGHUP, SIGPIPE and the highest real-time signal
+// (where a reset that stops at NSIG falls short on FreeBSD) with SIGUSR1 blocked, as a
 // careless parent may leave it (and as it may set itself); the command must
 // not see any of that, nor the X connection or any other descriptor but the
 // standard three, and it belongs to dovik no more: not its child, in a session
@@ -294,9 +295,11 @@ TEST_F(DockTest, CommandStartsDetachedWithDefaultSignalsAndTheStandardDescriptor
 	sigprocmask(SIG_BLOCK, &blocked, &was_blocked);
 	void (*was_hup)(int) = signal(SIGHUP, SIG_IGN);
 	void (*was_pipe)(int) = signal(SIGPIPE, SIG_IGN);
+	void (*was_rtmax)(int) = signal(SIGRTMAX, SIG_IGN);
 	::testing::AssertionResult started = start_ready(this, {"-exe", with_dir(command, dir)});
 	signal(SIGHUP, was_hup);
 	signal(SIGPIPE, was_pipe);
+	signal(SIGRTMAX, was_rtmax);
 	sigprocmask(SIG_SETMASK, &was_blocked, nullptr);
 	ASSERT_TRUE(started);
 	// The harness gives every child SIGPIPE back; SIGHUP ignored and SIGUSR1 blocked stay.
