@@ -42,7 +42,12 @@ static CpuDeltas cpu_deltas(size_t cpu)
 	                      fold_kernel_record(previous, INTERRUPT_COUNTED));
 }
 
-// Keeps the CPU whose interval was busiest; the first of equals stays.
+// Whether the CPU kept as the busiest had any time in the interval.
+static bool busiest_had_time = false;
+
+// Keeps the CPU whose interval was busiest; the first of equals stays. A CPU
+// with no time in the interval (offline in either reading) is kept only
+// until one with time comes, so that an idle machine names a CPU that ran.
 static void note_busy_share(size_t cpu, const CpuDeltas &deltas)
 {
 	// Every state but idle and iowait (an idle CPU waiting for I/O) is busy
@@ -54,9 +59,12 @@ static void note_busy_share(size_t cpu, const CpuDeltas &deltas)
 	const float waiting = static_cast<float>(deltas.ticks[STATE_IOWAIT]) + static_cast<float>(deltas.ticks[STATE_IDLE]);
 	const float total = busy + waiting;
 	const float percentage = total > 0.0f ? busy / total * 100.0f : 0.0f;
-	if (cores_view.busiest_cpu < 0 || percentage > cores_view.busiest_percentage) {
+	const bool has_time = total > 0.0f;
+	if (cores_view.busiest_cpu < 0 || (has_time && !busiest_had_time) ||
+	    (has_time && percentage > cores_view.busiest_percentage)) {
 		cores_view.busiest_cpu = static_cast<int>(cpu);
 		cores_view.busiest_percentage = percentage;
+		busiest_had_time = has_time;
 	}
 }
 
@@ -81,6 +89,7 @@ void update_cores()
 	cores_view.layout = cores_layout(static_cast<uint32_t>(cpu_count), static_cast<uint32_t>(tile.history_columns));
 	cores_view.busiest_cpu = -1;
 	cores_view.busiest_percentage = 0.0f;
+	busiest_had_time = false;
 	const CoresLayout &layout = cores_view.layout;
 	for (uint32_t group = 0; group < layout.groups; group++) {
 		CpuDeltas sum = {};

@@ -163,6 +163,8 @@ TEST_F(CoresTest, TheBusiestCpuIsTheFirstOfThoseWithTheLargestBusyShare)
 		{"nice, system and interrupt time are busy time", {interval(0, 10, 10, 10, 70), interval(20, 0, 0, 0, 80)},
 		 0, 30.0f},
 		{"all idle: CPU 0 at 0 per cent", {interval(0, 0, 0, 0, 100), interval(0, 0, 0, 0, 100)}, 0, 0.0f},
+		{"all idle, CPU 0 offline: the first that ran", {OFFLINE, interval(0, 0, 0, 0, 100)}, 1, 0.0f},
+		{"all offline: CPU 0, as nothing ran", {OFFLINE, OFFLINE}, 0, 0.0f},
 		{"no CPUs: none named", {}, -1, 0.0f},
 	};
 	for (const auto &c : cases) {
