@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Linux stand-ins for sysctl and libkvm: the counter file at counter_file_path, opened and read afresh each time.
+// Linux stand-ins for sysctl and libkvm: the counter file at counter_file_path, read afresh each time.
 #include "sampling/linux_counter_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +15,12 @@
 
 
 const char *counter_file_path = nullptr;
+
+#ifdef __linux__
+long held_file_system = 0x9fa0;  // procfs's PROC_SUPER_MAGIC
+#else
+long held_file_system = 0;
+#endif
 
 struct kvm_t {
 	int unused;  // one descriptor for the process; it holds nothing
@@ -93,16 +102,103 @@ int open_counter_file()
 	return fd;
 }
 
-// Reads the file afresh into table; 0, or -1 with errno (EINVAL when it is
-// malformed, EFBIG when it runs on past the bound).
+// The counter file held open between reads, when it is on held_file_system.
+// A procfs file such as /proc/stat makes its contents anew at every read
+// from offset 0 and can't be replaced by renaming, so a pread() of the held
+// descriptor reads what an open by the path would, without the open and the
+// close at each update. Any other file is opened by its path at every read,
+// so that a file renamed into its place is followed.
+struct HeldFile {
+	int fd;                           // -1 when none is held
+	bool plain;                       // path's file was found on another file system
+	char path[COUNTER_PATH_ROOM];     // the path fd or plain is for
+};
+
+HeldFile held = {-1, false, {}};
+
+void forget_held()
+{
+	if (held.fd >= 0)
+		close(held.fd);
+	held.fd = -1;
+	held.plain = false;
+	held.path[0] = '\0';
+}
+
+// True when the file open at fd is on the file system whose files are held.
+bool on_held_file_system(int fd)
+{
+#ifdef __linux__
+	struct statfs about;
+	return held_file_system != 0 && fstatfs(fd, &about) == 0 &&
+	       static_cast<long>(about.f_type) == held_file_system;
+#else
+	(void)fd;
+	return false;
+#endif
+}
+
+// Reads the counter text from fd into table, by read() from where fd stands
+// or, when positioned, by pread() from offset 0 on.
+int read_lines(int fd, size_t read_size, CounterTable *table, int total_only, bool positioned)
+{
+	CounterParser parser;
+	counter_parser_start(&parser, table, total_only, read_buffer, sizeof read_buffer);
+	off_t offset = 0;
+	for (;;) {
+		size_t room = 0;
+		char *at = counter_parser_room(&parser, &room);
+		const size_t asked = room < read_size ? room : read_size;
+		const ssize_t got = positioned ? pread(fd, at, asked, offset) : read(fd, at, asked);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+			return -1;
+		offset += got;
+		const int outcome = got == 0 ? counter_parser_finish(&parser)
+		                             : counter_parser_take(&parser, static_cast<size_t>(got));
+		if (outcome < 0)
+			return fail_with(counter_parser_over_limit(&parser) ? EFBIG : EINVAL);
+		if (outcome > 0)
+			return 0;
+	}
+}
+
+// Reads the file into table, by the held descriptor or else by its path; 0,
+// or -1 with errno (EINVAL when it is malformed, EFBIG when it runs on past
+// the bound).
 int read_counter_file(CounterTable *table, int total_only)
 {
+	const size_t read_size = total_only ? TOTAL_READ_SIZE : sizeof read_buffer;
+	if (held.path[0] != '\0' && strcmp(held.path, counter_file_path) != 0)
+		forget_held();
+	if (held.fd >= 0) {
+		if (read_lines(held.fd, read_size, table, total_only, true) == 0)
+			return 0;
+		// Whatever failed, the reading is taken once more as it is without a
+		// held descriptor, by an open of the path. A failed reading ends the
+		// program at once, so there is no later update that could reopen the
+		// file: only a failure of that open and read should end it.
+		forget_held();
+	}
 	const int fd = open_counter_file();
 	if (fd < 0)
 		return -1;
-	const int result = read_counter_lines(fd, total_only ? TOTAL_READ_SIZE : sizeof read_buffer, table,
-	                                      total_only);
+	// Asked once for a path: a file renamed into its place is on the same
+	// file system, so the answer stands until the path changes. The read of
+	// a fresh open is the plain one, as it always was, even of a file to be
+	// held, so that a file that can't be read by pread() still reads here.
+	const bool hold = !held.plain && on_held_file_system(fd);
+	const int result = read_lines(fd, read_size, table, total_only, false);
 	const int error = errno;
+	if (result == 0 && strlen(counter_file_path) < sizeof held.path) {
+		strcpy(held.path, counter_file_path);
+		held.plain = !hold;
+		if (hold) {
+			held.fd = fd;
+			return 0;
+		}
+	}
 	close(fd);
 	errno = error;
 	return result;
@@ -196,23 +292,17 @@ void forget_kept_total()
 
 int read_counter_lines(int fd, size_t read_size, CounterTable *table, int total_only)
 {
-	CounterParser parser;
-	counter_parser_start(&parser, table, total_only, read_buffer, sizeof read_buffer);
-	for (;;) {
-		size_t room = 0;
-		char *at = counter_parser_room(&parser, &room);
-		const ssize_t got = read(fd, at, room < read_size ? room : read_size);
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got < 0)
-			return -1;
-		const int outcome = got == 0 ? counter_parser_finish(&parser)
-		                             : counter_parser_take(&parser, static_cast<size_t>(got));
-		if (outcome < 0)
-			return fail_with(counter_parser_over_limit(&parser) ? EFBIG : EINVAL);
-		if (outcome > 0)
-			return 0;
-	}
+	return read_lines(fd, read_size, table, total_only, false);
+}
+
+int pread_counter_lines(int fd, size_t read_size, CounterTable *table, int total_only)
+{
+	return read_lines(fd, read_size, table, total_only, true);
+}
+
+void forget_held_counter_file()
+{
+	forget_held();
 }
 
 int sysctlnametomib(const char *name, int *mibp, size_t *sizep)

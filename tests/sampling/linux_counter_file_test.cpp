@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -132,10 +134,14 @@ protected:
 		counter_file[0] = '\0';
 		counter_file_path = counter_file;
 		forget_kept_total();
+		forget_held_counter_file();
+		default_held_file_system = held_file_system;
 	}
 
 	void TearDown() override
 	{
+		held_file_system = default_held_file_system;
+		forget_held_counter_file();
 		DIR *d = opendir(dir.c_str());
 		if (d != nullptr) {
 			while (dirent *entry = readdir(d))
@@ -168,7 +174,42 @@ protected:
 	}
 
 	std::string dir;
+	long default_held_file_system = 0;
 };
+
+// The descriptors of this process whose target begins with prefix, as
+// /proc/self/fd shows them, with their targets.
+std::vector<std::pair<int, std::string>> descriptors_on(const std::string &prefix)
+{
+	std::vector<std::pair<int, std::string>> found;
+	DIR *listing = opendir("/proc/self/fd");
+	if (listing == nullptr)
+		return found;
+	while (dirent *entry = readdir(listing)) {
+		if (entry->d_name[0] == '.')
+			continue;
+		char target[PATH_MAX];
+		const ssize_t length =
+		    readlink((std::string("/proc/self/fd/") + entry->d_name).c_str(), target, sizeof target - 1);
+		if (length > 0 && std::string(target, static_cast<size_t>(length)).compare(0, prefix.size(), prefix) == 0)
+			found.push_back({atoi(entry->d_name), std::string(target, static_cast<size_t>(length))});
+	}
+	closedir(listing);
+	return found;
+}
+
+// The sum of the slots of the "cpu" line, read through kern.cp_time.
+::testing::AssertionResult total_ticks(const int *time_mib, unsigned long *sum)
+{
+	long slots[CPUSTATES];
+	size_t length = sizeof slots;
+	if (sysctl(time_mib, 2, slots, &length, nullptr, 0) != 0)
+		return ::testing::AssertionFailure() << "kern.cp_time: " << strerror(errno);
+	*sum = 0;
+	for (int slot = CP_USER; slot <= CP_IDLE; ++slot)
+		*sum += static_cast<unsigned long>(slots[slot]);
+	return ::testing::AssertionSuccess();
+}
 
 // ---------------------------------------------------------------------------
 
@@ -449,6 +490,114 @@ TEST_F(CounterFile, EachReadTakesTheFileAfreshByItsPath)
 	length = sizeof slots;
 	EXPECT_EQ(sysctl(times_mib, 2, slots, &length, nullptr, 0), -1);
 	EXPECT_EQ(errno, ENOENT);
+}
+
+// /proc/stat is opened once and held: every later read, of the total or of
+// the table, goes through the same descriptor (close-on-exec, so a click's
+// command never gets it), and still brings the kernel's counters of the
+// moment, not those of the first read.
+TEST_F(CounterFile, ProcStatIsOpenedOnceAndStillReadsTheCountersOfTheMoment)
+{
+	struct statfs about;
+	ASSERT_EQ(statfs("/proc/stat", &about), 0);
+	if (about.f_type != 0x9fa0)
+		GTEST_SKIP() << "/proc/stat is not on procfs here";
+	point_at("/proc/stat");
+	int time_mib[2];
+	int times_mib[2];
+	ASSERT_TRUE(resolve_both(time_mib, times_mib));
+	unsigned long first = 0;
+	ASSERT_TRUE(total_ticks(time_mib, &first));
+	const auto held = descriptors_on("/proc/stat");
+	ASSERT_EQ(held.size(), 1u);
+	EXPECT_EQ(held[0].second, "/proc/stat");
+	const int flags = fcntl(held[0].first, F_GETFD);
+	EXPECT_TRUE(flags >= 0 && (flags & FD_CLOEXEC) != 0) << "the held descriptor is not close-on-exec";
+
+	// The slots add up to the ticks every CPU has lived through, so the sum
+	// grows by about one per CPU every 10 ms.
+	unsigned long latest = first;
+	int reads = 0;
+	for (const long started = time(nullptr); latest == first && time(nullptr) - started < 10; ++reads) {
+		const timespec pause = {0, 5 * 1000 * 1000};
+		nanosleep(&pause, nullptr);
+		long table[MAX_CPUS * CPUSTATES];
+		size_t length = sizeof table;
+		ASSERT_TRUE(sysctl(times_mib, 2, table, &length, nullptr, 0) == 0 || errno == ENOMEM);
+		ASSERT_TRUE(total_ticks(time_mib, &latest));
+		ASSERT_EQ(descriptors_on("/proc/stat"), held) << "after " << reads << " more reads";
+	}
+	EXPECT_GT(latest, first) << "the counters stood still for 10 s over " << reads << " reads";
+
+	forget_held_counter_file();
+	EXPECT_TRUE(descriptors_on("/proc/stat").empty());
+}
+
+// A held file is read from its start at each read, whatever was read
+// before; a held descriptor that fails is given up and the path opened
+// afresh in the same read; and a new path drops the old descriptor. The
+// test's own directory stands in for procfs, whose files can't be made to
+// change or fail at will.
+TEST_F(CounterFile, HeldFileIsReadFromItsStartAndOpenedAfreshWhenItsReadFails)
+{
+	struct statfs about;
+	ASSERT_EQ(statfs(dir.c_str(), &about), 0);
+	held_file_system = static_cast<long>(about.f_type);
+	const std::string path = put("stat", "cpu 1 2 3 4\ncpu0 1 2 3 4\n");
+	int time_mib[2];
+	int times_mib[2];
+	ASSERT_TRUE(resolve_both(time_mib, times_mib));
+	ASSERT_EQ(descriptors_on(path).size(), 1u);
+
+	// Rewritten in place, shorter than before: the read sees the new text
+	// whole, from its first byte.
+	const int writer = open(path.c_str(), O_WRONLY | O_TRUNC);
+	ASSERT_GE(writer, 0);
+	const std::string shorter = "cpu 5 6 7 8\n";
+	ASSERT_EQ(write(writer, shorter.data(), shorter.size()), static_cast<ssize_t>(shorter.size()));
+	long slots[CPUSTATES];
+	size_t length = sizeof slots;
+	ASSERT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), 0);
+	expect_slots(slots, {5, 6, 7, 0, 8});
+
+	// A file renamed into its place is not followed while the held one reads
+	// well (procfs has no such renames), which shows that it is held.
+	put("stat", "cpu 10 20 30 40\n");
+	length = sizeof slots;
+	ASSERT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), 0);
+	expect_slots(slots, {5, 6, 7, 0, 8});
+
+	// The held file turns malformed: the same read opens the path and takes
+	// the file there, which is held from then on.
+	const std::string junk = "cpu x\n";
+	ASSERT_EQ(pwrite(writer, junk.data(), junk.size(), 0), static_cast<ssize_t>(junk.size()));
+	close(writer);
+	length = sizeof slots;
+	ASSERT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), 0);
+	expect_slots(slots, {10, 20, 30, 0, 40});
+	const auto held = descriptors_on(path);
+	ASSERT_EQ(held.size(), 1u);
+	EXPECT_EQ(held[0].second, path) << "still the replaced file";
+
+	// Another path: the descriptor of the first is closed.
+	const std::string other = put("other", "cpu 2 2 2 2\n");
+	length = sizeof slots;
+	ASSERT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), 0);
+	expect_slots(slots, {2, 2, 2, 0, 2});
+	EXPECT_TRUE(descriptors_on(path).empty());
+	EXPECT_EQ(descriptors_on(other).size(), 1u);
+
+	// A read that fails on the fresh open too fails as ever, and holds nothing.
+	const int other_writer = open(other.c_str(), O_WRONLY);
+	ASSERT_GE(other_writer, 0);
+	put("other", "cpu 1 -2 3 4\n");
+	ASSERT_EQ(pwrite(other_writer, junk.data(), junk.size(), 0), static_cast<ssize_t>(junk.size()));
+	close(other_writer);
+	length = sizeof slots;
+	errno = 0;
+	EXPECT_EQ(sysctl(time_mib, 2, slots, &length, nullptr, 0), -1);
+	EXPECT_EQ(errno, EINVAL);
+	EXPECT_TRUE(descriptors_on(dir).empty());
 }
 
 // The total read right after a read of the table takes the "cpu" line of
@@ -771,6 +920,17 @@ TEST_F(CounterFile, ReadsCutAnywhereGiveTheSameTable)
 		// The total alone comes before the bad line.
 		ASSERT_EQ(lseek(bad_fd, 0, SEEK_SET), 0);
 		EXPECT_EQ(read_counter_lines(bad_fd, read_size, &table, 1), 0);
+		expect_cut_anywhere_total(table);
+
+		// By pread() from the start, wherever the descriptor stands.
+		memset(records, 0x5a, sizeof records);
+		ASSERT_EQ(lseek(good_fd, 0, SEEK_END), static_cast<off_t>(text.size()));
+		ASSERT_EQ(pread_counter_lines(good_fd, read_size, &table, 0), 0);
+		expect_cut_anywhere_table(table, records);
+		errno = 0;
+		EXPECT_EQ(pread_counter_lines(bad_fd, read_size, &table, 0), -1);
+		EXPECT_EQ(errno, EINVAL);
+		EXPECT_EQ(pread_counter_lines(bad_fd, read_size, &table, 1), 0);
 		expect_cut_anywhere_total(table);
 	}
 	close(good_fd);
