@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Counter files that never end or are no counter file at all: at start, and swapped in under the running applet.
+#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/e2e/faults.h"
 #include "tests/support/growing_file.h"
@@ -268,5 +274,52 @@ INSTANTIATE_TEST_SUITE_P(
         // Every cpuN line gone: the per-CPU table is empty, not unreadable.
         OfflineCase{"everyCpuOfCores", {"-cores"}, file_of({})}),
     case_label<OfflineCase>);
+
+// ---- /proc/stat ------------------------------------------------------------------
+
+// The descriptors of pid open on /proc/stat, by number.
+std::vector<int> descriptors_on_proc_stat(pid_t pid)
+{
+	std::vector<int> found;
+	const std::string fd_dir = "/proc/" + std::to_string(pid) + "/fd";
+	if (DIR *listing = opendir(fd_dir.c_str())) {
+		while (dirent *entry = readdir(listing)) {
+			char target[PATH_MAX];
+			const ssize_t length = readlink((fd_dir + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+			if (entry->d_name[0] != '.' && length > 0 && std::string(target, static_cast<size_t>(length)) == "/proc/stat")
+				found.push_back(atoi(entry->d_name));
+		}
+		closedir(listing);
+	}
+	std::sort(found.begin(), found.end());
+	return found;
+}
+
+using ProcStatHeld = ClockTest;
+
+// On procfs the counter file is opened once: one descriptor on /proc/stat,
+// the same from the first update on, serves every update after it, and at
+// no moment is there a second.
+TEST_F(ProcStatHeld, OneDescriptorServesEveryUpdate)
+{
+	struct statfs about;
+	ASSERT_EQ(statfs("/proc/stat", &about), 0);
+	if (about.f_type != 0x9fa0)
+		GTEST_SKIP() << "/proc/stat is not on procfs here";
+	ASSERT_TRUE(start_on_clock(this, all_cpus_file(BOOT), {"-dev", "/proc/stat", "-u", "1"}));
+	const std::vector<int> held = descriptors_on_proc_stat(session.applet.pid);
+	ASSERT_EQ(held.size(), 1u) << "descriptors on /proc/stat after the first update";
+	std::string error;
+	for (long second = 1; second <= 6; ++second) {
+		ASSERT_TRUE(set_fake_clock(clock, second, &error)) << error;
+		Pixels seen;
+		ASSERT_TRUE(wait_for_drawn_columns(this, static_cast<int>(second) + 1, SLOW_READY_MS, &seen));
+		EXPECT_EQ(descriptors_on_proc_stat(session.applet.pid), held) << "after update " << second + 1;
+	}
+	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
+	EXPECT_TRUE(exited_with(session.applet, 0)) << process_report(session.applet);
+	EXPECT_EQ(process_stdout(session.applet), "");
+	EXPECT_EQ(process_stderr(session.applet), "");
+}
 
 }  // namespace
