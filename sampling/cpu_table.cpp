@@ -7,13 +7,13 @@
 #include <cstdlib>
 
 #include "sampling/counter_sources.h"
+#include "sampling/kernel_record.h"
 
 CpuTable cpu_table;
 
 namespace {
 
-static_assert(CPU_RECORD_SLOTS == CPUSTATES, "a record of the table is one of the kernel's");
-constexpr size_t RECORD_SIZE = CPU_RECORD_SLOTS * sizeof(long);
+constexpr size_t RECORD_SIZE = KERNEL_SLOT_COUNT * sizeof(long);
 // Room for at least this many CPUs, and twice the CPUs there are at start-up.
 constexpr size_t MINIMUM_ROOM = 64;
 
@@ -44,7 +44,7 @@ void bind_cpu_table()
 		return;
 	}
 	cpu_table.latest = blocks;
-	cpu_table.previous = blocks + room * CPU_RECORD_SLOTS;
+	cpu_table.previous = blocks + room * KERNEL_SLOT_COUNT;
 	cpu_table.room = room;
 }
 

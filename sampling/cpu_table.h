@@ -3,18 +3,8 @@
 #pragma once
 #include <cstddef>
 
-// The long slots of one CPU's record: the kernel's CPUSTATES, named here so
-// that the table's readers need no kernel header. FreeBSD has five; the Linux
-// layer adds two that say how much of the interrupt and idle time is steal
-// and iowait.
-#if defined(__FreeBSD__)
-constexpr size_t CPU_RECORD_SLOTS = 5;
-#else
-constexpr size_t CPU_RECORD_SLOTS = 7;
-#endif
-
-// Two blocks of CPU-state records (CPU_RECORD_SLOTS long slots per CPU, CPU
-// N's at N * CPU_RECORD_SLOTS), the latest reading and the one before; they
+// Two blocks of CPU-state records (KERNEL_SLOT_COUNT long slots per CPU, CPU
+// N's at N * KERNEL_SLOT_COUNT), the latest reading and the one before; they
 // trade places at each reading, so nothing is copied or allocated after binding.
 struct CpuTable {
 	long *latest;

@@ -22,7 +22,7 @@ static uint64_t saturated_sum(uint64_t a, uint64_t b)
 // An offline CPU's record is all zero (the kernel's and the Linux layer's alike).
 static bool is_offline(const long *record)
 {
-	for (size_t slot = 0; slot < CPU_RECORD_SLOTS; slot++)
+	for (size_t slot = 0; slot < KERNEL_SLOT_COUNT; slot++)
 		if (record[slot] != 0)
 			return false;
 	return true;
@@ -34,8 +34,8 @@ static CpuDeltas cpu_deltas(size_t cpu)
 {
 	if (cpu >= cpu_table.cpu_count || cpu >= cpu_table.previous_cpu_count)
 		return CpuDeltas{};
-	const long *latest = cpu_table.latest + cpu * CPU_RECORD_SLOTS;
-	const long *previous = cpu_table.previous + cpu * CPU_RECORD_SLOTS;
+	const long *latest = cpu_table.latest + cpu * KERNEL_SLOT_COUNT;
+	const long *previous = cpu_table.previous + cpu * KERNEL_SLOT_COUNT;
 	if (is_offline(latest) || is_offline(previous))
 		return CpuDeltas{};
 	return counter_deltas(fold_kernel_record(latest, INTERRUPT_COUNTED),
