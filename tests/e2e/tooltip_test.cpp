@@ -154,6 +154,41 @@ TEST_F(TooltipTest, WithCoresTheFiguresNameTheBusiestCpu)
 	                           "user 2.9%, nice 0.0%, system 1.4%, idle 95.7%, busiest CPU 2: 7.7%"));
 }
 
+// The states shown on request get lines of their own, in the order of the
+// states, and leave what they take out of system and idle time. Worked out
+// from BOOT to AFTER_INTERVAL, 300 ticks: user 30, nice 3, system 5,
+// irq 4 + softirq 3 = 7, steal 3, idle 240, iowait 12.
+struct StatesCase {
+	const char *label;
+	std::vector<std::string> args;
+	const char *text;
+};
+
+struct TooltipStates : public TooltipTest, public ::testing::WithParamInterface<StatesCase> {};
+
+TEST_P(TooltipStates, ListsEachShownStateWithItsShare)
+{
+	const StatesCase &c = GetParam();
+	std::vector<std::string> args = {"-position", "+0+0"};
+	args.insert(args.end(), c.args.begin(), c.args.end());
+	ASSERT_TRUE(start_with_tooltip(args));
+	move_pointer(20, 20);
+	std::string error;
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(AFTER_INTERVAL), &error)) << error;
+	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
+	ASSERT_TRUE(wait_for_popup(this, true, c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, TooltipStates,
+    ::testing::Values(
+        // Irq and steal time stay in system time (5 + 7 + 3 = 15: 5.0 %).
+        StatesCase{"iowaitAlone", {"-iowait", "#009e73"}, "user 10.0%, nice 1.0%, system 5.0%, iowait 4.0%, idle 80.0%"},
+        StatesCase{"allThree",
+                   {"-irq", "#cc79a7", "-steal", "#f0e442", "-iowait", "#009e73"},
+                   "user 10.0%, nice 1.0%, system 1.7%, irq 2.3%, steal 1.0%, iowait 4.0%, idle 80.0%"}),
+    case_label<StatesCase>);
+
 // Where the popup goes: right of the tile, left of it where the right has no
 // room, and moved up where it would reach past the bottom of the screen. The
 // gap and the border grow with -scale.
