@@ -10,6 +10,7 @@
 #include "control/shutdown.h"
 #include "control/tile_size.h"
 #include "display/dock_surface.h"
+#include "display/render.h"
 #include "display/tile_geometry.h"
 #include "display/tooltip.h"
 #include "display/tray_icon.h"
@@ -137,9 +138,9 @@ void process_events()
 					draw_tooltip();
 				break;
 			}
-			// Only the last of a series: the refresh copies the whole pixmap anyway.
+			// Only the last of a series: the window is drawn whole anyway.
 			if (event.xexpose.count == 0)
-				dock.redraw_pending += 1;
+				redraw_window_whole(event.xexpose.window);
 			break;
 		case ButtonPress:
 			hide_tooltip();

@@ -16,5 +16,5 @@ extern bool requests_unsent;
 void run_update();
 
 // Runs an update when update_interval seconds have passed, then drains the
-// X events if any can be there and copies the pixmap into the windows if anything changed.
+// X events if any can be there and brings the windows to the tile's picture if anything changed.
 void tick();

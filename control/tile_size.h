@@ -14,7 +14,8 @@ void plan_tile();
 // sees to that. Allocates nothing.
 void resize_tile(int width, int height);
 
-// Paints the whole tile anew: the frame of the current layout, the bar and
-// the history well (or the -cores view) from the amounts kept for them.
-// Raises redraw_pending; allocates nothing.
+// Draws the whole tile anew: the frame of the current layout into the pixmap,
+// the bar and the history well (or the -cores view) into the picture the
+// windows should show, from the amounts kept for them; every window is drawn
+// whole at the next refresh. Raises redraw_pending; allocates nothing.
 void redraw_tile();

@@ -198,9 +198,10 @@ static void create_windows(XSizeHints &size_hints)
 }
 
 // The graphics contexts, made for the main window: one for the frame and the
-// copies, whose foreground changes with the frame's colours, and one for each
-// state, so that painting the segments changes no graphics context (a request
-// each time, and work for the server at the next use).
+// copies, whose foreground changes with the frame's colours, one for each
+// state and one for the well's face, so that painting the segments changes no
+// graphics context (a request each time, and work for the server at the next
+// use).
 static void create_gc()
 {
 	dock.gc_values.foreground = palette.fg_pixel;
@@ -209,8 +210,8 @@ static void create_gc()
 	dock.gc_values.line_style = LineSolid;
 	dock.gc_values.fill_style = FillSolid;
 	// Every copy comes from the pixmap, which is never obscured, so an exposure
-	// event could only ever be NoExpose: with exposures on, each update would
-	// bring three of them that the server sends and Xlib reads and allocates.
+	// event could only ever be NoExpose: with exposures on, each copy would
+	// bring one that the server sends and Xlib reads and allocates.
 	dock.gc_values.graphics_exposures = False;
 	const unsigned long mask =
 	    GCForeground | GCBackground | GCLineWidth | GCLineStyle | GCFillStyle | GCGraphicsExposures;
@@ -222,6 +223,9 @@ static void create_gc()
 		values.foreground = palette.state_pixels[state];
 		dock.state_gcs[state] = XCreateGC(dock.display, dock.main_window, mask, &values);
 	}
+	XGCValues face_values = dock.gc_values;
+	face_values.foreground = frame_pixels.face;
+	dock.face_gc = XCreateGC(dock.display, dock.main_window, mask, &face_values);
 }
 
 void await_first_event()

@@ -9,7 +9,7 @@ struct DockSurface {
 	Display *display;             // closed only by shutdown
 	int screen;
 	Window root_window;           // drawable of the frame pixmap, window of every colour lookup
-	Pixmap pixmap;                // the drawing surface, copied whole into both windows
+	Pixmap pixmap;                // the frame alone, copied into a window that is drawn whole
 	Pixmap shape_mask;            // returned with the pixmap, never used
 	unsigned int surface_width;   // the tile's size in window pixels: 54 x 54 unless asked otherwise
 	unsigned int surface_height;
@@ -20,6 +20,7 @@ struct DockSurface {
 	GC gc;
 	XGCValues gc_values;          // the values gc was made with; foreground changes per frame colour
 	GC state_gcs[STATE_COUNT];    // one per state, with its pixel as foreground: segments need no change
+	GC face_gc;                   // the frame's face as foreground, for columns that become empty
 	int redraw_pending;           // drawings and exposures since the last refresh
 	Atom wm_delete_window;
 	Atom wm_protocols;
@@ -38,5 +39,5 @@ void open_display();
 void create_dock_windows(int argc, char **argv);
 
 // Drops the first event after mapping, which only says the window is there,
-// shows the frame in both windows and leaves the connection ready for the ticks.
+// shows the frame in the window in sight and leaves the connection ready for the ticks.
 void await_first_event();

@@ -1,8 +1,24 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Drawing the frame, the bar and the history into the pixmap, and copying it to the windows.
+// The picture the tile should show, kept as heights, and each window brought to it by painting only what changed.
+//
+// The pixmap holds the frame alone (the bevel and the empty wells), painted
+// at start-up and at a resize. The drawing functions below change only the
+// wanted picture, a record of heights, and make no X request. A refresh
+// brings each window in sight to that picture: a window that must be drawn
+// whole (new, exposed, come into sight, resized) gets the frame copied in
+// first; then each column of the bar and the history whose pixels differ
+// from what the window shows is painted there, with one request for each
+// colour that has anything to paint. An update that changes no pixel sends
+// nothing. Scrolling the pixels instead would make the X server move the
+// whole well every update, which costs it more than painting the few rows
+// that change; a window drawn into directly is clipped by the server, and
+// what was covered comes back with an exposure, which draws it whole.
 #include "display/render.h"
 
+#include <cstring>
+
 #include "control/settings.h"
+#include "display/column_changes.h"
 #include "display/dock_surface.h"
 #include "display/frame.h"
 #include "display/tile_geometry.h"
@@ -10,14 +26,45 @@
 #include "display/tray_icon.h"
 #include "states/shown_states.h"
 
-static void set_foreground(unsigned long pixel)
+namespace {
+
+// A picture of the tile in heights: the bar and each column of the
+// history well from its left end, and which of them are empty (the well's
+// face from top to bottom).
+struct TilePicture {
+	bool bar_filled;
+	bool column_filled[MAX_HISTORY_COLUMNS];
+	SegmentHeights bar;
+	SegmentHeights columns[MAX_HISTORY_COLUMNS];
+};
+
+// What a window shows; known is false while it must be drawn whole.
+struct ShownPicture {
+	bool known;
+	TilePicture picture;
+};
+
+TilePicture wanted = {};
+ShownPicture main_shown = {};
+ShownPicture icon_shown = {};
+ShownPicture tray_shown = {};
+
+// The rectangles of one refresh in window pixels, gathered by colour (the
+// states, then the face): each column has at most STATE_COUNT runs of one
+// colour, and the bar is one column more.
+constexpr int COLOURS = STATE_COUNT + 1;
+constexpr int MOST_RECTANGLES = (MAX_HISTORY_COLUMNS + 1) * STATE_COUNT;
+XRectangle gathered[COLOURS][MOST_RECTANGLES];
+int gathered_counts[COLOURS];
+
+void set_foreground(unsigned long pixel)
 {
 	dock.gc_values.foreground = pixel;
 	XChangeGC(dock.display, dock.gc, GCForeground, &dock.gc_values);
 }
 
 // A rectangle of tile pixels in window pixels: each tile pixel becomes a block of scale x scale window pixels.
-static XRectangle scaled_rectangle(int x, int y, int width, int height)
+XRectangle scaled_rectangle(int x, int y, int width, int height)
 {
 	const int scale = settings.scale;
 	XRectangle rectangle;
@@ -28,50 +75,149 @@ static XRectangle scaled_rectangle(int x, int y, int width, int height)
 	return rectangle;
 }
 
-// Fills a rectangle given in tile pixels.
-static void fill_tile_rectangle(int x, int y, int width, int height)
+// Fills a rectangle of the pixmap given in tile pixels.
+void fill_tile_rectangle(int x, int y, int width, int height)
 {
 	const int scale = settings.scale;
 	XFillRectangle(dock.display, dock.pixmap, dock.gc, x * scale, y * scale,
 	               static_cast<unsigned int>(width * scale), static_cast<unsigned int>(height * scale));
 }
 
-// The segments of an update's newest column and bar, gathered by state: the
-// column waits for the bar, which an update draws after it, and one request
-// for each state paints both, with that state's own graphics context. Only
-// segments of one row or more are in. Whatever else draws or copies first
-// paints what is gathered, so that nothing is painted out of order.
-struct GatheredStacks {
-	XRectangle segments[STATE_COUNT][2];
-	int counts[STATE_COUNT];
-};
-
-static GatheredStacks gathered = {};
-
-// Paints what was gathered. Bar and column don't overlap, nor do the segments
-// of one stack, so the order of the states doesn't matter.
-static void paint_gathered_stacks()
-{
-	for (int state = 0; state < STATE_COUNT; state++) {
-		if (gathered.counts[state] > 0)
-			XFillRectangles(dock.display, dock.pixmap, dock.state_gcs[state], gathered.segments[state],
-			                gathered.counts[state]);
-		gathered.counts[state] = 0;
-	}
-}
-
 // What an empty well shows: the frame's face inside a bevel, the idle
 // colour where there is none (the wells are then the whole tile).
-static unsigned long well_face_pixel()
+unsigned long well_face_pixel()
 {
 	return tile.framed ? frame_pixels.face : palette.state_pixels[STATE_IDLE];
 }
 
+StackColours stack_colours()
+{
+	StackColours colours = {};
+	colours.count = shown_states.count;
+	for (int place = 0; place < shown_states.count; place++)
+		colours.order[place] = shown_state_at(place);
+	for (int state = 0; state < STATE_COUNT; state++)
+		colours.pixels[state] = palette.state_pixels[state];
+	colours.face_pixel = well_face_pixel();
+	return colours;
+}
+
+// Adds a rectangle of colour, widening the last one of that colour instead
+// when it is its left neighbour on the same rows (columns of -cores that
+// show one group, or a well drawn whole).
+void gather_rectangle(int colour, const XRectangle &rectangle)
+{
+	int &count = gathered_counts[colour];
+	if (count > 0) {
+		XRectangle &last = gathered[colour][count - 1];
+		if (last.y == rectangle.y && last.height == rectangle.height && last.x + last.width == rectangle.x) {
+			last.width = static_cast<unsigned short>(last.width + rectangle.width);
+			return;
+		}
+	}
+	if (count < MOST_RECTANGLES)
+		gathered[colour][count++] = rectangle;
+}
+
+// Gathers what differs between a column (or the bar) that a window shows and
+// the one it should show, width tile pixels wide from column x; the shown
+// one becomes the wanted one. Returns the rectangles added.
+int gather_column(bool &shown_filled, SegmentHeights &shown, bool wanted_filled, const SegmentHeights &wanted_heights,
+                  int x, int width, const StackColours &colours)
+{
+	if (shown_filled == wanted_filled && (!wanted_filled || memcmp(&shown, &wanted_heights, sizeof shown) == 0))
+		return 0;
+	RowRun runs[MAX_ROW_RUNS];
+	const int count = column_changes(shown_filled ? &shown : nullptr, wanted_filled ? &wanted_heights : nullptr,
+	                                 tile.usable_height, colours, runs);
+	for (int k = 0; k < count; k++)
+		gather_rectangle(runs[k].colour, scaled_rectangle(x, tile.well_top + runs[k].top, width, runs[k].rows));
+	shown_filled = wanted_filled;
+	shown = wanted_heights;
+	return count;
+}
+
+// Gathers everything that differs between what a window shows and the
+// wanted picture, and takes the wanted picture as shown; a window that must
+// be drawn whole is taken to show the frame alone. Returns the rectangles.
+int gather_changes(ShownPicture &target)
+{
+	if (!target.known) {
+		memset(&target.picture, 0, sizeof target.picture);
+		target.known = true;
+	}
+	for (int &count : gathered_counts)
+		count = 0;
+	const StackColours colours = stack_colours();
+	TilePicture &shown = target.picture;
+	int count = 0;
+	if (tile.bar_width > 0)
+		count += gather_column(shown.bar_filled, shown.bar, wanted.bar_filled, wanted.bar, tile.bar_x, tile.bar_width,
+		                       colours);
+	for (int column = 0; column < tile.history_columns; column++)
+		count += gather_column(shown.column_filled[column], shown.columns[column], wanted.column_filled[column],
+		                       wanted.columns[column], tile.history_x + column, 1, colours);
+	return count;
+}
+
+// Paints the gathered rectangles into drawable, with a graphics context of
+// each state's pixel and one of the face's (of the drawable's depth).
+// Rectangles of different colours never overlap, so the order is free.
+void paint_gathered(Drawable drawable, GC const state_gcs[STATE_COUNT], GC face_gc)
+{
+	for (int colour = 0; colour < COLOURS; colour++)
+		if (gathered_counts[colour] > 0)
+			XFillRectangles(dock.display, drawable, colour == FACE_COLOUR ? face_gc : state_gcs[colour],
+			                gathered[colour], gathered_counts[colour]);
+}
+
+// Without a bevel the face is the idle colour, which has a context of its own.
+GC face_gc_of(GC const state_gcs[STATE_COUNT], GC framed_face_gc)
+{
+	return tile.framed ? framed_face_gc : state_gcs[STATE_IDLE];
+}
+
+// Brings a tile window that can be seen to the wanted picture.
+void refresh_window(Window window, ShownPicture &target)
+{
+	if (!target.known)
+		XCopyArea(dock.display, dock.pixmap, window, dock.gc, 0, 0, dock.surface_width, dock.surface_height, 0, 0);
+	if (gather_changes(target) > 0)
+		paint_gathered(window, dock.state_gcs, face_gc_of(dock.state_gcs, dock.face_gc));
+}
+
+// Brings the tray icon to the wanted picture. Some trays clear their icons
+// now and then without an exposure (lxqt-panel does), so an icon is drawn
+// whole whenever any of its pixels changes; an update that changes none
+// sends nothing, and needs none of the guarded requests' round trips.
+void refresh_tray()
+{
+	if (!tray.docked)
+		return;
+	if (tray_shown.known && gather_changes(tray_shown) == 0)
+		return;
+	tray_shown.known = false;
+	gather_changes(tray_shown);
+	begin_tray_icon_drawing();
+	if (tray.argb)
+		paint_gathered(tray.window, tray.argb_state_gcs, face_gc_of(tray.argb_state_gcs, tray.argb_face_gc));
+	else
+		paint_gathered(tray.window, dock.state_gcs, face_gc_of(dock.state_gcs, dock.face_gc));
+	if (!end_tray_icon_drawing())
+		tray_shown.known = false;
+}
+
+}  // namespace
+
 void draw_frame()
 {
-	paint_gathered_stacks();
 	set_foreground(frame_pixels.face);
 	fill_tile_rectangle(0, 0, tile.width, tile.height);
+	// Every window shows the old frame, or a tile of another size.
+	memset(&wanted, 0, sizeof wanted);
+	main_shown.known = icon_shown.known = tray_shown.known = false;
+	note_tray_frame_changed();
+	dock.redraw_pending += 1;
 	if (!tile.framed) {
 		// The gap between the wells, if any, in the shade of a top edge: a
 		// thin dark line that keeps the bar apart from the history.
@@ -101,129 +247,81 @@ void draw_frame()
 	XFillRectangles(dock.display, dock.pixmap, dock.gc, bottom_right, 3);
 }
 
-// Gathers a stack of width columns from column x: the shown states from idle
-// at the top to user at the bottom.
-static void gather_stack(const SegmentHeights &heights, int x, int width)
-{
-	int top = tile.well_top;
-	for (int place = 0; place < shown_states.count; place++) {
-		const CpuState state = shown_state_at(place);
-		const int height = heights.rows[state];
-		if (height > 0)
-			gathered.segments[state][gathered.counts[state]++] = scaled_rectangle(x, top, width, height);
-		top += height;
-	}
-}
-
 void draw_bar(const SegmentHeights &heights)
 {
 	// The smallest tiles have no bar; their newest column is the latest reading.
-	if (tile.bar_width > 0)
-		gather_stack(heights, tile.bar_x, tile.bar_width);
-	paint_gathered_stacks();
+	if (tile.bar_width > 0) {
+		wanted.bar = heights;
+		wanted.bar_filled = true;
+	}
 	dock.redraw_pending += 1;
 }
 
 void draw_history_column(const SegmentHeights &heights)
 {
-	// The scroll moves what was painted before it, the gathered column included.
-	paint_gathered_stacks();
-	// Every column but the oldest moves one to the left; the newest is
-	// painted over the rightmost. The copy stays in the pixmap, so any
-	// graphics context made for it does; this one never changes.
-	const int scale = settings.scale;
-	XCopyArea(dock.display, dock.pixmap, dock.pixmap, dock.state_gcs[STATE_IDLE], (tile.history_x + 1) * scale,
-	          tile.well_top * scale, static_cast<unsigned int>((tile.history_columns - 1) * scale),
-	          tile.usable_height * static_cast<unsigned int>(scale), tile.history_x * scale, tile.well_top * scale);
-	gather_stack(heights, newest_history_x(tile), 1);
+	const int last = tile.history_columns - 1;
+	if (last < 0)
+		return;
+	const size_t moved = static_cast<size_t>(last);
+	memmove(wanted.columns, wanted.columns + 1, moved * sizeof wanted.columns[0]);
+	memmove(wanted.column_filled, wanted.column_filled + 1, moved * sizeof wanted.column_filled[0]);
+	wanted.columns[last] = heights;
+	wanted.column_filled[last] = true;
 	dock.redraw_pending += 1;
 }
 
-// The segments of a whole well, gathered by colour so that one request for
-// each state paints them all.
-static XRectangle well_segments[STATE_COUNT][MAX_HISTORY_COLUMNS];
-
-// Puts the stacks of count columns of width side by side from tile column
-// x on, into well_segments; counts[state] ends as the rectangles of that state.
-static void gather_stacks(const SegmentHeights *heights, uint32_t count, int x, int width,
-                          int counts[STATE_COUNT])
+// Sets the history well's columns from first on to count heights, and every
+// other column empty.
+static void set_well(const SegmentHeights *heights, uint32_t count, uint32_t first)
 {
-	for (uint32_t column = 0; column < count; column++) {
-		const int left = x + static_cast<int>(column) * width;
-		int top = tile.well_top;
-		for (int place = 0; place < shown_states.count; place++) {
-			const CpuState state = shown_state_at(place);
-			const int height = heights[column].rows[state];
-			if (height > 0)
-				well_segments[state][counts[state]++] = scaled_rectangle(left, top, width, height);
-			top += height;
-		}
+	const uint32_t columns = static_cast<uint32_t>(tile.history_columns);
+	for (uint32_t column = 0; column < columns; column++) {
+		const bool filled = column >= first && column - first < count;
+		wanted.column_filled[column] = filled;
+		wanted.columns[column] = filled ? heights[column - first] : SegmentHeights{};
 	}
-}
-
-// Paints what gather_stacks put together in the order of the stack, as a
-// single column is, then the empty well's face on the empty_columns from
-// tile column empty_x on, if any.
-static void paint_gathered(const int counts[STATE_COUNT], int empty_x, int empty_columns)
-{
-	for (int place = 0; place < shown_states.count; place++) {
-		const CpuState state = shown_state_at(place);
-		if (counts[state] > 0)
-			XFillRectangles(dock.display, dock.pixmap, dock.state_gcs[state], well_segments[state], counts[state]);
-	}
-	if (empty_columns > 0) {
-		set_foreground(well_face_pixel());
-		XRectangle rest = scaled_rectangle(empty_x, tile.well_top, empty_columns, static_cast<int>(tile.usable_height));
-		XFillRectangles(dock.display, dock.pixmap, dock.gc, &rest, 1);
-	}
+	dock.redraw_pending += 1;
 }
 
 void draw_history_well(const SegmentHeights *heights, uint32_t count)
 {
-	paint_gathered_stacks();
 	const uint32_t columns = static_cast<uint32_t>(tile.history_columns);
 	if (count > columns) {
 		heights += count - columns;
 		count = columns;
 	}
-	const int empty = static_cast<int>(columns - count);
-	int counts[STATE_COUNT] = {};
-	gather_stacks(heights, count, tile.history_x + empty, 1, counts);
-	paint_gathered(counts, tile.history_x, empty);
-	dock.redraw_pending += 1;
+	set_well(heights, count, columns - count);
 }
 
 void draw_cores(const SegmentHeights *heights, uint32_t count)
 {
-	paint_gathered_stacks();
 	const uint32_t columns = static_cast<uint32_t>(tile.history_columns);
-	if (count > columns)
-		count = columns;
-	int counts[STATE_COUNT] = {};
-	gather_stacks(heights, count, tile.history_x, 1, counts);
-	const int used = static_cast<int>(count);
-	paint_gathered(counts, tile.history_x + used, tile.history_columns - used);
-	dock.redraw_pending += 1;
+	set_well(heights, count > columns ? columns : count, 0);
 }
 
-static void copy_pixmap_into(Window window)
+void redraw_window_whole(Window window)
 {
-	XCopyArea(dock.display, dock.pixmap, window, dock.gc, 0, 0, dock.surface_width, dock.surface_height, 0, 0);
+	if (window == dock.main_window)
+		main_shown.known = false;
+	else if (window == dock.icon_window)
+		icon_shown.known = false;
+	else if (window == tray.window && tray.window != 0)
+		tray_shown.known = false;
+	dock.redraw_pending += 1;
 }
 
 void refresh_windows()
 {
-	paint_gathered_stacks();
 	// With -tray the tile windows are never mapped: the tray icon is all there is to show.
 	if (settings.tray) {
-		refresh_tray_icon();
+		refresh_tray();
 	} else {
-		// A copy into a window that can't be seen would still cost a request and
-		// the server's work; the window raises redraw_pending when it comes into sight.
+		// Drawing into a window that can't be seen would still cost requests and
+		// the server's work; a window that comes into sight is drawn whole.
 		if (window_in_sight(dock.main_window))
-			copy_pixmap_into(dock.main_window);
+			refresh_window(dock.main_window, main_shown);
 		if (window_in_sight(dock.icon_window))
-			copy_pixmap_into(dock.icon_window);
+			refresh_window(dock.icon_window, icon_shown);
 	}
 	dock.redraw_pending = 0;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The -tray icon: finding the panel's system tray, the icon window it embeds, and copying the tile into it.
+// The -tray icon: finding the panel's system tray, the icon window it embeds, and drawing the tile into it.
 #include "display/tray_icon.h"
 
 #include <X11/Xatom.h>
@@ -10,7 +10,9 @@
 #include "control/settings.h"
 #include "display/dock_surface.h"
 #include "display/frame.h"
+#include "display/render.h"
 #include "display/tooltip.h"
+#include "states/shown_states.h"
 
 TrayIcon tray;
 
@@ -129,6 +131,18 @@ static void prepare_argb_surface(Window icon)
 	// Opaque everywhere, once: the plane copies never touch the alpha bits.
 	XSetForeground(display, tray.argb_gc, tray.alpha_bits);
 	XFillRectangle(display, tray.argb_pixmap, tray.argb_gc, 0, 0, tray.argb_width, tray.argb_height);
+	tray.argb_frame_current = false;
+	// The segments' colours at depth 32, opaque, so that an update fills them
+	// into the icon as it does into a tile window.
+	values.graphics_exposures = False;
+	for (int k = 0; k < shown_states.count; k++) {
+		const CpuState state = shown_states.states[k];
+		values.foreground = palette.state_pixels[state] | tray.alpha_bits;
+		tray.argb_state_gcs[state] =
+		    XCreateGC(display, tray.argb_pixmap, GCForeground | GCGraphicsExposures, &values);
+	}
+	values.foreground = frame_pixels.face | tray.alpha_bits;
+	tray.argb_face_gc = XCreateGC(display, tray.argb_pixmap, GCForeground | GCGraphicsExposures, &values);
 }
 
 // The size the icon asks the tray for: the tile's, as -size and -scale make it.
@@ -333,7 +347,7 @@ void note_icon_mapped()
 	if (!tray.reparented)
 		return;
 	tray.docked = 1;
-	dock.redraw_pending += 1;
+	redraw_window_whole(tray.window);
 }
 
 bool note_icon_resized(unsigned int width, unsigned int height)
@@ -345,22 +359,33 @@ bool note_icon_resized(unsigned int width, unsigned int height)
 	return true;
 }
 
-void refresh_tray_icon()
+void begin_tray_icon_drawing()
 {
-	if (!tray.docked)
-		return;
 	Display *display = dock.display;
 	const unsigned int width = dock.surface_width;
 	const unsigned int height = dock.surface_height;
-	if (tray.argb)
+	if (tray.argb && !tray.argb_frame_current) {
 		for (int plane = 0; plane < tray.plane_count; plane++)
 			XCopyPlane(display, dock.pixmap, tray.argb_pixmap, tray.plane_gcs[plane], 0, 0, width, height, 0, 0,
 			           tray.plane_bits[plane]);
+		tray.argb_frame_current = true;
+	}
 	begin_guarded_requests(tray.window);
 	if (tray.argb)
 		XCopyArea(display, tray.argb_pixmap, tray.window, tray.argb_gc, 0, 0, width, height, 0, 0);
 	else
 		XCopyArea(display, dock.pixmap, tray.window, dock.gc, 0, 0, width, height, 0, 0);
-	if (end_guarded_requests())
-		forget_icon();
+}
+
+bool end_tray_icon_drawing()
+{
+	if (!end_guarded_requests())
+		return true;
+	forget_icon();
+	return false;
+}
+
+void note_tray_frame_changed()
+{
+	tray.argb_frame_current = false;
 }

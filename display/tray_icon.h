@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The -tray icon: finding the panel's system tray, the icon window it embeds, and copying the tile into it.
+// The -tray icon: finding the panel's system tray, the icon window it embeds, and drawing the tile into it.
 #pragma once
 #include <X11/Xlib.h>
+
+#include "states/cpu_states.h"
 
 // The most colour bits a pixel of the screen can have; each gets a GC of its own.
 constexpr int MAX_COLOUR_PLANES = 32;
@@ -20,10 +22,12 @@ struct TrayIcon {
 	unsigned int width;     // the icon's size, as the tray last set it (or as it asked, before that)
 	unsigned int height;
 	// A tray that offers a 32-bit visual with an alpha channel gets its icon in
-	// that visual. The tile is drawn at the screen's depth, and the core
+	// that visual. The frame is drawn at the screen's depth, and the core
 	// protocol copies areas only between drawables of one depth, but it copies
-	// single bit planes between any two: argb_pixmap receives the tile plane by
-	// plane, over an alpha channel filled opaque once, and is then copied whole.
+	// single bit planes between any two: argb_pixmap receives the frame plane
+	// by plane, over an alpha channel filled opaque once, whenever the frame
+	// changed, and is copied whole into the icon; the segments are then filled
+	// in with graphics contexts of depth 32, opaque too.
 	int argb;                      // 1: the icon window is in argb_visual
 	Visual *argb_visual;           // the 32-bit visual of the last tray that asked for one
 	Colormap argb_colormap;        // made for argb_visual
@@ -35,6 +39,9 @@ struct TrayIcon {
 	int plane_count;               // colour bits of a pixel at the screen's depth
 	unsigned long plane_bits[MAX_COLOUR_PLANES];
 	GC plane_gcs[MAX_COLOUR_PLANES];  // each writes only its own bit of argb_pixmap
+	bool argb_frame_current;       // argb_pixmap holds the frame the pixmap holds now
+	GC argb_state_gcs[STATE_COUNT];  // each shown state's pixel with the alpha bits, at depth 32
+	GC argb_face_gc;               // the well's face, likewise
 };
 
 extern TrayIcon tray;
@@ -75,5 +82,15 @@ void note_icon_mapped();
 // the tile must be drawn at the new size.
 bool note_icon_resized(unsigned int width, unsigned int height);
 
-// Shows the tile in the icon, while the icon is on show.
-void refresh_tray_icon();
+// Begins drawing the icon whole, while the tray shows it: the frame is copied
+// into it (for a 32-bit icon through argb_pixmap, brought up to date first),
+// and every request until end_tray_icon_drawing is guarded against the
+// icon's end.
+void begin_tray_icon_drawing();
+
+// Ends the drawing with a round trip; false when the icon turned out to be
+// gone, which forgets it.
+bool end_tray_icon_drawing();
+
+// After the frame pixmap was painted anew: the 32-bit copy of it is out of date.
+void note_tray_frame_changed();

@@ -3,6 +3,7 @@
 #include "display/window_sight.h"
 
 #include "display/dock_surface.h"
+#include "display/render.h"
 
 namespace {
 
@@ -29,20 +30,21 @@ bool in_sight(const WindowSight &sight) { return sight.mapped && !sight.covered;
 
 void follow_window_sight(const XEvent &event)
 {
-	WindowSight *sight = nullptr;
+	Window window = 0;
 	switch (event.type) {
 	case MapNotify:
-		sight = sight_of(event.xmap.window);
+		window = event.xmap.window;
 		break;
 	case UnmapNotify:
-		sight = sight_of(event.xunmap.window);
+		window = event.xunmap.window;
 		break;
 	case VisibilityNotify:
-		sight = sight_of(event.xvisibility.window);
+		window = event.xvisibility.window;
 		break;
 	default:
 		return;
 	}
+	WindowSight *sight = sight_of(window);
 	if (sight == nullptr)
 		return;
 	const bool was_in_sight = in_sight(*sight);
@@ -55,7 +57,7 @@ void follow_window_sight(const XEvent &event)
 		sight->covered = false;
 	}
 	if (!was_in_sight && in_sight(*sight))
-		dock.redraw_pending += 1;
+		redraw_window_whole(window);
 }
 
 bool window_in_sight(Window window)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The tile drawn whole from the kept data is the tile that many updates scrolled into the pixmap, pixel for pixel.
+// The tile drawn whole from the kept data is the tile that many updates painted into the window, change by change, pixel for pixel.
 //
 // The program's own set-up and update steps run in this test's process on a
 // private Xvfb, fed a counter file that the test rewrites before each update.
@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "control/command_line.h"
+#include "control/events.h"
 #include "control/main_loop.h"
 #include "control/settings.h"
 #include "control/startup.h"
 #include "control/tile_size.h"
 #include "display/dock_surface.h"
+#include "display/render.h"
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -68,15 +70,20 @@ struct Load {
 	}
 };
 
-// The pixmap's whole surface as 0xRRGGBB values (a 24-bit TrueColor screen).
+// The tile as the main window shows it after a refresh, as the tick would
+// make it, as 0xRRGGBB values (a 24-bit TrueColor screen): the window's
+// top-left corner of the tile's size.
 Pixels surface_pixels()
 {
+	XSync(dock.display, False);
+	process_events();
+	refresh_windows();
 	XSync(dock.display, False);
 	Pixels pixels;
 	pixels.width = static_cast<int>(dock.surface_width);
 	pixels.height = static_cast<int>(dock.surface_height);
-	XImage *image = XGetImage(dock.display, dock.pixmap, 0, 0, dock.surface_width, dock.surface_height, AllPlanes,
-	                          ZPixmap);
+	XImage *image = XGetImage(dock.display, dock.main_window, 0, 0, dock.surface_width, dock.surface_height,
+	                          AllPlanes, ZPixmap);
 	if (image == nullptr)
 		return Pixels{};
 	for (int y = 0; y < pixels.height; ++y)

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// Which rows of one bar or history column change their pixel between what a window shows and what it should show.
+#pragma once
+#include <cstdint>
+
+#include "display/render.h"
+#include "states/cpu_states.h"
+
+// The colours of a stack: the shown states from the top of the well down
+// (idle first), the pixel of each state, and the pixel of the well's empty
+// face, which an empty column shows from top to bottom.
+struct StackColours {
+	int count;
+	CpuState order[STATE_COUNT];
+	unsigned long pixels[STATE_COUNT];  // in the order of CpuState
+	unsigned long face_pixel;
+};
+
+// The colour of a run that paints the empty face rather than a state.
+constexpr int FACE_COLOUR = STATE_COUNT;
+
+// Rows top to top + rows - 1 of a column (0 is the well's first row), to be
+// painted in colour: a CpuState, or FACE_COLOUR.
+struct RowRun {
+	int top;
+	int rows;
+	int colour;
+};
+
+// A column has at most STATE_COUNT segments and the face below them before
+// and after; their boundaries cut it into at most 2 * STATE_COUNT + 1 pieces.
+constexpr int MAX_ROW_RUNS = 2 * STATE_COUNT + 1;
+
+// The rows of a column of usable_height rows whose pixel differs between
+// the stack it shows and the stack it should show, top down, as runs of the
+// colour it should show there; a null stack is an empty column. Rows whose
+// pixel stays are left out even where the state changes (two states, or a
+// state and the face, may share a pixel), and neighbouring runs of one pixel
+// are one run, of the upper one's colour. Stacks whose heights add up to
+// less than usable_height show the face below; rows beyond it are cut off.
+// Returns the number of runs put into runs.
+int column_changes(const SegmentHeights *shown, const SegmentHeights *wanted, uint32_t usable_height,
+                   const StackColours &colours, RowRun runs[MAX_ROW_RUNS]);
