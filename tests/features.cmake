@@ -22,6 +22,10 @@ dovik_unit_test(cores_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/stats/cores_
 dovik_unit_test(popup_place_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/popup_place_test.cpp
                 LINK dovik_display)
 
+# The rows of a column that a refresh paints.
+dovik_unit_test(column_changes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/column_changes_test.cpp
+                LINK dovik_display)
+
 # The tile's layout at every size.
 dovik_unit_test(tile_geometry_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/tile_geometry_test.cpp
                 LINK dovik_display)
