@@ -10,7 +10,11 @@
 //                                          exits 1 if an update or a tick allocates or waits
 //                                          for the server
 // Every case runs the real set-up and the real tick; counter files of 1 to
-// 1024 CPUs are generated in /proc/stat's format.
+// 1024 CPUs are generated in /proc/stat's format. Their two readings make a
+// picture that changes in every column at every update (a busy interval,
+// then one of no time, which shows as idle), the most an update can paint;
+// the "idle" cases grow idle time alone, a steady picture in which nothing
+// changes once the well is full.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -47,6 +51,7 @@ struct BenchCase {
 	const char *name;
 	int cpus;              // CPUs of the generated counter file; 0 reads /proc/stat
 	const char *options[8];
+	bool idle_only = false;  // the generated readings differ in idle time alone
 };
 
 const BenchCase CASES[] = {
@@ -66,6 +71,8 @@ const BenchCase CASES[] = {
     {"16cpus,-history1", 16, {"-history", "1"}},
     {"16cpus,-history1000", 16, {"-history", "1000"}},
     {"16cpus,-cores", 16, {"-cores"}},
+    {"16cpus,idle", 16, {}, true},
+    {"16cpus,-cores,idle", 16, {"-cores"}, true},
     // Irq, steal and iowait shown apart: seven states instead of four.
     {"16cpus,-irq,-steal,-iowait", 16, {"-irq", "#ff0000", "-steal", "#00ff00", "-iowait", "#0000ff"}},
     {"16cpus,-cores,-irq,-steal,-iowait", 16, {"-irq", "#ff0000", "-steal", "#00ff00", "-iowait", "#0000ff", "-cores"}},
@@ -93,6 +100,7 @@ constexpr int SYNC_EVERY = 32;
 char fixture_directory[64];
 char fixture_paths[2][128];
 int fixture_cpus = -1;
+bool fixture_idle_only = false;
 
 int current_case = -1;
 
@@ -113,8 +121,8 @@ void advance(size_t *length, int written)
 }
 
 // A /proc/stat of a machine with cpus CPUs, up for about a hundred days;
-// reading 1 adds a little of every state to every CPU.
-void write_counter_file(const char *path, int cpus, int reading)
+// reading 1 adds a little of every state to every CPU, or of idle time alone.
+void write_counter_file(const char *path, int cpus, int reading, bool idle_only)
 {
 	const size_t room = 256 + static_cast<size_t>(cpus + 1) * 160 + 8 * 1024;
 	char *text = static_cast<char *>(malloc(room));
@@ -124,10 +132,11 @@ void write_counter_file(const char *path, int cpus, int reading)
 	unsigned long long total[8] = {};
 	for (int cpu = 0; cpu < cpus; ++cpu) {
 		const unsigned long long k = static_cast<unsigned long long>(cpu);
+		const unsigned long long busy = idle_only ? 0 : grow;
 		const unsigned long long fields[8] = {
-		    213456789 + 7919 * k + 30 * grow, 123456 + 31 * k + grow,  45678901 + 523 * k + 10 * grow,
+		    213456789 + 7919 * k + 30 * busy, 123456 + 31 * k + busy,  45678901 + 523 * k + 10 * busy,
 		    612345678 + 1013 * k + 59 * grow, 1234567 + 17 * k,        0,
-		    345678 + 13 * k + grow,           0};
+		    345678 + 13 * k + busy,           0};
 		for (int f = 0; f < 8; ++f) {
 			records[cpu][f] = fields[f];
 			total[f] += fields[f];
@@ -169,17 +178,18 @@ void remove_fixtures()
 	fixture_cpus = -1;
 }
 
-void make_fixtures(int cpus)
+void make_fixtures(int cpus, bool idle_only)
 {
-	if (cpus == fixture_cpus)
+	if (cpus == fixture_cpus && idle_only == fixture_idle_only)
 		return;
 	remove_fixtures();
 	for (int reading = 0; reading < 2; ++reading) {
 		snprintf(fixture_paths[reading], sizeof fixture_paths[reading], "%s/stat-%04d-%d", fixture_directory,
 		         cpus, reading);
-		write_counter_file(fixture_paths[reading], cpus, reading);
+		write_counter_file(fixture_paths[reading], cpus, reading, idle_only);
 	}
 	fixture_cpus = cpus;
+	fixture_idle_only = idle_only;
 }
 
 // Runs the program's set-up for a case, as main would with these options.
@@ -204,7 +214,7 @@ void configure(int index)
 	int argc = 0;
 	argv[argc++] = const_cast<char *>("dovik");
 	if (bench_case.cpus > 0) {
-		make_fixtures(bench_case.cpus);
+		make_fixtures(bench_case.cpus, bench_case.idle_only);
 		argv[argc++] = const_cast<char *>("-dev");
 		argv[argc++] = fixture_paths[0];
 	}
