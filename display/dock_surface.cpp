@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The dock's presence on the X server: connection, pixmap, the two windows and their hints.
+// The dock's presence on the X server: connection, the frame pixmap, the two windows and their hints.
 #include "display/dock_surface.h"
 
 #include <X11/Xutil.h>

@@ -340,6 +340,55 @@ TEST_P(ComingIntoSight, TheWindowShowsTheUpdatesThatFollow)
 	EXPECT_EQ(columns_not_reading(seen, 1, 3, next), "");
 }
 
+// A window is drawn straight into, change by change; what a window of
+// another client covered comes back by the exposure alone. With -u 3600 no
+// update follows the first, so only the redraw the exposure brings can show
+// the picture again: wholly covered (out of sight, then in sight again) and
+// half covered (in sight throughout, the uncovered half exposed).
+TEST_F(DockTest, AnUncoveredWindowShowsTheWholePictureAgain)
+{
+	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(BOOT)));
+	ASSERT_TRUE(launch_applet(&session, {"-dev", counter_path(session), "-u", "3600", "-idle", "#000080"}, &main_window));
+	Display *display = session.server.display;
+	const std::string boot_column = stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS);
+	Pixels before;
+	Wait wait = begin_wait(READY_MS);
+	while (!read_pixels(display, main_window, &before) || find_column(before, boot_column) != NEWEST_COLUMN)
+		ASSERT_TRUE(keep_waiting(&wait)) << "no boot column read in the newest column";
+	WindowPlace place = {};
+	ASSERT_TRUE(window_place(display, main_window, &place));
+	const struct {
+		const char *label;
+		int left;  // the cover's left edge, from the tile's
+	} covers[] = {{"the whole tile", 0}, {"its right half", TILE / 2}};
+	for (const auto &cover : covers) {
+		SCOPED_TRACE(cover.label);
+		XSetWindowAttributes attributes = {};
+		attributes.override_redirect = True;
+		attributes.background_pixel = 0xff00ff;
+		const Window covering = XCreateWindow(
+		    display, DefaultRootWindow(display), place.x + cover.left, place.y,
+		    static_cast<unsigned int>(place.width - cover.left), static_cast<unsigned int>(place.height), 0,
+		    CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+		XMapRaised(display, covering);
+		XSync(display, False);
+		XDestroyWindow(display, covering);
+		XSync(display, False);
+		Pixels after;
+		std::string differences = "(nothing read)";
+		wait = begin_wait(READY_MS);
+		for (;;) {
+			if (read_pixels(display, main_window, &after)) {
+				differences = picture_differences(after, before);
+				if (differences.empty())
+					break;
+			}
+			ASSERT_TRUE(process_running(&session.applet)) << describe_end(session.applet);
+			ASSERT_TRUE(keep_waiting(&wait)) << "the picture did not come back:" << differences;
+		}
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, ComingIntoSight,
                          ::testing::Values(SightCase{"IconWindowMapped", true, false},
                                            SightCase{"MainWindowMappedAgain", false, false},
