@@ -254,6 +254,18 @@ TEST_P(CoresSizeTest, ShowsEachCpuInItsOwnColumnsWithTheSplitFillingItsRows)
 	// The first update: no CPU counted any time since the start-up reading.
 	ASSERT_TRUE(wait_for_picture(this, expected_tile(c, all_idle, {all_idle, all_idle, all_idle, all_idle}),
 	                             bar_x, bar_width));
+	// A tile without a bevel paints its empty well in the idle colour before
+	// any update, so that picture can come before the first update has read
+	// the counters. Written then, the next fixture would be the first
+	// update's reading and the second's as well: an interval of no time, and
+	// with the clock frozen no update after it. The program looks at its
+	// clock before each update and again after it, so once it has looked a
+	// few more times the first update is over. With a bevel the well's face
+	// before the first update is not the idle colour, and the picture alone
+	// tells.
+	if (!c.framed) {
+		ASSERT_TRUE(ticks_passed(this));
+	}
 	ASSERT_TRUE(replace_file(counter_path(session), file(1), &error)) << error;
 	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
 	ASSERT_TRUE(wait_for_picture(this,
