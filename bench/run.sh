@@ -11,7 +11,9 @@
 #      floor of the same round (bench/rounds.sh), with the ways of sleeping a
 #      10 ms tick can take measured bare beside the program, and -wait and
 #      the X servers' work as ratios to xload and to the read floor (a
-#      timerfd that wakes once a second and a fresh read of /proc/stat);
+#      timerfd that wakes once a second and a fresh read of /proc/stat),
+#      beside the bare ways of changing a tile's pixels (bench/draw_ways.c)
+#      and what each makes its X server do;
 # and, one program at a time and each on a private Xvfb of its own:
 #   1. the side-by-side run: CPU time, wake-ups, system calls, RSS and PSS,
 #      the X server's CPU time and the time to the first map;
@@ -71,6 +73,7 @@ cc -O2 -Wall -o "$build/bench/read_floor" "$root/bench/read_floor.c"
 cc -O2 -Wall -o "$build/bench/xpending_floor" "$root/bench/xpending_floor.c" -lX11
 cc -O2 -Wall -o "$build/bench/tick_floor" "$root/bench/tick_floor.c" -lX11
 cc -O2 -Wall -o "$build/bench/reaction" "$root/bench/reaction.c" -lX11 -lXtst
+cc -O2 -Wall -o "$build/bench/draw_ways" "$root/bench/draw_ways.c" -lX11
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dovik-bench.XXXXXX")
 # Programs run as a user would run them: as root, the bench runs them as
@@ -83,7 +86,7 @@ fi
 mkdir "$work/bin"
 cp "$build/dovik" "$build/bench/dovik_first_map" "$build/bench/dovik_update_bench" \
 	"$build/bench/libdovik_count.so" "$build/bench/sleep_floor" "$build/bench/read_floor" "$build/bench/xpending_floor" \
-	"$build/bench/tick_floor" "$build/bench/reaction" "$work/bin/"
+	"$build/bench/tick_floor" "$build/bench/reaction" "$build/bench/draw_ways" "$work/bin/"
 chmod 755 "$work/bin" "$work/bin"/*
 dovik=$work/bin/dovik
 first_map=$work/bin/dovik_first_map
@@ -91,6 +94,7 @@ update_bench=$work/bin/dovik_update_bench
 preload=$work/bin/libdovik_count.so
 floor=$work/bin/sleep_floor
 read_floor=$work/bin/read_floor
+draw_ways=$work/bin/draw_ways
 xpending_floor=$work/bin/xpending_floor
 tick_floor=$work/bin/tick_floor
 reaction=$work/bin/reaction
@@ -189,7 +193,11 @@ ROUNDS_RATIOS="cpu|dovik (defaults)|floor: usleep(10000) loop
 cpu|dovik -wait -u 1|xload -update 1
 cpu|dovik -wait -u 1|read floor: 1/s timerfd + /proc/stat
 xserver|dovik -wait -u 1|xload -update 1
-xserver|dovik (defaults)|xload -update 1" \
+xserver|dovik (defaults)|xload -update 1
+xserver|draw: one pixel|xload -update 1
+xserver|draw: 48 x 48 pixels sent|xload -update 1
+xserver|draw: the server scrolls the window|xload -update 1
+xserver|draw: pixmap scrolled, filled, copied|xload -update 1" \
 "$root/bench/rounds.sh" "$rounds" "$round_window" "$work" "${run_as[@]}" :: \
 	"floor: usleep(10000) loop=-$floor" \
 	"read floor: 1/s timerfd + /proc/stat=-$read_floor" \
@@ -207,7 +215,11 @@ xserver|dovik (defaults)|xload -update 1" \
 	"dovik -size 256=$dovik -size 256" \
 	"xload -update 1=xload -update 1" \
 	"xosview (CPU meter, 1/s)=$xosview_command" \
-	"conky (CPU only, 1/s)=conky -c $conky_conf" | tee "$work/rounds_table.txt"
+	"conky (CPU only, 1/s)=conky -c $conky_conf" \
+	"draw: one pixel=$draw_ways tiny" \
+	"draw: 48 x 48 pixels sent=$draw_ways put 48 48" \
+	"draw: the server scrolls the window=$draw_ways scroll" \
+	"draw: pixmap scrolled, filled, copied=$draw_ways pixmap" | tee "$work/rounds_table.txt"
 echo "Load on the machine after the rounds: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
