@@ -112,6 +112,9 @@ TEST_F(TooltipTest, EnteringShowsTheFiguresUpdatesChangeThemLeavingAndClickingTa
 	EXPECT_GE(lit, 40) << "text pixels in the foreground colour";
 	EXPECT_EQ(pixel_at(text, 0, 0), FACE) << "the background";
 
+	// The popup shows the same figures before the first update as after it,
+	// so only the clock's looks tell that the first update has read BOOT.
+	ASSERT_TRUE(ticks_passed(this));
 	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(AFTER_INTERVAL), &error)) << error;
 	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
 	ASSERT_TRUE(wait_for_popup(this, true, AFTER_INTERVAL_TEXT)) << "after an update";
@@ -173,6 +176,11 @@ TEST_P(TooltipStates, ListsEachShownStateWithItsShare)
 	args.insert(args.end(), c.args.begin(), c.args.end());
 	ASSERT_TRUE(start_with_tooltip(args));
 	move_pointer(20, 20);
+	// Written before the first update has read BOOT, the next fixture would be
+	// its reading and the second update's as well, an interval of no time. The
+	// program looks at its clock before and after each update, so once it has
+	// looked a few more times the first update is over.
+	ASSERT_TRUE(ticks_passed(this));
 	std::string error;
 	ASSERT_TRUE(replace_file(counter_path(session), all_cpus_file(AFTER_INTERVAL), &error)) << error;
 	ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
