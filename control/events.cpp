@@ -56,8 +56,8 @@ static void follow_tray(const XEvent &event)
 			note_icon_reparented(event.xreparent.parent);
 		break;
 	case MapNotify:
-		if (event.xmap.window == tray.window && tray.window != 0)
-			note_icon_mapped();
+		if (event.xmap.window == tray.window && tray.window != 0 && note_icon_mapped())
+			redraw_window_whole(tray.window);
 		break;
 	case PropertyNotify:
 		// The icon is made again in the visual the tray asks for now.
@@ -153,12 +153,16 @@ void process_events()
 			hide_tooltip();
 			break;
 		case MapNotify:
-			follow_window_sight(event);
+			if (follow_window_sight(event))
+				redraw_window_whole(event.xmap.window);
 			follow_dock_moves(event);
 			break;
 		case UnmapNotify:
-		case VisibilityNotify:
 			follow_window_sight(event);
+			break;
+		case VisibilityNotify:
+			if (follow_window_sight(event))
+				redraw_window_whole(event.xvisibility.window);
 			break;
 		case ReparentNotify:
 		case ConfigureNotify:

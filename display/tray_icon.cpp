@@ -10,7 +10,6 @@
 #include "control/settings.h"
 #include "display/dock_surface.h"
 #include "display/frame.h"
-#include "display/render.h"
 #include "display/tooltip.h"
 #include "states/shown_states.h"
 
@@ -342,12 +341,12 @@ void note_icon_reparented(Window parent)
 		leave_tray();
 }
 
-void note_icon_mapped()
+bool note_icon_mapped()
 {
 	if (!tray.reparented)
-		return;
+		return false;
 	tray.docked = 1;
-	redraw_window_whole(tray.window);
+	return true;
 }
 
 bool note_icon_resized(unsigned int width, unsigned int height)

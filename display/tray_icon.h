@@ -75,8 +75,9 @@ void note_icon_destroyed();
 // the tray ended, which ends this icon.
 void note_icon_reparented(Window parent);
 
-// After the icon window was mapped: inside the tray it is now on show.
-void note_icon_mapped();
+// After the icon window was mapped: true when it is inside the tray, now on
+// show, and must be drawn whole.
+bool note_icon_mapped();
 
 // After the tray moved or resized the icon: true when its size changed, and
 // the tile must be drawn at the new size.

@@ -3,7 +3,6 @@
 #include "display/window_sight.h"
 
 #include "display/dock_surface.h"
-#include "display/render.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ bool in_sight(const WindowSight &sight) { return sight.mapped && !sight.covered;
 
 }  // namespace
 
-void follow_window_sight(const XEvent &event)
+bool follow_window_sight(const XEvent &event)
 {
 	Window window = 0;
 	switch (event.type) {
@@ -42,11 +41,11 @@ void follow_window_sight(const XEvent &event)
 		window = event.xvisibility.window;
 		break;
 	default:
-		return;
+		return false;
 	}
 	WindowSight *sight = sight_of(window);
 	if (sight == nullptr)
-		return;
+		return false;
 	const bool was_in_sight = in_sight(*sight);
 	if (event.type == VisibilityNotify) {
 		sight->covered = event.xvisibility.state == VisibilityFullyObscured;
@@ -56,8 +55,7 @@ void follow_window_sight(const XEvent &event)
 		// follows says otherwise if it is not.
 		sight->covered = false;
 	}
-	if (!was_in_sight && in_sight(*sight))
-		redraw_window_whole(window);
+	return !was_in_sight && in_sight(*sight);
 }
 
 bool window_in_sight(Window window)

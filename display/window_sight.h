@@ -7,11 +7,11 @@
 constexpr long SIGHT_EVENT_MASK = StructureNotifyMask | VisibilityChangeMask;
 
 // Follows a MapNotify, UnmapNotify or VisibilityNotify of the main or the icon
-// window; any other event changes nothing. A window that comes into sight
-// is drawn whole at the next refresh, so that it shows the tile even on a
-// server that kept its old content and sends no exposure: what it showed
-// while out of sight is not known.
-void follow_window_sight(const XEvent &event);
+// window; any other event changes nothing. True when the window has just
+// come into sight: it must then be drawn whole, so that it shows the tile
+// even on a server that kept its old content and sends no exposure, as what
+// it showed while out of sight is not known.
+bool follow_window_sight(const XEvent &event);
 
 // True while window is mapped and not fully covered: only then can drawing into it be seen.
 bool window_in_sight(Window window);
