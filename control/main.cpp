@@ -2,12 +2,13 @@
 // dovik: an X11 dock applet that shows how the processor spends its time.
 //
 // Once per update interval it reads the kernel's cumulative CPU-state
-// counters (sampling/), turns the growth since the last reading into four
-// pixel heights for user, nice, system and idle time (stats/), and paints
-// them into a 54x54 bevelled pixmap (display/): a 3-pixel bar of the last
+// counters (sampling/), turns the growth since the last reading into pixel
+// heights for user, nice, system and idle time (stats/), and keeps them as
+// the picture of a 54x54 bevelled tile (display/): a 3-pixel bar of the last
 // interval or its moving average, and a 47-pixel history graph that scrolls
-// left one column per `history` updates. Both windows, the main one and the
-// icon window a dock swallows, only ever receive copies of that pixmap.
+// left one column per `history` updates. The window in sight, the main one,
+// the icon window a dock swallows or the tray icon, gets the frame from a
+// pixmap and then only the rows whose colour changes.
 //
 // One thread, one set of process-wide records, no signal handlers, nothing
 // allocated after start-up but what start-up made. Start reading here, then
