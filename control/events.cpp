@@ -8,6 +8,7 @@
 #include "control/launch.h"
 #include "control/settings.h"
 #include "control/shutdown.h"
+#include "control/tick_wait.h"
 #include "control/tile_size.h"
 #include "display/dock_surface.h"
 #include "display/render.h"
@@ -123,6 +124,13 @@ void process_events()
 {
 	XEvent event;
 	while (XPending(dock.display)) {
+		// Events that arrive while the drain runs are handled too, but an
+		// update that came due meanwhile goes first: clicks that come faster
+		// than the command each of them starts would otherwise keep the queue
+		// from ever emptying, and no update would come while they last. The
+		// rest stays queued, where the next tick and the wait look.
+		if (update_due_now())
+			return;
 		XNextEvent(dock.display, &event);
 		if (settings.tray)
 			follow_tray(event);

@@ -72,6 +72,11 @@ static time_t wall_clock_seconds()
 	return now.tv_sec;
 }
 
+bool update_due_now()
+{
+	return updated_once && seconds_until_due(wall_clock_seconds()) == 0;
+}
+
 bool take_due_update()
 {
 	const time_t now = wall_clock_seconds();

@@ -19,6 +19,10 @@ int64_t seconds_until_due(time_t now);
 // time as that of the last update and returns true.
 bool take_due_update();
 
+// True when, after the first update, the next is due by the clock rule now;
+// reads the clock and takes nothing.
+bool update_due_now();
+
 // Notes the X connection and, with -wait, makes the clock timer; after set-up, before the first tick.
 void prepare_waiting();
 
