@@ -125,16 +125,6 @@ void forget_held()
 	held.path[0] = '\0';
 }
 
-// True when the two paths name files of one directory.
-bool same_directory(const char *one, const char *other)
-{
-	const char *one_end = strrchr(one, '/');
-	const char *other_end = strrchr(other, '/');
-	const size_t one_length = one_end == nullptr ? 0 : static_cast<size_t>(one_end - one);
-	const size_t other_length = other_end == nullptr ? 0 : static_cast<size_t>(other_end - other);
-	return one_length == other_length && strncmp(one, other, one_length) == 0;
-}
-
 // True when the file open at fd is on the file system whose files are held.
 bool on_held_file_system(int fd)
 {
@@ -180,8 +170,7 @@ int read_lines(int fd, size_t read_size, CounterTable *table, int total_only, bo
 int read_counter_file(CounterTable *table, int total_only)
 {
 	const size_t read_size = total_only ? TOTAL_READ_SIZE : sizeof read_buffer;
-	if (held.path[0] != '\0' && strcmp(held.path, counter_file_path) != 0 &&
-	    (held.fd >= 0 || !same_directory(held.path, counter_file_path)))
+	if (held.path[0] != '\0' && strcmp(held.path, counter_file_path) != 0)
 		forget_held();
 	if (held.fd >= 0) {
 		if (read_lines(held.fd, read_size, table, total_only, true) == 0)
@@ -195,13 +184,10 @@ int read_counter_file(CounterTable *table, int total_only)
 	const int fd = open_counter_file();
 	if (fd < 0)
 		return -1;
-	// Asked once: a file renamed into its place is on the same file system,
-	// and so, as a rule, is another file in the same directory (the program
-	// keeps its path; the benchmarks change it at every update). Where the
-	// rule fails, a file is taken for a plain one and read the dearer way,
-	// never the other way round. The read of a fresh open is the plain one,
-	// as it always was, even of a file to be held, so that a file that
-	// pread() can't read still reads here.
+	// Asked once for a path: a file renamed into its place is on the same
+	// file system. The read of a fresh open is the plain one, as it always
+	// was, even of a file to be held, so that a file that pread() can't read
+	// still reads here.
 	const bool hold = !held.plain && on_held_file_system(fd);
 	const int result = read_lines(fd, read_size, table, total_only, false);
 	const int error = errno;
