@@ -8,7 +8,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=build-fuzz
-targets="command_line counter_file"
+targets="command_line counter_file exporter_text prometheus_answer"
 
 cmake -S fuzz -B "$build" -DCMAKE_CXX_COMPILER=clang++
 cmake --build "$build" -j"$(nproc)" >/dev/null

@@ -16,3 +16,9 @@ if(TARGET dovik_counter_parser)
                   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling/linux_counter_parser_test.cpp
                   LINK dovik_counter_parser)
 endif()
+
+# The readers of a remote machine's answers.
+dovik_unit_test(exporter_text_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling/exporter_text_test.cpp
+                LINK dovik_remote_parsers)
+dovik_unit_test(prometheus_answer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling/prometheus_answer_test.cpp
+                LINK dovik_remote_parsers)
