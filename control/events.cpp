@@ -18,23 +18,13 @@
 #include "display/window_sight.h"
 #include "display/withdrawn_window.h"
 
-// Draws the tile at the icon's size, from the history kept, unless it has
-// that size already. With -scale each tile pixel is still a block.
-static void fit_tile_to_icon()
-{
-	const int width = static_cast<int>(tray.width) / settings.scale;
-	const int height = static_cast<int>(tray.height) / settings.scale;
-	if (width != tile.width || height != tile.height)
-		resize_tile(width, height);
-}
-
 // Docks a new icon in the tray that holds the selection now; a new icon asks
 // for the tile's own size, and the last tray may have given another.
 static void dock_new_icon()
 {
 	dock_in_tray();
 	if (tray.window != 0)
-		fit_tile_to_icon();
+		fit_tile_to_icon(tray.width, tray.height);
 }
 
 // The tray's side of an event: a new tray, the end of the tray, and what
@@ -72,7 +62,7 @@ static void follow_tray(const XEvent &event)
 		if (event.xconfigure.window == tray.window && tray.window != 0)
 			if (note_icon_resized(static_cast<unsigned int>(event.xconfigure.width),
 			                      static_cast<unsigned int>(event.xconfigure.height)))
-				fit_tile_to_icon();
+				fit_tile_to_icon(tray.width, tray.height);
 		break;
 	default:
 		break;

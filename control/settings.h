@@ -46,7 +46,7 @@ struct Settings {
 	int32_t wait_for_events;         // 1: between ticks, sleep until an X event or the next update (-wait)
 	int32_t tile_width;              // the tile's size in tile pixels (-size), each side 8..256
 	int32_t tile_height;
-	int32_t scale;                   // each tile pixel drawn as a scale x scale block, 1..4
+	int32_t scale;                   // each tile pixel drawn as a scale x scale block, 1..4; a tray icon with too little room for it lowers it
 	int32_t cores;                   // 1: the history well shows each CPU's last interval
 	int32_t tooltip;                 // 1: the figures pop up while the pointer is over the tile
 	char left_command[COMMAND_WIDTH];   // button 1's own command, when left_given

@@ -10,10 +10,15 @@
 #include "stats/cores.h"
 #include "stats/history.h"
 
+// The -scale asked for. A tray icon is drawn at a smaller scale where its
+// tray gives too little room for it, and at this one again once it has room.
+static int asked_scale = 1;
+
 void plan_tile()
 {
 	tile = tile_geometry(settings.tile_width, settings.tile_height);
 	const int scale = settings.scale;
+	asked_scale = scale;
 	const int room_width = settings.tray ? MAX_TILE_SIDE : tile.width;
 	const int room_height = settings.tray ? MAX_TILE_SIDE : tile.height;
 	dock.room_width = static_cast<unsigned int>(room_width * scale);
@@ -43,4 +48,27 @@ void redraw_tile()
 		redraw_cores();
 	else
 		redraw_history();
+}
+
+// The largest scale, up to the one asked for, at which a tile of at least
+// the smallest side fills width x height: the tile must never be cut off,
+// so -scale enlarges it only where that leaves a whole tile.
+static int fitting_scale(unsigned int width, unsigned int height)
+{
+	int scale = asked_scale;
+	while (scale > 1 && (static_cast<int>(width) / scale < MIN_TILE_SIDE ||
+	                     static_cast<int>(height) / scale < MIN_TILE_SIDE))
+		--scale;
+	return scale;
+}
+
+void fit_tile_to_icon(unsigned int width, unsigned int height)
+{
+	const int scale = fitting_scale(width, height);
+	const int tile_width = static_cast<int>(width) / scale;
+	const int tile_height = static_cast<int>(height) / scale;
+	if (scale == settings.scale && tile_width == tile.width && tile_height == tile.height)
+		return;
+	settings.scale = scale;
+	resize_tile(tile_width, tile_height);
 }

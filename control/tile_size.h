@@ -19,3 +19,10 @@ void resize_tile(int width, int height);
 // windows should show, from the amounts kept for them; every window is drawn
 // whole at the next refresh. Raises redraw_pending; allocates nothing.
 void redraw_tile();
+
+// Draws the tile to fill a tray icon of width x height window pixels, from
+// the kept data, unless it fills it already. The tile is drawn at the -scale
+// asked for where the icon has room for a whole tile at that scale, and at
+// the largest smaller one that leaves a whole tile otherwise: settings.scale
+// is the scale the tile is drawn at from then on. Allocates nothing.
+void fit_tile_to_icon(unsigned int width, unsigned int height);

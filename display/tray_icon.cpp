@@ -370,6 +370,12 @@ void begin_tray_icon_drawing()
 		tray.argb_frame_current = true;
 	}
 	begin_guarded_requests(tray.window);
+	// A tile drawn at a scale that does not divide the icon's size leaves a
+	// strip at the right or the bottom, which a larger tile may have painted.
+	if (width < tray.width)
+		XClearArea(display, tray.window, static_cast<int>(width), 0, 0, 0, False);
+	if (height < tray.height)
+		XClearArea(display, tray.window, 0, static_cast<int>(height), 0, 0, False);
 	if (tray.argb)
 		XCopyArea(display, tray.argb_pixmap, tray.window, tray.argb_gc, 0, 0, width, height, 0, 0);
 	else

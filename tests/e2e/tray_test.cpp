@@ -50,6 +50,10 @@ struct TrayHost {
 	// (mate-panel's applets): they are ended with it. xfce4-panel's settings
 	// service, started the same way, must live on for the next panel.
 	bool helpers_on_the_bus = false;
+	// For the tests of one host with options of their own: the options, and
+	// the scale the icon is then drawn at.
+	std::vector<std::string> applet_args = {};
+	int drawn_scale = 1;
 };
 
 // What each host gives a 54x54 icon: trayer --height 24 is 22 rows high and
@@ -130,14 +134,13 @@ Look look_for(unsigned int width, unsigned int height)
 	return {false, 0, 0};
 }
 
-// The user rows of the fixture's newest column in a well of rows rows: half,
-// a half pixel rounded to the even neighbour; idle has the rest.
+// The user rows of the fixture's newest column in a well of rows rows:
+// half, and for an odd number the half below. User and idle time are
+// equal, so their products round alike: both down, and the missing row
+// goes to idle, or both up, and the row too many comes out of user.
 int user_rows(int rows)
 {
-	if (rows % 2 == 0)
-		return rows / 2;
-	const int below = rows / 2;
-	return below % 2 == 0 ? below : below + 1;
+	return rows / 2;
 }
 
 // The boot column's place in a picture of the look of its size: the first
@@ -727,8 +730,40 @@ std::string covering_window(Display *display, const IconView &view)
 	return text;
 }
 
+// The picture of an icon drawn with each tile pixel a block of scale x
+// scale, one pixel a block, in *tile and *tile_shown (a block is shown where
+// any of its pixels is); "" when every block is of one colour where shown
+// and the blocks fill the icon, else where the first one is not.
+std::string shrink_blocks(const IconView &view, int scale, Pixels *tile, std::vector<char> *tile_shown)
+{
+	const int width = view.pixels.width, height = view.pixels.height;
+	if (width % scale != 0 || height % scale != 0)
+		return "the " + std::to_string(width) + "x" + std::to_string(height) + " icon is no whole number of " +
+		       std::to_string(scale) + "-pixel blocks";
+	tile->width = width / scale;
+	tile->height = height / scale;
+	tile->rgb.assign(static_cast<size_t>(tile->width) * static_cast<size_t>(tile->height), 0);
+	tile_shown->assign(tile->rgb.size(), 0);
+	for (int y = 0; y < height; ++y)
+		for (int x = 0; x < width; ++x) {
+			if (view.shown[static_cast<size_t>(y * width + x)] == 0)
+				continue;
+			const size_t block = static_cast<size_t>((y / scale) * tile->width + x / scale);
+			const uint32_t colour = pixel_at(view.pixels, x, y);
+			if ((*tile_shown)[block] != 0 && tile->rgb[block] != colour)
+				return "the block at " + std::to_string(x / scale * scale) + "," + std::to_string(y / scale * scale) +
+				       " holds " + colour_text(tile->rgb[block]) + " and " + colour_text(colour) + " (at " +
+				       std::to_string(x) + "," + std::to_string(y) + ")";
+			tile->rgb[block] = colour;
+			(*tile_shown)[block] = 1;
+		}
+	return "";
+}
+
+// With scale above 1 the icon must show the picture of a tile of
+// width / scale x height / scale, each of its pixels a block.
 ::testing::AssertionResult wait_until_docked_at(TrayTest *test, unsigned int width, unsigned int height,
-                                                int timeout_ms, const char *when, IconView *view)
+                                                int timeout_ms, const char *when, IconView *view, int scale = 1)
 {
 	const TrayHost &host = test->GetParam();
 	std::string faults;
@@ -736,6 +771,8 @@ std::string covering_window(Display *display, const IconView &view)
 	for (;;) {
 		*view = look_at_icon(test->session.server.display);
 		faults = "";
+		Pixels tile;
+		std::vector<char> tile_shown;
 		if (view->icons != 1 || !view->viewable || !view->in_tray || !view->strays.empty())
 			faults = describe(*view);
 		else if (view->width != width || view->height != height)
@@ -748,12 +785,14 @@ std::string covering_window(Display *display, const IconView &view)
 		else if (view->pixels.width != static_cast<int>(width) || view->pixels.height != static_cast<int>(height) ||
 		         view->shown.size() != static_cast<size_t>(width) * height)
 			faults = "the icon's picture was not read: it is not wholly on the screen";
-		else if (boot_column(view->pixels, view->shown, width, height) < 0)
+		else if (!(faults = shrink_blocks(*view, scale, &tile, &tile_shown)).empty()) {
+		} else if (boot_column(tile, tile_shown, width / scale, height / scale) < 0)
 			faults = "no column of the history shows the boot column's user time";
 		else
-			faults = picture_faults(
-			    view->pixels, expected_icon(width, height, boot_column(view->pixels, view->shown, width, height)),
-			    view->shown);
+			faults = picture_faults(tile,
+			                        expected_icon(width / scale, height / scale,
+			                                      boot_column(tile, tile_shown, width / scale, height / scale)),
+			                        tile_shown);
 		if (faults.empty())
 			return ::testing::AssertionSuccess();
 		if (!process_running(&test->session.applet))
@@ -1036,6 +1075,33 @@ std::string describe(const Outline &outline)
 	return std::to_string(outline.width) + "x" + std::to_string(outline.height) + "+" + std::to_string(outline.x) +
 	       "+" + std::to_string(outline.y);
 }
+
+using TrayScale = TrayTest;
+
+// What -scale does in a tray that gives the icon too little room for it:
+// the icon still shows a whole tile in what the tray gives, at the largest
+// scale up to the one asked for that leaves the tile 8 pixels or more a
+// side. trayer gives 22 rows and the width asked for, 54 x the scale:
+// 22 / 4 and 22 / 3 leave less than 8 rows, 22 / 2 leaves 11, so both are
+// drawn at 2, a 108 x 11 and an 81 x 11 tile of 2-pixel blocks.
+TEST_P(TrayScale, ShowsAWholeTileAtTheLargestScaleThatLeavesOne)
+{
+	ASSERT_TRUE(start_host(this));
+	ASSERT_TRUE(wait_for_tray(this));
+	ASSERT_TRUE(start_tray_applet(this, GetParam().applet_args));
+	IconView view;
+	ASSERT_TRUE(wait_until_docked_at(this, GetParam().width, GetParam().height, DOCK_MS, "after the start", &view,
+	                                 GetParam().drawn_scale));
+}
+
+const TrayHost TRAYER_SCALES[] = {
+    {"scale4", {"trayer", "--edge", "top", "--height", "24", "--widthtype", "request"}, {}, 216, 22, false, nullptr,
+     nullptr, {}, false, {"-scale", "4"}, 2},
+    {"scale3", {"trayer", "--edge", "top", "--height", "24", "--widthtype", "request"}, {}, 162, 22, false, nullptr,
+     nullptr, {}, false, {"-scale", "3"}, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trayer, TrayScale, ::testing::ValuesIn(TRAYER_SCALES), host_label);
 
 using TrayTooltip = TrayTest;
 
