@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "control/settings.h"
 #include "sampling/cpu_counters.h"
@@ -103,6 +104,55 @@ int32_t clamped_tile_side(int32_t side)
 	return side < MIN_TILE_SIDE ? MIN_TILE_SIDE : side > MAX_TILE_SIDE ? MAX_TILE_SIDE : side;
 }
 
+// The end of a side of -size: after the blanks, a plus sign and at least
+// one digit, or nullptr when text does not begin so. A minus sign is no
+// side: a negative size is a typo, not a small tile.
+const char *side_end(const char *text)
+{
+	while (*text == ' ' || *text == '\t')
+		++text;
+	if (*text == '+')
+		++text;
+	const char *digits = text;
+	while (*text >= '0' && *text <= '9')
+		++text;
+	return text == digits ? nullptr : text;
+}
+
+// True when value is "W" or "WxH" (or "WXH"), with blanks allowed only
+// before each side and at the end.
+bool is_size_text(const char *value)
+{
+	const char *rest = side_end(value);
+	if (rest != nullptr && (*rest == 'x' || *rest == 'X'))
+		rest = side_end(rest + 1);
+	if (rest == nullptr)
+		return false;
+	while (*rest == ' ' || *rest == '\t')
+		++rest;
+	return *rest == '\0';
+}
+
+// "W" for a square tile, "WxH" (or "WXH") for any other; each side read
+// like the other numbers and held to 8..256. Anything else is reported, as a
+// palette name that none has is, and the default size stands: a typo must
+// not pass for a tile of the smallest size.
+void apply_size(const char *value)
+{
+	if (!is_size_text(value)) {
+		printf("dovik: the size \"%s\" is neither W nor WxH; the default %dx%d stands\n", value,
+		       static_cast<int>(DEFAULT_TILE_SIDE), static_cast<int>(DEFAULT_TILE_SIDE));
+		settings.tile_width = DEFAULT_TILE_SIDE;
+		settings.tile_height = DEFAULT_TILE_SIDE;
+		return;
+	}
+	const char *rest = value;
+	const int32_t width = read_number(value, &rest);
+	const int32_t height = (*rest == 'x' || *rest == 'X') ? read_number(rest + 1) : width;
+	settings.tile_width = clamped_tile_side(width);
+	settings.tile_height = clamped_tile_side(height);
+}
+
 // A text that does not fit its field is refused rather than cut, when a cut
 // one would name something else: limit is the field's width less its NUL.
 [[noreturn]] void refuse_long_text(const char *what, uint32_t limit)
@@ -197,25 +247,20 @@ bool apply_number(OptionId id, const char *value)
 		settings.scale = scale < 1 ? 1 : scale > MAX_SCALE ? MAX_SCALE : scale;
 		return true;
 	}
-	case OPT_SIZE: {
-		// "W" for a square tile, "WxH" (or "WXH") for any other; each side
-		// read like the other numbers and held to 8..256.
-		const char *rest = value;
-		const int32_t width = read_number(value, &rest);
-		const int32_t height = (*rest == 'x' || *rest == 'X') ? read_number(rest + 1) : width;
-		settings.tile_width = clamped_tile_side(width);
-		settings.tile_height = clamped_tile_side(height);
+	case OPT_SIZE:
+		apply_size(value);
 		return true;
-	}
 	default:
 		return false;
 	}
 }
 
-// A state's own colour, marked as given so that it is not derived.
+// A state's own colour, marked as given so that it is not derived. The
+// keyword that asks for the palette's colour is taken in any case, as X
+// takes colour names, and kept in one spelling for the look-up.
 void store_state_colour(CpuState state, const char *value)
 {
-	copy_bounded(settings.state_colors[state], value, COLOR_WIDTH);
+	copy_bounded(settings.state_colors[state], strcasecmp(value, "palette") == 0 ? "palette" : value, COLOR_WIDTH);
 	settings.state_color_given[state] = 1;
 }
 

@@ -111,8 +111,39 @@ NOT_GUIDING int32_t model_side(int32_t side)
 // -size W or WxH: the width, then an x (either case) and the height; without
 // one the tile is square. The width ends after the blanks, the sign and the
 // digits that strtoll would read.
-NOT_GUIDING void model_size(const char *value, Settings *s)
+NOT_GUIDING void model_size(const char *value, Settings *s, std::string *output)
 {
+	// The form, checked apart, character by character: blanks, a plus at
+	// most, digits; once more after an x; blanks to the end. Anything else
+	// sets the default size.
+	const std::string text = value;
+	const size_t length = text.size();
+	size_t at = 0;
+	bool well_formed = true;
+	for (int side = 0; side < 2; ++side) {
+		while (at < length && (text[at] == ' ' || text[at] == '\t'))
+			++at;
+		if (at < length && text[at] == '+')
+			++at;
+		const size_t first_digit = at;
+		while (at < length && text[at] >= '0' && text[at] <= '9')
+			++at;
+		if (at == first_digit)
+			well_formed = false;
+		if (side == 1 || at >= length || (text[at] != 'x' && text[at] != 'X'))
+			break;
+		++at;
+	}
+	while (at < length && (text[at] == ' ' || text[at] == '\t'))
+		++at;
+	if (at != length)
+		well_formed = false;
+	if (!well_formed) {
+		*output += "dovik: the size \"" + text + "\" is neither W nor WxH; the default 54x54 stands\n";
+		s->tile_width = 54;
+		s->tile_height = 54;
+		return;
+	}
 	const int32_t width = model_number(value);
 	const char *rest = value + strspn(value, " \t\n\v\f\r");
 	rest += strspn(rest, "+-") > 0 ? 1 : 0;
@@ -130,6 +161,17 @@ NOT_GUIDING void model_text(char *field, size_t width, const char *value)
 
 // Length of the UTF-8 character at text by the table of well-formed byte
 // sequences (Unicode, table 3-7), 0 for a byte that starts none.
+// A state's colour: as any text, but the palette's keyword in any case
+// becomes the one spelling, letter by letter.
+NOT_GUIDING void model_state_colour(char *field, size_t width, const char *value)
+{
+	const char keyword[] = "palette";
+	size_t at = 0;
+	while (at < 7 && value[at] != 0 && (value[at] | 0x20) == keyword[at])
+		++at;
+	model_text(field, width, at == 7 && value[7] == 0 ? keyword : value);
+}
+
 NOT_GUIDING size_t model_character_length(const unsigned char *text)
 {
 	struct Form {
@@ -242,16 +284,16 @@ NOT_GUIDING bool model_apply(int option, const char *value, Prediction *p)
 	} else if (name == "-fg") {
 		model_text(s.fg_color, sizeof s.fg_color, value);
 	} else if (name == "-sys") {
-		model_text(s.state_colors[STATE_SYSTEM], sizeof s.state_colors[STATE_SYSTEM], value);
+		model_state_colour(s.state_colors[STATE_SYSTEM], sizeof s.state_colors[STATE_SYSTEM], value);
 		s.state_color_given[STATE_SYSTEM] = 1;
 	} else if (name == "-nice") {
-		model_text(s.state_colors[STATE_NICE], sizeof s.state_colors[STATE_NICE], value);
+		model_state_colour(s.state_colors[STATE_NICE], sizeof s.state_colors[STATE_NICE], value);
 		s.state_color_given[STATE_NICE] = 1;
 	} else if (name == "-user") {
-		model_text(s.state_colors[STATE_USER], sizeof s.state_colors[STATE_USER], value);
+		model_state_colour(s.state_colors[STATE_USER], sizeof s.state_colors[STATE_USER], value);
 		s.state_color_given[STATE_USER] = 1;
 	} else if (name == "-idle") {
-		model_text(s.state_colors[STATE_IDLE], sizeof s.state_colors[STATE_IDLE], value);
+		model_state_colour(s.state_colors[STATE_IDLE], sizeof s.state_colors[STATE_IDLE], value);
 		s.state_color_given[STATE_IDLE] = 1;
 	} else if (name == "-u") {
 		const int32_t n = model_number(value);
@@ -274,15 +316,15 @@ NOT_GUIDING bool model_apply(int option, const char *value, Prediction *p)
 	} else if (name == "-tray") {
 		s.tray = 1;
 	} else if (name == "-size") {
-		model_size(value, &s);
+		model_size(value, &s, &p->output);
 	} else if (name == "-irq") {
-		model_text(s.state_colors[STATE_IRQ], sizeof s.state_colors[STATE_IRQ], value);
+		model_state_colour(s.state_colors[STATE_IRQ], sizeof s.state_colors[STATE_IRQ], value);
 		s.state_color_given[STATE_IRQ] = 1;
 	} else if (name == "-steal") {
-		model_text(s.state_colors[STATE_STEAL], sizeof s.state_colors[STATE_STEAL], value);
+		model_state_colour(s.state_colors[STATE_STEAL], sizeof s.state_colors[STATE_STEAL], value);
 		s.state_color_given[STATE_STEAL] = 1;
 	} else if (name == "-iowait") {
-		model_text(s.state_colors[STATE_IOWAIT], sizeof s.state_colors[STATE_IOWAIT], value);
+		model_state_colour(s.state_colors[STATE_IOWAIT], sizeof s.state_colors[STATE_IOWAIT], value);
 		s.state_color_given[STATE_IOWAIT] = 1;
 	}
 	return true;

@@ -236,6 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"sizeTimesTheScale", "DOVIK.size: 30x30\ndovik.scale: 2\n", {}, "", -1, 60},
         ValueCase{"sizeClamped", "*size: 1000\n", {}, "", -1, 256},
         ValueCase{"commandLineSizeWins", "dovik.size: 64\n", {"-size", "40"}, "", -1, 40},
+        ValueCase{"sizeTypo", "dovik.size: 64x\n", {},
+                  "dovik: the size \"64x\" is neither W nor WxH; the default 54x54 stands\n", -1, 54},
         ValueCase{"cpuPastTheLimit", "dovik.cpu: 99\n", {},
                   "dovik: The maximum number of CPUs supported was restricted to 16 at compilation\n", -1, 54},
         ValueCase{"commandTooLong", "dovik.exe: " + TOO_LONG + "\n", {},

@@ -191,6 +191,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The word palette takes the palette's colour for the three.
         StatesCase{"allInTheSafePalette",
                    {"-palette", "safe", "-irq", "palette", "-steal", "palette", "-iowait", "palette"},
+                   SAFE_COLOURS, BAR, ALL_BOOT, ALL_INTERVAL},
+        // The word in any case, as X takes colour names; a resource the same.
+        StatesCase{"allInTheSafePaletteInAnyCase",
+                   {"-palette", "safe", "-xrm", "dovik.irq: Palette", "-steal", "PALETTE", "-iowait", "paLette"},
                    SAFE_COLOURS, BAR, ALL_BOOT, ALL_INTERVAL}),
     case_label<StatesCase>);
 
