@@ -5,7 +5,8 @@
 # Usage: bench/rounds.sh ROUNDS SECONDS WORK_DIR [RUN_AS...] :: NAME=COMMAND...
 #
 # In each round every program starts at once, each on a private Xvfb of its
-# own, settles for 5 s and is measured over the same SECONDS: CPU time (the
+# own, settles for ROUNDS_SETTLE seconds (5 by default) and is measured over
+# the same SECONDS: CPU time (the
 # first field of /proc/PID/task/*/schedstat) and wake-ups (voluntary and
 # involuntary context switches). All of them share the machine's load alike,
 # so a ratio to the floor of the same round holds where the figures themselves
@@ -14,7 +15,13 @@
 # per program: the median over the rounds of CPU ms per minute, wake-ups per
 # second, the CPU ms per minute of its own Xvfb (what the client makes the X
 # server do) and the ratio to the floor, then each round's ratios; the medians
-# also go to WORK_DIR/rounds_summary.tsv.
+# also go to WORK_DIR/rounds_summary.tsv. A second table gives each program's
+# CPU ms per minute and its Xvfb's, round by round.
+#
+# ROUNDS_LOAD, if set, is a command started before the programs of each round
+# and stopped after them, as root and with no Xvfb: a load that every program
+# of the round shares, such as bench/duty_load, which keeps one core busy
+# every other second so that a CPU monitor's picture changes at every update.
 #
 # ROUNDS_RATIOS, if set, names further ratios to print, one a line, as
 # "cpu|NUMERATOR NAME|DENOMINATOR NAME" (the programs' own CPU) or
@@ -29,15 +36,16 @@ shift
 names=() commands=()
 for entry in "$@"; do names+=("${entry%%=*}"); commands+=("${entry#*=}"); done
 
-pids=() xvfbs=() xvfb_of=()
+settle=${ROUNDS_SETTLE:-5}
+pids=() xvfbs=() xvfb_of=() load=()
 stop_all() {
 	local pid
-	for pid in "${pids[@]}" "${xvfbs[@]}"; do kill "$pid" 2>/dev/null || true; done
-	for pid in "${pids[@]}" "${xvfbs[@]}"; do
+	for pid in "${pids[@]}" "${xvfbs[@]}" "${load[@]}"; do kill "$pid" 2>/dev/null || true; done
+	for pid in "${pids[@]}" "${xvfbs[@]}" "${load[@]}"; do
 		for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 		kill -9 "$pid" 2>/dev/null || true
 	done
-	pids=() xvfbs=() xvfb_of=()
+	pids=() xvfbs=() xvfb_of=() load=()
 }
 trap stop_all EXIT
 
@@ -61,6 +69,10 @@ switches() {
 samples=$work/rounds.txt
 : >"$samples"
 for round in $(seq "$rounds"); do
+	if [ -n "${ROUNDS_LOAD:-}" ]; then
+		$ROUNDS_LOAD >/dev/null 2>&1 &
+		load+=($!)
+	fi
 	for i in "${!names[@]}"; do
 		command=${commands[$i]}
 		if [ "${command:0:1}" = "-" ]; then
@@ -73,7 +85,7 @@ for round in $(seq "$rounds"); do
 		fi
 		pids+=($!)
 	done
-	sleep 5
+	sleep "$settle"
 	declare -a c0 w0 x0
 	for i in "${!names[@]}"; do
 		c0[$i]=$(cpu_ns "${pids[$i]}"); w0[$i]=$(switches "${pids[$i]}")
@@ -113,6 +125,12 @@ awk -F'\t' -v rounds="$rounds" -v summary="$work/rounds_summary.tsv" -v wanted="
 			for (r = 1; r <= rounds; r++) { ratios = ratios " " row[r, i] / floor[r]; each = each sprintf(" %.2f", row[r, i] / floor[r]) }
 			printf "%-36s %10.1f %10.2f %11.1f %8.2fx %s\n", name[i], median(cpu[i]), median(wakes[i]), median(xcpu[i]), median(ratios), each
 			printf "%s\t%.1f\t%.2f\t%.3f\t%.1f\n", name[i], median(cpu[i]), median(wakes[i]), median(ratios), median(xcpu[i]) >summary
+		}
+		printf "\n%-36s  %s\n", "program", "CPU ms/min (its Xvfb ms/min), round by round"
+		for (i = 0; i < n; i++) {
+			each = ""
+			for (r = 1; r <= rounds; r++) each = each sprintf(" %7.1f (%4.1f)", row[r, i], xrow[r, i])
+			printf "%-36s %s\n", name[i], each
 		}
 		lines = split(wanted, asked, "\n")
 		for (k = 1; k <= lines; k++) {

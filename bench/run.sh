@@ -14,6 +14,11 @@
 #      timerfd that wakes once a second and a fresh read of /proc/stat),
 #      beside the bare ways of changing a tile's pixels (bench/draw_ways.c)
 #      and what each makes its X server do;
+#   0b. the same rounds on a machine in use: bench/duty_load keeps one core
+#      busy every other second, so that the monitors' pictures change at
+#      every update, and the programs settle 50 s first, so that the
+#      history is full of changing columns; -wait beside the read floor
+#      with a held descriptor (open once, pread at each wake-up);
 # and, one program at a time and each on a private Xvfb of its own:
 #   1. the side-by-side run: CPU time, wake-ups, system calls, RSS and PSS,
 #      the X server's CPU time and the time to the first map;
@@ -70,6 +75,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDOVIK_BENCH=ON >/dev/n
 cmake --build "$build" -j"$(nproc)" --target dovik dovik_update_bench dovik_count dovik_first_map >/dev/null
 cc -O2 -Wall -o "$build/bench/sleep_floor" "$root/bench/sleep_floor.c"
 cc -O2 -Wall -o "$build/bench/read_floor" "$root/bench/read_floor.c"
+cc -O2 -Wall -o "$build/bench/duty_load" "$root/bench/duty_load.c"
 cc -O2 -Wall -o "$build/bench/xpending_floor" "$root/bench/xpending_floor.c" -lX11
 cc -O2 -Wall -o "$build/bench/tick_floor" "$root/bench/tick_floor.c" -lX11
 cc -O2 -Wall -o "$build/bench/reaction" "$root/bench/reaction.c" -lX11 -lXtst
@@ -85,7 +91,8 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 mkdir "$work/bin"
 cp "$build/dovik" "$build/bench/dovik_first_map" "$build/bench/dovik_update_bench" \
-	"$build/bench/libdovik_count.so" "$build/bench/sleep_floor" "$build/bench/read_floor" "$build/bench/xpending_floor" \
+	"$build/bench/libdovik_count.so" "$build/bench/sleep_floor" "$build/bench/read_floor" "$build/bench/duty_load" \
+	"$build/bench/xpending_floor" \
 	"$build/bench/tick_floor" "$build/bench/reaction" "$build/bench/draw_ways" "$work/bin/"
 chmod 755 "$work/bin" "$work/bin"/*
 dovik=$work/bin/dovik
@@ -94,6 +101,7 @@ update_bench=$work/bin/dovik_update_bench
 preload=$work/bin/libdovik_count.so
 floor=$work/bin/sleep_floor
 read_floor=$work/bin/read_floor
+duty_load=$work/bin/duty_load
 draw_ways=$work/bin/draw_ways
 xpending_floor=$work/bin/xpending_floor
 tick_floor=$work/bin/tick_floor
@@ -201,6 +209,7 @@ xserver|draw: pixmap scrolled, filled, copied|xload -update 1" \
 "$root/bench/rounds.sh" "$rounds" "$round_window" "$work" "${run_as[@]}" :: \
 	"floor: usleep(10000) loop=-$floor" \
 	"read floor: 1/s timerfd + /proc/stat=-$read_floor" \
+	"held read floor: 1/s timerfd + pread=-$read_floor held" \
 	"floor + 1 non-blocking recv=-$floor look" \
 	"the old tick: usleep + XPending=$xpending_floor" \
 	"sleep candidate: poll() 10 ms=$tick_floor poll" \
@@ -220,6 +229,29 @@ xserver|draw: pixmap scrolled, filled, copied|xload -update 1" \
 	"draw: 48 x 48 pixels sent=$draw_ways put 48 48" \
 	"draw: the server scrolls the window=$draw_ways scroll" \
 	"draw: pixmap scrolled, filled, copied=$draw_ways pixmap" | tee "$work/rounds_table.txt"
+echo "Load on the machine after the rounds: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+
+# The goals below read the idle rounds' summary, which the busy rounds would overwrite.
+cp "$work/rounds_summary.tsv" "$work/idle_rounds_summary.tsv"
+echo "The rounds on a machine in use: one core busy every other second (bench/duty_load), 50 s to settle, $rounds of ${round_window} s."
+echo "Load on the machine before the rounds: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min), $(nproc) CPUs"
+ROUNDS_LOAD=$duty_load ROUNDS_SETTLE=$((quick ? 5 : 50)) ROUNDS_RATIOS="cpu|dovik -wait -u 1|held read floor: 1/s timerfd + pread
+cpu|dovik -wait -u 1|read floor: 1/s timerfd + /proc/stat
+cpu|dovik -wait -u 1|xload -update 1
+xserver|dovik -wait -u 1|xload -update 1
+cpu|xload -update 1|held read floor: 1/s timerfd + pread
+cpu|dovik (defaults)|floor: usleep(10000) loop
+xserver|dovik (defaults)|xload -update 1" \
+"$root/bench/rounds.sh" "$rounds" "$round_window" "$work" "${run_as[@]}" :: \
+	"held read floor: 1/s timerfd + pread=-$read_floor held" \
+	"read floor: 1/s timerfd + /proc/stat=-$read_floor" \
+	"floor: usleep(10000) loop=-$floor" \
+	"dovik (defaults)=$dovik" \
+	"dovik -wait -u 1=$dovik -wait -u 1" \
+	"xload -update 1=xload -update 1" | tee "$work/busy_rounds_table.txt"
+mv "$work/rounds_summary.tsv" "$work/busy_rounds_summary.tsv"
+cp "$work/idle_rounds_summary.tsv" "$work/rounds_summary.tsv"
 echo "Load on the machine after the rounds: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
@@ -456,6 +488,17 @@ awk -v ratio="$(rounds_field "dovik (defaults)" 4)" -v wakes="$(rounds_field "do
 			click_wait, click, verdict(click_wait <= click)
 		printf "Tile changes after the second boundary, at most: %.1f ms (defaults), %.1f ms (-wait); goal <= 15 ms: %s\n",
 			moment, moment_wait, verdict(moment <= 15 && moment_wait <= 15)
+	}'
+busy_ratio() { awk -F'\t' -v label="$1" '$1 == "ratio" && $2 == label { print $3 }' "$work/busy_rounds_summary.tsv"; }
+awk -v held="$(busy_ratio "CPU of dovik -wait -u 1 ÷ held read floor: 1/s timerfd + pread")" \
+	-v server="$(busy_ratio "X server CPU for dovik -wait -u 1 ÷ for xload -update 1")" \
+	-v wakes="$(awk -F'\t' '$1 == "dovik -wait -u 1" { print $3 }' "$work/busy_rounds_summary.tsv")" '
+	function verdict(ok) { return ok ? "met" : "NOT met" }
+	BEGIN {
+		printf "On a machine in use: dovik -wait -u 1 ÷ the held read floor, median of the rounds: %.2fx; goal <= 1.30x: %s\n",
+			held, verdict(held <= 1.30)
+		printf "On a machine in use: X server CPU for dovik -wait -u 1 ÷ for xload: %.2fx; goal <= 1: %s; %.2f wake-ups/s (goal <= 1.2: %s)\n",
+			server, verdict(server <= 1), wakes, verdict(wakes <= 1.2)
 	}'
 echo "(per idle tick, per update syscalls, round trips and allocations: the sections above)"
 echo

@@ -9,6 +9,10 @@
 //                                          X requests, flushes, round trips, allocations;
 //                                          exits 1 if an update or a tick allocates or waits
 //                                          for the server
+//   dovik_update_bench --cold N [CASE]     the CPU time and page faults of an update right
+//                                          after another (hot caches) and after a second's
+//                                          sleep (what the program's own updates meet),
+//                                          N of each per case, median and 90th percentile
 // Every case runs the real set-up and the real tick; counter files of 1 to
 // 1024 CPUs are generated in /proc/stat's format. Their two readings make a
 // picture that changes in every column at every update (a busy interval,
@@ -19,11 +23,14 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+#include <sys/resource.h>
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -471,6 +478,70 @@ void run_instructions(int n)
 	}
 }
 
+// The CPU time of this thread in nanoseconds: its own code and the kernel's on its behalf.
+int64_t thread_cpu_ns()
+{
+	timespec now;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Minor and major page faults of this thread so far.
+long thread_faults()
+{
+	rusage usage;
+	getrusage(RUSAGE_THREAD, &usage);
+	return usage.ru_minflt + usage.ru_majflt;
+}
+
+// The figure that percent of the sorted figures lie at or below.
+int64_t percentile(const int64_t *sorted, int n, int percent)
+{
+	return sorted[(n - 1) * percent / 100];
+}
+
+// Times n updates of a case, each after the sleep given (none: one right
+// after another), and prints the median and 90th percentile of their CPU
+// time and their page faults per update. The server is caught up with
+// before each sleep, outside the measured time.
+void time_updates(int index, int n, const char *label, long sleep_ns)
+{
+	static int64_t times[1000];
+	if (n > 1000)
+		n = 1000;
+	configure(index);
+	warm_up();
+	long faults = 0;
+	for (int i = 0; i < n; ++i) {
+		if (sleep_ns > 0 || i % SYNC_EVERY == 0)
+			settle();
+		if (sleep_ns > 0) {
+			const timespec pause = {sleep_ns / 1000000000, sleep_ns % 1000000000};
+			nanosleep(&pause, nullptr);
+		}
+		const long faults_before = thread_faults();
+		const int64_t start = thread_cpu_ns();
+		update_tick();
+		times[i] = thread_cpu_ns() - start;
+		faults += thread_faults() - faults_before;
+	}
+	settle();
+	std::sort(times, times + n);
+	printf("%-38s %-22s %9.1f %9.1f %9.2f\n", CASES[index].name, label, static_cast<double>(percentile(times, n, 50)) / 1e3,
+	       static_cast<double>(percentile(times, n, 90)) / 1e3, static_cast<double>(faults) / n);
+}
+
+void run_cold(int n)
+{
+	printf("%-38s %-22s %9s %9s %9s\n", "case", "update", "CPU us", "p90 us", "faults");
+	for (int index = 0; index < CASE_COUNT; ++index) {
+		if (!selected(index))
+			continue;
+		time_updates(index, n, "one after another", 0);
+		time_updates(index, n, "after a second's sleep", 1000000000L);
+	}
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -494,6 +565,8 @@ int main(int argc, char **argv)
 		only_case = argv[3];
 	if ((argc == 3 || argc == 4) && strcmp(argv[1], "--counts") == 0) {
 		status = run_counts(atoi(argv[2]));
+	} else if ((argc == 3 || argc == 4) && strcmp(argv[1], "--cold") == 0) {
+		run_cold(atoi(argv[2]));
 	} else if ((argc == 3 || argc == 4) && strcmp(argv[1], "--instructions") == 0) {
 		run_instructions(atoi(argv[2]));
 	} else {
