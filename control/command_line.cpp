@@ -156,6 +156,7 @@ void print_usage(int exit_status)
 	puts("-irq <color>    show interrupt time apart ('palette': the palette's color)");
 	puts("-steal <color>  show steal time apart ('palette': the palette's color)");
 	puts("-iowait <color> show I/O wait time apart ('palette': the palette's color)");
+	puts("-sni            an icon in the panel's status notifier area, over D-Bus, with no X");
 	// The long spellings of -V and -h stay last, after every option's line.
 	puts("--version       print version and exit, as -V does");
 	puts("--help          print this message, as -h does");

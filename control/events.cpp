@@ -187,7 +187,7 @@ static const char *button_command(unsigned int button)
 	return settings.exe_command;
 }
 
-void run_click_command(unsigned int button)
+void run_click_command(unsigned int button, const char *activation_token)
 {
 	// Dropped at every press, whatever the button runs (nothing included), so
 	// that from the first click on the applet has no more rights than its user.
@@ -200,5 +200,5 @@ void run_click_command(unsigned int button)
 	if (setresuid(uid, uid, uid) != 0)
 		err(1, "Can't drop setuid privileges");
 	// Never waited for: a command that takes its time must not hold the tile.
-	start_detached_command(button_command(button));
+	start_detached_command(button_command(button), activation_token);
 }

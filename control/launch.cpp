@@ -3,6 +3,7 @@
 #include "control/launch.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -41,18 +42,20 @@ void close_other_descriptors()
 }
 
 // The second child: never returns.
-[[noreturn]] void exec_shell(const char *command)
+[[noreturn]] void exec_shell(const char *command, const char *activation_token)
 {
 	setsid();  // no longer in the applet's process group: its terminal's signals are not the command's
 	reset_signals();
 	close_other_descriptors();
+	if (activation_token != nullptr && activation_token[0] != '\0')
+		setenv("XDG_ACTIVATION_TOKEN", activation_token, 1);
 	execl("/bin/sh", "sh", "-c", command, static_cast<char *>(nullptr));
 	_exit(127);
 }
 
 } // namespace
 
-void start_detached_command(const char *command)
+void start_detached_command(const char *command, const char *activation_token)
 {
 	if (command[0] == '\0')
 		return;
@@ -66,7 +69,7 @@ void start_detached_command(const char *command)
 	if (fork() == 0) {
 		// _exit, not exit: the applet's atexit work and stdio buffers are not ours to run.
 		if (fork() == 0)
-			exec_shell(command);
+			exec_shell(command, activation_token);
 		_exit(0);
 	}
 	// The first child ends at once; the command, its child, goes to init.

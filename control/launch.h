@@ -7,5 +7,7 @@
 // nothing: the short-lived first fork, and with it every child of the
 // applet, is reaped by the kernel (SIGCHLD ignored from the first call on).
 // An empty command starts nothing; a failure to start is not reported, like
-// a command that fails.
-void start_detached_command(const char *command);
+// a command that fails. A non-empty activation_token, which a panel gave for
+// the click, reaches the command as XDG_ACTIVATION_TOKEN, so that the
+// window it opens may take the focus.
+void start_detached_command(const char *command, const char *activation_token = nullptr);

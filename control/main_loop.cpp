@@ -18,8 +18,7 @@
 bool drain_needed = true;
 bool requests_unsent = false;
 
-// The tooltip's figures of this update: the bar's split and, with -cores, the busiest CPU.
-static TooltipFigures tooltip_figures()
+TooltipFigures tooltip_figures()
 {
 	TooltipFigures figures;
 	bar_percentages(figures.percentages);

@@ -11,6 +11,11 @@ extern bool drain_needed;
 // between ticks to send them.
 extern bool requests_unsent;
 
+struct TooltipFigures;
+
+// The tooltip's figures of the last update: the bar's split and, with -cores, the busiest CPU.
+TooltipFigures tooltip_figures();
+
 // One update: reads the counters, adds them to the history (or, with -cores,
 // to the per-CPU view) and the bar, and hands the tooltip its figures.
 void run_update();

@@ -50,6 +50,7 @@ constexpr OptionEntry OPTION_TABLE[] = {
 	{"-irq", OPT_IRQ, true},
 	{"-steal", OPT_STEAL, true},
 	{"-iowait", OPT_IOWAIT, true},
+	{"-sni", OPT_SNI, false},
 };
 
 // A new option needs its entry here and its id at the end of the enumeration.
@@ -201,6 +202,9 @@ bool apply_flag(OptionId id)
 		return true;
 	case OPT_TRAY:
 		settings.tray = 1;
+		return true;
+	case OPT_SNI:
+		settings.sni = 1;
 		return true;
 	case OPT_VERSION:
 		// Handled by the parser before it gets here.

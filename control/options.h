@@ -39,6 +39,7 @@ enum OptionId {
 	OPT_IRQ,
 	OPT_STEAL,
 	OPT_IOWAIT,
+	OPT_SNI,
 };
 
 struct OptionEntry {
@@ -48,7 +49,7 @@ struct OptionEntry {
 };
 
 // The table has one entry for each option id.
-constexpr int OPTION_COUNT = OPT_IOWAIT + 1;
+constexpr int OPTION_COUNT = OPT_SNI + 1;
 
 // The table, in matching order.
 extern const OptionEntry (&OPTIONS)[OPTION_COUNT];

@@ -34,6 +34,7 @@ void set_defaults()
 	copy_bounded(settings.instance_name, "dovik", TEXT_WIDTH);
 	copy_bounded(settings.palette_name, "default", TEXT_WIDTH);
 	settings.tray = 0;
+	settings.sni = 0;
 	// The click commands and the *_given flags are left at their zero start on purpose.
 }
 

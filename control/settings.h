@@ -59,6 +59,7 @@ struct Settings {
 	char instance_name[TEXT_WIDTH];     // WM_CLASS instance, and the name resources are looked up under
 	char palette_name[TEXT_WIDTH];      // the named colour set for the states state_colors leaves open
 	int32_t tray;                       // 1: an icon in the system tray instead of the tile windows
+	int32_t sni;                        // 1: a StatusNotifierItem on the D-Bus session bus, and no X connection
 };
 
 extern Settings settings;

@@ -5,6 +5,7 @@
 #include "control/resources.h"
 #include "control/settings.h"
 #include "control/shutdown.h"
+#include "control/status_front.h"
 #include "control/tile_size.h"
 #include "display/colour.h"
 #include "display/dock_surface.h"
@@ -23,7 +24,7 @@
 // Sampling and the statistics read no settings of their own accord: what they
 // need of them they are handed here, once the command line and the
 // resources have both had their say. The bar's samples go with its ring.
-static void hand_out_settings()
+void hand_out_settings()
 {
 	counter_choice.cpu = settings.cpu;
 	counter_choice.cores = settings.cores != 0;
@@ -43,6 +44,12 @@ void start_up(int argc, char **argv)
 	// Resources live on the server, so they can only come now; nothing so far
 	// has read a setting they may give.
 	apply_x_resources(display, dock.screen);
+	// The sni resource asks for the panel's status icon, which needs no display.
+	if (settings.sni != 0) {
+		XCloseDisplay(display);
+		dock.display = nullptr;
+		run_as_status_item();
+	}
 	hand_out_settings();
 
 	palette.bg_pixel = alloc_named_color(settings.bg_color, display, dock.root_window);

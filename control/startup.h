@@ -8,3 +8,7 @@
 // first reading, and the frame shown in both windows after the first event.
 // Ends the process on failure.
 void start_up(int argc, char **argv);
+
+// Hands sampling and the statistics what they need of the settings, once the
+// command line and the resources have both had their say.
+void hand_out_settings();

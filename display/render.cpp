@@ -15,6 +15,7 @@
 // what was covered comes back with an exposure, which draws it whole.
 #include "display/render.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "control/settings.h"
@@ -262,9 +263,12 @@ void draw_history_column(const SegmentHeights &heights)
 	const int last = tile.history_columns - 1;
 	if (last < 0)
 		return;
-	const size_t moved = static_cast<size_t>(last);
-	memmove(wanted.columns, wanted.columns + 1, moved * sizeof wanted.columns[0]);
-	memmove(wanted.column_filled, wanted.column_filled + 1, moved * sizeof wanted.column_filled[0]);
+	// std::copy moves the overlapping range forward as memmove would. The
+	// fortified memmove that -D_FORTIFY_SOURCE makes of a plain call is taken
+	// by valgrind for an overlapping memcpy once libdbus is loaded, and
+	// the memory check would report an error that is none.
+	std::copy(wanted.columns + 1, wanted.columns + 1 + last, wanted.columns);
+	std::copy(wanted.column_filled + 1, wanted.column_filled + 1 + last, wanted.column_filled);
 	wanted.columns[last] = heights;
 	wanted.column_filled[last] = true;
 	dock.redraw_pending += 1;

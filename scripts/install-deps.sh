@@ -3,7 +3,8 @@
 # Installs the Debian packages that building (with "package": the .deb too; with "test": testing) dovik needs; only what is missing.
 set -eu
 
-build="g++ cmake make pkg-config libx11-dev libxpm-dev"
+# libdbus-1-dev: the StatusNotifierItem icon (-sni), built in whenever it is found.
+build="g++ cmake make pkg-config libx11-dev libxpm-dev libdbus-1-dev"
 # Building the Debian package (cpack -G DEB) needs dpkg-shlibdeps for its Depends field.
 packaging="dpkg-dev file"
 run="xvfb xauth x11-utils imagemagick"

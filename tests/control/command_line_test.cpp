@@ -89,7 +89,7 @@ enum Field {
 	TITLE, DISPLAY_NAME, POSITION, SYS_COLOR, NICE_COLOR, USER_COLOR, IDLE_COLOR,
 	PUSHED_IN, WAIT, SCALE, CORES, TOOLTIP, LEFT_COMMAND, MIDDLE_COMMAND, RIGHT_COMMAND, LEFT_GIVEN, MIDDLE_GIVEN,
 	RIGHT_GIVEN, NOWHEEL, INSTANCE_NAME, PALETTE_NAME, TRAY, TILE_WIDTH, TILE_HEIGHT, IRQ_GIVEN, STEAL_GIVEN, IOWAIT_GIVEN,
-	IRQ_COLOR, STEAL_COLOR, IOWAIT_COLOR, FIELD_COUNT
+	IRQ_COLOR, STEAL_COLOR, IOWAIT_COLOR, SNI, FIELD_COUNT
 };
 
 const char *const FIELD_NAMES[FIELD_COUNT] = {
@@ -99,7 +99,7 @@ const char *const FIELD_NAMES[FIELD_COUNT] = {
 	"sys_color", "nice_color", "user_color", "idle_color", "pushed_in",
 	"wait_for_events", "scale", "cores", "tooltip", "left_command", "middle_command", "right_command", "left_given", "middle_given",
 	"right_given", "nowheel", "instance_name", "palette_name", "tray", "tile_width", "tile_height", "irq_color_given",
-	"steal_color_given", "iowait_color_given", "irq_color", "steal_color", "iowait_color",
+	"steal_color_given", "iowait_color_given", "irq_color", "steal_color", "iowait_color", "sni",
 };
 
 // Text fields are read only up to their width, so a missing NUL shows as a
@@ -157,6 +157,7 @@ std::string field_value(const Settings &s, Field field)
 	case IRQ_COLOR: return bounded_text(s.state_colors[STATE_IRQ], sizeof s.state_colors[STATE_IRQ]);
 	case STEAL_COLOR: return bounded_text(s.state_colors[STATE_STEAL], sizeof s.state_colors[STATE_STEAL]);
 	case IOWAIT_COLOR: return bounded_text(s.state_colors[STATE_IOWAIT], sizeof s.state_colors[STATE_IOWAIT]);
+	case SNI: return std::to_string(s.sni);
 	case FIELD_COUNT: break;
 	}
 	return "?";
@@ -166,7 +167,7 @@ std::string field_value(const Settings &s, Field field)
 const char *const DEFAULTS[FIELD_COUNT] = {
 	"1", "1", "60", "0", "-1", "/proc/stat", "#303030", "#20b2aa", "0", "0", "", "0", "0",
 	"0", "0", "dovik", "", "", "", "", "", "", "1",
-	"0", "1", "0", "0", "", "", "", "0", "0", "0", "0", "dovik", "default", "0", "54", "54", "0", "0", "0", "", "", "",
+	"0", "1", "0", "0", "", "", "", "0", "0", "0", "0", "dovik", "default", "0", "54", "54", "0", "0", "0", "", "", "", "0",
 };
 
 // What must hold after any accepted command line.
@@ -210,7 +211,7 @@ void expect_invariants(const Settings &s, const std::string &label)
 				 s.state_color_given[STATE_IDLE], s.state_color_given[STATE_IRQ],
 				 s.state_color_given[STATE_STEAL], s.state_color_given[STATE_IOWAIT],
 				 s.pushed_in, s.wait_for_events, s.cores, s.tooltip, s.left_given, s.middle_given, s.right_given,
-				 s.nowheel, s.tray};
+				 s.nowheel, s.tray, s.sni};
 	for (int32_t flag : flags) {
 		EXPECT_TRUE(flag == 0 || flag == 1) << flag;
 	}
@@ -568,6 +569,14 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		{{"-iowait", "-idle"}, {{IOWAIT_COLOR, "-idle"}, {IOWAIT_GIVEN, "1"}}},
 		{{"-iconic", "-irq", "-iconic"}, {{ICONIC, "1"}, {IRQ_COLOR, "-iconic"}, {IRQ_GIVEN, "1"}}},
 		{{"-idlex", "a", "-iconicx"}, {{IDLE_COLOR, "a"}, {IDLE_GIVEN, "1"}, {ICONIC, "1"}}},
+		// -sni: a flag that begins with no older name nor is begun by one:
+		// -samples, -scale, -size, -standout, -steal and -sys keep their own,
+		// and -tray beside it stays set for the record (the front decides).
+		{{"-sni"}, {{SNI, "1"}}},
+		{{"-snitch"}, {{SNI, "1"}}},
+		{{"-size", "-sni"}, {{TILE_WIDTH, "8"}, {TILE_HEIGHT, "8"}}},
+		{{"-sys", "-sni"}, {{SYS_COLOR, "-sni"}, {SYS_GIVEN, "1"}}},
+		{{"-sni", "-tray", "-withdrawn"}, {{SNI, "1"}, {TRAY, "1"}, {WITHDRAWN, "1"}}},
 		{{"-standout", "-steal", "-standout"}, {{PUSHED_IN, "0"}, {STEAL_COLOR, "-standout"}, {STEAL_GIVEN, "1"}}},
 		{{"-sys", "-steal", "-samples", "3", "-scale", "2"},
 		 {{SYS_COLOR, "-steal"}, {SYS_GIVEN, "1"}, {SAMPLES, "3"}, {SCALE, "2"}}},
@@ -698,6 +707,8 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{"-si", "64"}, VERSION + USAGE, 1},
 		{{"-siz", "64"}, VERSION + USAGE, 1},
 		{{"-sy", "red"}, VERSION + USAGE, 1},
+		{{"-sn"}, VERSION + USAGE, 1},
+		{{"-Sni"}, VERSION + USAGE, 1},
 		{{"-Size", "64"}, VERSION + USAGE, 1},
 		{{"-io", "a"}, VERSION + USAGE, 1},
 		{{"-ir", "a"}, VERSION + USAGE, 1},

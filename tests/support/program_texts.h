@@ -45,6 +45,7 @@ inline constexpr char USAGE_TEXT[] =
 	"-irq <color>    show interrupt time apart ('palette': the palette's color)\n"
 	"-steal <color>  show steal time apart ('palette': the palette's color)\n"
 	"-iowait <color> show I/O wait time apart ('palette': the palette's color)\n"
+	"-sni            an icon in the panel's status notifier area, over D-Bus, with no X\n"
 	"--version       print version and exit, as -V does\n"
 	"--help          print this message, as -h does\n"
 	"\n";
