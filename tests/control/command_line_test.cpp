@@ -574,7 +574,7 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		// and -tray beside it stays set for the record (the front decides).
 		{{"-sni"}, {{SNI, "1"}}},
 		{{"-snitch"}, {{SNI, "1"}}},
-		{{"-size", "-sni"}, {{TILE_WIDTH, "8"}, {TILE_HEIGHT, "8"}}},
+		{{"-title", "-sni"}, {{TITLE, "-sni"}}},
 		{{"-sys", "-sni"}, {{SYS_COLOR, "-sni"}, {SYS_GIVEN, "1"}}},
 		{{"-sni", "-tray", "-withdrawn"}, {{SNI, "1"}, {TRAY, "1"}, {WITHDRAWN, "1"}}},
 		{{"-standout", "-steal", "-standout"}, {{PUSHED_IN, "0"}, {STEAL_COLOR, "-standout"}, {STEAL_GIVEN, "1"}}},
