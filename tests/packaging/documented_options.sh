@@ -88,5 +88,23 @@ if [ -s "$work/readme_missing" ]; then
 	status=1
 fi
 
+# The popup names every state it can show, so its entry in the manual and
+# its row in the README must name them all: the names come from the
+# program's table of states (states/cpu_states.h).
+sed -n 's/.*STATE_NAMES\[STATE_COUNT\] = {\(.*\)};.*/\1/p' "$source_dir/states/cpu_states.h" |
+	tr -d '" ' | tr ',' '\n' >"$work/states"
+[ "$(wc -l <"$work/states")" -ge 4 ] || { echo "FAIL: could not read the state names of states/cpu_states.h"; exit 1; }
+sed -n '/^OPTIONS$/,/^[A-Z]/p' "$work/page.txt" |
+	awk '/^       -/ { inside = ($1 == "-tooltip") } inside' | tr -s ' \n' ' ' >"$work/tooltip_entry"
+grep '^| `-tooltip`' "$source_dir/README.md" >"$work/tooltip_row" || true
+while read -r state; do
+	grep -qw -- "$state" "$work/tooltip_entry" || echo "FAIL: the manual's -tooltip entry does not name $state time"
+	grep -qw -- "$state" "$work/tooltip_row" || echo "FAIL: the README's -tooltip row does not name $state time"
+done <"$work/states" >"$work/tooltip_missing"
+if [ -s "$work/tooltip_missing" ]; then
+	cat "$work/tooltip_missing"
+	status=1
+fi
+
 [ "$status" -eq 0 ] && echo "all $(wc -l <"$work/accepted") options documented"
 exit "$status"
