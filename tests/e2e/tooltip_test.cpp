@@ -352,8 +352,14 @@ INSTANTIATE_TEST_SUITE_P(Scales, TooltipScaled,
                                            ScaledCase{"fourTimes", 4, false}),
                          case_label<ScaledCase>);
 
-// The pointer is already where the tile appears: no crossing comes until it
-// moves, so the applet asks the server where the pointer is.
+// The pointer is already where the tile appears. This test checks what the
+// user sees and cannot tell how the applet learns it: the X server sends a
+// window that is mapped under the pointer an EnterNotify of its own (mode
+// Normal, detail Ancestor), after the MapNotify and the Expose, and so after
+// the first event that the start-up waits for. The applet also asks the
+// server where the pointer is once it has started, which this test would
+// pass without: in none of the ways the harness can start the applet does
+// that EnterNotify go missing, so no test here can show the question's use.
 TEST_F(TooltipTest, ShownWhenThePointerIsOnTheTileAtStart)
 {
 	move_pointer(20, 20);
