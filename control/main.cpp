@@ -57,9 +57,6 @@ int main(int argc, char **argv)
 	prepare_waiting();
 	for (;;) {
 		tick();
-		if (settings.wait_for_events != 0)
-			wait_for_next_tick();
-		else
-			sleep_one_tick();
+		wait_between_ticks();
 	}
 }

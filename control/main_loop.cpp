@@ -1,22 +1,16 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The update cycle: the tick, which updates when the clock says so, drains the events and refreshes the windows.
+// The update cycle: the tick, which updates when the clock says so and lets the fronts handle their input and show the picture.
 #include "control/main_loop.h"
 
-#include "control/events.h"
+#include "control/fronts.h"
 #include "control/settings.h"
 #include "control/tick_wait.h"
-#include "display/dock_surface.h"
-#include "display/render.h"
-#include "display/tooltip.h"
+#include "display/tooltip_text.h"
 #include "sampling/cpu_counters.h"
 #include "sampling/cpu_table.h"
 #include "stats/bar.h"
 #include "stats/cores.h"
 #include "stats/history.h"
-
-// Set-up ends with an event of its own in the queue.
-bool drain_needed = true;
-bool requests_unsent = false;
 
 TooltipFigures tooltip_figures()
 {
@@ -38,24 +32,29 @@ void run_update()
 		update_history();
 	update_bar();
 	if (settings.tooltip)
-		update_tooltip(tooltip_figures());
+		present_tooltip_figures(tooltip_figures());
 }
 
 void tick()
 {
-	const unsigned long requests_before = NextRequest(dock.display);
+	begin_front_tick();
 	if (take_due_update())
 		run_update();
-	// With nothing arrived and nothing sent since the last drain, the drain
-	// would only find the connection empty, at the cost of a system call.
-	if (drain_needed || XQLength(dock.display) != 0) {
-		process_events();
-		drain_needed = false;
-	}
-	if (dock.redraw_pending != 0)
-		refresh_windows();
-	// Whatever this tick drew waits in Xlib's buffer for the wait between
-	// ticks to send it.
-	if (NextRequest(dock.display) != requests_before)
-		requests_unsent = true;
+	handle_front_input();
+	present_fronts();
+}
+
+void wait_between_ticks()
+{
+	if (settings.wait_for_events != 0)
+		wait_for_next_tick();
+	else
+		sleep_one_tick();
+}
+
+void reset_loop()
+{
+	reset_fronts();
+	reset_waiting();
+	reset_wait_list();
 }

@@ -1,15 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The update cycle: the tick, which updates when the clock says so, drains the events and refreshes the windows.
+// The update cycle: the tick, which updates when the clock says so and lets the fronts handle their input and show the picture.
 #pragma once
-
-// True while the X connection may hold something to read: after the wait,
-// input it saw, or, where no signal tells of input, events that sending the
-// last requests may have read into xcb's buffer.
-extern bool drain_needed;
-
-// True while requests the tick made wait in Xlib's buffer for the wait
-// between ticks to send them.
-extern bool requests_unsent;
 
 struct TooltipFigures;
 
@@ -20,6 +11,16 @@ TooltipFigures tooltip_figures();
 // to the per-CPU view) and the bar, and hands the tooltip its figures.
 void run_update();
 
-// Runs an update when update_interval seconds have passed, then drains the
-// X events if any can be there and brings the windows to the tile's picture if anything changed.
+// Runs an update when update_interval seconds have passed, then lets the
+// fronts handle what arrived for them and brings them to the tile's picture
+// if anything changed.
 void tick();
+
+// The wait between two ticks: 10 ms, or with -wait until an entry of the
+// wait list has something or the next update is due.
+void wait_between_ticks();
+
+// Puts the loop's records back to their start: the fronts (which must have
+// ended), the clock, the waits and the wait list; for a second start-up in
+// one process.
+void reset_loop();

@@ -8,6 +8,9 @@ Settings settings;
 
 void set_defaults()
 {
+	// Whatever an earlier start-up in this process left goes first: every
+	// field not named below starts empty or 0.
+	settings = Settings{};
 	settings.update_interval = 1;
 	settings.history = 1;
 	settings.samples = DEFAULT_SAMPLES;
@@ -35,7 +38,6 @@ void set_defaults()
 	copy_bounded(settings.palette_name, "default", TEXT_WIDTH);
 	settings.tray = 0;
 	settings.sni = 0;
-	// The click commands and the *_given flags are left at their zero start on purpose.
 }
 
 char *copy_bounded(char *destination, const char *source, uint32_t width)

@@ -64,7 +64,7 @@ struct Settings {
 
 extern Settings settings;
 
-// Writes every default; the click commands and the *_given flags keep their zero start.
+// Writes every default, the empty click commands and the *_given flags at 0 included.
 void set_defaults();
 
 // Copies source into a buffer of width bytes (width >= 1), always terminated,

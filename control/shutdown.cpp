@@ -4,13 +4,12 @@
 
 #include <cstdlib>
 
-#include "display/dock_surface.h"
+#include "control/fronts.h"
 #include "stats/bar.h"
 
 void shutdown(int exit_status)
 {
-	if (dock.display != nullptr)
-		XCloseDisplay(dock.display);
+	end_fronts();
 	if (average_ring.entries != nullptr)
 		free(average_ring.entries);
 	exit(exit_status);

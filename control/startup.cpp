@@ -1,17 +1,11 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Start-up after the command line: the display, the statistics and the counters, made ready in a fixed order.
+// Start-up after the command line: the fronts, the statistics and the counters, made ready in a fixed order.
 #include "control/startup.h"
 
-#include "control/resources.h"
+#include "control/fronts.h"
 #include "control/settings.h"
 #include "control/shutdown.h"
 #include "control/status_front.h"
-#include "control/tile_size.h"
-#include "display/colour.h"
-#include "display/dock_surface.h"
-#include "display/frame.h"
-#include "display/tooltip.h"
-#include "display/tray_icon.h"
 #include "sampling/cpu_counters.h"
 #include "sampling/kernel_record.h"
 #include "states/shown_states.h"
@@ -39,43 +33,19 @@ void hand_out_settings()
 
 void start_up(int argc, char **argv)
 {
-	open_display();
-	Display *display = dock.display;
-	// Resources live on the server, so they can only come now; nothing so far
-	// has read a setting they may give.
-	apply_x_resources(display, dock.screen);
+	open_front_connections();
 	// The sni resource asks for the panel's status icon, which needs no display.
 	if (settings.sni != 0) {
-		XCloseDisplay(display);
-		dock.display = nullptr;
+		end_fronts();
 		run_as_status_item();
 	}
 	hand_out_settings();
-
-	palette.bg_pixel = alloc_named_color(settings.bg_color, display, dock.root_window);
-	palette.fg_pixel = alloc_named_color(settings.fg_color, display, dock.root_window);
-	plan_tile();
-	if (!create_frame_pixmap(display, dock.root_window))
-		shutdown(1);
-	// Before the windows: a tile without a bevel paints its empty wells in
-	// the idle colour as soon as there is a graphics context to paint with.
-	alloc_segment_pixels(display, dock.root_window);
-
-	create_dock_windows(argc, argv);
-	if (settings.tooltip)
-		setup_tooltip();
-	// With -tray the tile windows stay unmapped, whatever -withdrawn or
-	// -iconic say: they only carry the names and the command line, and the
-	// tray icon is a window of its own.
-	if (settings.tray)
-		setup_tray_icon();
-	else
-		XMapWindow(display, dock.main_window);
+	choose_fronts();
+	start_fronts(argc, argv);
 
 	if (!allocate_average_ring(settings.samples))
 		shutdown(1);
 	bind_counter_sources();
 	read_cpu_counters();
-	await_first_event();
-	show_tooltip_if_pointer_on_tile();
+	show_fronts();
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The clock: when an update is due, and the sleep between two ticks (10 ms, or with -wait until the X server or the clock has work).
+// The clock: when an update is due, and the sleep between two ticks (10 ms, or with -wait until an entry of the wait list or the clock has work).
 #include "control/tick_wait.h"
 
 #include <cerrno>
@@ -8,19 +8,15 @@
 #include <ctime>
 #include <poll.h>
 #include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
-#include <X11/Xlib.h>
-#include <X11/Xlibint.h>
 #ifdef __linux__
 #include <sys/epoll.h>
-#include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #endif
 
-#include "control/main_loop.h"
+#include "control/fronts.h"
 #include "control/settings.h"
-#include "display/dock_surface.h"
+#include "waiting/wait_list.h"
 
 // Every sleep here is relative (nanosleep, poll, epoll_wait and sigtimedwait
 // are given a length, not an end time): libfaketime, under which the clock
@@ -88,6 +84,15 @@ bool take_due_update()
 }
 
 // The sleep between two ticks.
+//
+// The loop waits on the wait list as it stands: every descriptor a front or
+// a counter source put there, and with -wait the clock timer, which is the
+// clock's own entry. The 10 ms tick sleeps in sigtimedwait while every entry
+// tells of its input by SIGIO, else in poll() over the list; -wait sleeps in
+// an epoll set kept like the list on Linux, else in poll() over the list.
+// Each wait leaves in each entry what arrived for it, and the entries are
+// then handed to their owners by kind (hand_over_arrivals). Adding a
+// descriptor to the list needs nothing here.
 
 namespace {
 
@@ -98,20 +103,22 @@ constexpr int64_t NS_PER_S = 1000000000;
 constexpr int64_t LONGEST_AIM_S = 3600;
 
 struct WaitState {
-	pollfd fds[2];                  // the X connection; with -wait on Linux, the clock timer
-	nfds_t fd_count;
-	bool io_signal;                 // input on the X connection raises SIGIO
-	sigset_t io_signals;            // SIGIO alone, blocked for good
+	sigset_t io_signals;            // SIGIO alone, which the entries marked WAIT_SIGNALLED raise
+	int timer_fd;                   // with -wait on Linux, the clock timer (in the list too); -1 without
 	bool clock_told;                // a set clock makes the timer readable
-	// With -wait on Linux, one epoll set watches a signalfd that is readable
-	// while SIGIO is pending, the timer and the connection's end; -1 where
-	// the poll() of the X connection and the timer serves instead.
-	int watch_fd;
-	int signal_fd;
 	bool notice_armed;              // the timer is set to tell of a set clock alone
+	// With -wait on Linux, an epoll set that holds the list's descriptors;
+	// -1 where poll() over the list serves instead.
+	int watch_fd;
+	WaitEntry watched[MAX_WAIT_ENTRIES];  // what the epoll set holds: each entry as it was given to it
+	int watched_count;
+	pollfd fds[MAX_WAIT_ENTRIES];   // the list as poll() takes it, made afresh for each poll
+	int polled[MAX_WAIT_ENTRIES];   // the list's index of each of fds
 };
 
-WaitState wait_state = {{}, 0, false, {}, false, -1, -1, false};
+const WaitState WAIT_START = {{}, -1, false, false, -1, {}, 0, {}, {}};
+
+WaitState wait_state = WAIT_START;
 
 int64_t to_ns(const timespec &t)
 {
@@ -125,13 +132,162 @@ timespec clock_now(clockid_t clock)
 	return now;
 }
 
+// The list: what each entry waits for in poll()'s terms, and what arrived.
+
+short poll_events(uint16_t wanted)
+{
+	short events = 0;
+	if ((wanted & WAIT_READABLE) != 0)
+		events |= POLLIN;
+	if ((wanted & WAIT_WRITABLE) != 0)
+		events |= POLLOUT;
+	return events;
+}
+
+uint16_t polled_arrival(short revents)
+{
+	uint16_t arrived = 0;
+	if ((revents & POLLIN) != 0)
+		arrived |= WAIT_READABLE;
+	if ((revents & POLLOUT) != 0)
+		arrived |= WAIT_WRITABLE;
+	if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+		arrived |= WAIT_HANGUP;
+	return arrived;
+}
+
+void clear_arrivals()
+{
+	for (int index = 0; index < wait_list.count; index++)
+		wait_list.entries[index].arrived = 0;
+}
+
+// True when every descriptor of the list tells of its input by SIGIO and
+// waits for nothing else, so that a sleep on the signal sees all there is.
+bool signal_tells_all()
+{
+	for (int index = 0; index < wait_list.count; index++) {
+		const WaitEntry &entry = wait_list.entries[index];
+		if (entry.fd >= 0 && (entry.wanted & (WAIT_SIGNALLED | WAIT_WRITABLE)) != WAIT_SIGNALLED)
+			return false;
+	}
+	return true;
+}
+
+// After a wait that a signal cut short: every entry that waits for input
+// gets it as arrived, and its owner looks (with a read that finds nothing if
+// nothing came).
+void note_input_everywhere(uint16_t told_by)
+{
+	for (int index = 0; index < wait_list.count; index++) {
+		WaitEntry &entry = wait_list.entries[index];
+		if ((entry.wanted & told_by) != 0)
+			entry.arrived |= WAIT_READABLE;
+	}
+}
+
+// True when an entry tells of its input by SIGIO.
+bool signal_tells_some()
+{
+	for (int index = 0; index < wait_list.count; index++)
+		if ((wait_list.entries[index].wanted & WAIT_SIGNALLED) != 0)
+			return true;
+	return false;
+}
+
+// Takes a pending SIGIO without waiting; true when there was one.
+bool take_pending_io_signal()
+{
+	const timespec none = {0, 0};
+	return sigtimedwait(&wait_state.io_signals, nullptr, &none) >= 0;
+}
+
+// The poll() of the list, for up to ms (-1: no end); its result.
+int poll_list(int ms)
+{
+	nfds_t count = 0;
+	for (int index = 0; index < wait_list.count; index++) {
+		const WaitEntry &entry = wait_list.entries[index];
+		if (entry.fd < 0)
+			continue;
+		wait_state.fds[count] = pollfd{entry.fd, poll_events(entry.wanted), 0};
+		wait_state.polled[count] = index;
+		count++;
+	}
+	const int ready = poll(wait_state.fds, count, ms);
+	for (nfds_t i = 0; ready > 0 && i < count; i++)
+		wait_list.entries[wait_state.polled[i]].arrived = polled_arrival(wait_state.fds[i].revents);
+	return ready;
+}
+
+// ms, or less when an entry's deadline comes sooner (-1 stands for no end).
+int within_deadlines(int ms)
+{
+	const int64_t soonest = soonest_wait_deadline();
+	if (soonest == NO_DEADLINE)
+		return ms;
+	int64_t left = soonest - to_ns(clock_now(CLOCK_MONOTONIC)) / NS_PER_MS;
+	left = left < 0 ? 0 : left;
+	return ms >= 0 && ms < left ? ms : static_cast<int>(left < INT_MAX ? left : INT_MAX);
+}
+
+// The entries of the kinds that keep the 10 ms cadence when they cut a tick's
+// sleep short: the X connection and its signal, whose input the next tick
+// drains after the rest of the 10 ms, as after a plain sleep. Input of any
+// other kind (a bus message, a fetch's answer) is handled at once.
+bool keeps_tick_cadence(WaitKind kind)
+{
+	return kind == WAIT_X_CONNECTION || kind == WAIT_SIGNALS;
+}
+
+bool arrivals_keep_cadence()
+{
+	for (int index = 0; index < wait_list.count; index++) {
+		const WaitEntry &entry = wait_list.entries[index];
+		if (entry.arrived != 0 && !keeps_tick_cadence(entry.kind))
+			return false;
+	}
+	return true;
+}
+
+// Sleeps up to ms over the list; true when input, an end or a signal cut it short.
+bool input_cut_sleep(int ms)
+{
+	if (signal_tells_all()) {
+		const timespec period = {0, ms * NS_PER_MS};
+		const bool cut = sigtimedwait(&wait_state.io_signals, nullptr, &period) >= 0 || errno != EAGAIN;
+		if (cut)
+			note_input_everywhere(WAIT_SIGNALLED);
+		return cut;
+	}
+	// SIGIO may tell of input that sending read into a library's buffer,
+	// where poll() can't see it.
+	if (signal_tells_some() && take_pending_io_signal()) {
+		note_input_everywhere(WAIT_SIGNALLED);
+		return true;
+	}
+	const int ready = poll_list(ms);
+	if (ready < 0)
+		note_input_everywhere(WAIT_READABLE | WAIT_SIGNALLED);
+	return ready != 0;
+}
+
+#ifdef __linux__
+// True when the last wait saw the clock timer readable.
+bool timer_arrived()
+{
+	const WaitEntry *entry = find_wait_entry(WAIT_CLOCK_TIMER, wait_state.timer_fd);
+	return entry != nullptr && (entry->arrived & WAIT_READABLE) != 0;
+}
+#endif
+
 // True when the timer reports that the wall clock was set; reading it clears the report.
 bool clock_set_reported()
 {
 #ifdef __linux__
 	uint64_t expirations = 0;
-	if (wait_state.clock_told && (wait_state.fds[1].revents & POLLIN) != 0)
-		return read(wait_state.fds[1].fd, &expirations, sizeof expirations) < 0 && errno == ECANCELED;
+	if (wait_state.clock_told && timer_arrived())
+		return read(wait_state.timer_fd, &expirations, sizeof expirations) < 0 && errno == ECANCELED;
 #endif
 	return false;
 }
@@ -180,7 +336,7 @@ int arm_wake_up(const timespec &aim, const timespec &wall)
 	if (wait_state.clock_told) {
 		itimerspec setting = {};
 		setting.it_value = aim;
-		if (timerfd_settime(wait_state.fds[1].fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting,
+		if (timerfd_settime(wait_state.timer_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting,
 		                    nullptr) != 0)
 			wait_state.clock_told = false;  // from now on the poll timeout alone ends the wait
 		else if (!silent_clock.moves_seen)
@@ -193,90 +349,22 @@ int arm_wake_up(const timespec &aim, const timespec &wall)
 	return ms < SILENT_CLOCK_BOUND_MS ? static_cast<int>(ms) : SILENT_CLOCK_BOUND_MS;
 }
 
-// A connection set O_ASYNC raises SIGIO when input arrives; with SIGIO blocked
-// and no handler it only waits to be taken by sigtimedwait. Of the sleeps that
-// see input, this one costs the least on a wake-up (about a 10 ms sleep alone;
-// poll() costs more, by the wait queue it joins and leaves each time). The
-// click command starts with the mask emptied (control/launch.cpp).
-void prepare_io_signal()
+// -wait's sleep over poll(), until an entry has something, the aim passes or
+// the wall clock is set; the timer, where there is one, is set for the aim.
+void poll_until_due(time_t now, int64_t seconds, const timespec &wall)
 {
-	sigemptyset(&wait_state.io_signals);
-	sigaddset(&wait_state.io_signals, SIGIO);
-	// Blocked before the connection can raise it: unblocked, SIGIO would end the process.
-	if (sigprocmask(SIG_BLOCK, &wait_state.io_signals, nullptr) != 0)
-		return;
-	const int fd = wait_state.fds[0].fd;
-	const int flags = fcntl(fd, F_GETFL);
-	if (flags < 0 || fcntl(fd, F_SETOWN, getpid()) != 0 || fcntl(fd, F_SETFL, flags | O_ASYNC) != 0)
-		return;  // poll() then
-	wait_state.io_signal = true;
+	const int64_t offset_before = to_ns(wall) - to_ns(clock_now(CLOCK_MONOTONIC));
+	const timespec aim = aim_wake_up(now, seconds, wall, 0);
+	const int timeout_ms = within_deadlines(arm_wake_up(aim, wall));
+	const int64_t started = to_ns(clock_now(CLOCK_MONOTONIC));
+	if (poll_list(timeout_ms) < 0)
+		return;  // a signal: the next tick looks at everything
+	watch_for_silent_moves(offset_before, to_ns(clock_now(CLOCK_MONOTONIC)) - started);
 }
-
-// Hands the requests in Xlib's buffer to the server. XFlush would read the
-// connection after the write, a system call that finds nothing unless input
-// came; where SIGIO tells of input, however it is read, the write is made
-// alone, as XFlush makes it (Xlib's own send, under the display's lock).
-void send_requests()
-{
-	requests_unsent = false;
-	if (!wait_state.io_signal) {
-		XFlush(dock.display);
-		return;
-	}
-	Display *display = dock.display;
-	LockDisplay(display);
-	_XSend(display, nullptr, 0);
-	UnlockDisplay(display);
-}
-
-// Sleeps up to ms; true when X input, the connection's end or a signal cut it short.
-bool input_cut_sleep(int ms)
-{
-	if (wait_state.io_signal) {
-		const timespec period = {0, ms * NS_PER_MS};
-		return sigtimedwait(&wait_state.io_signals, nullptr, &period) >= 0 || errno != EAGAIN;
-	}
-	return poll(wait_state.fds, 1, ms) != 0;
-}
-
 
 #ifdef __linux__
 // How far ahead the timer is set when all it has to tell is a set clock.
 constexpr time_t NOTICE_AHEAD_S = 366 * 24 * 3600;
-
-// The epoll set of -wait: SIGIO through a signalfd, so that input is heard
-// of however it is read (sending requests may read it into xcb's buffer,
-// where no look at the socket would find it, but the signal stays pending
-// until the wait takes it); the timer, which tells of a set clock; and the
-// connection, for its end alone. False, with nothing kept, where any part is
-// missing: poll() serves then.
-bool prepare_watch()
-{
-	if (!wait_state.io_signal || !wait_state.clock_told)
-		return false;
-	const int signal_fd = signalfd(-1, &wait_state.io_signals, SFD_NONBLOCK | SFD_CLOEXEC);
-	const int watch_fd = epoll_create1(EPOLL_CLOEXEC);
-	epoll_event signal_watch = {};
-	signal_watch.events = EPOLLIN;
-	signal_watch.data.fd = signal_fd;
-	epoll_event timer_watch = {};
-	timer_watch.events = EPOLLIN;
-	timer_watch.data.fd = wait_state.fds[1].fd;
-	epoll_event end_watch = {};  // EPOLLHUP and EPOLLERR come unasked
-	end_watch.data.fd = wait_state.fds[0].fd;
-	if (signal_fd < 0 || watch_fd < 0 || epoll_ctl(watch_fd, EPOLL_CTL_ADD, signal_fd, &signal_watch) != 0 ||
-	    epoll_ctl(watch_fd, EPOLL_CTL_ADD, timer_watch.data.fd, &timer_watch) != 0 ||
-	    epoll_ctl(watch_fd, EPOLL_CTL_ADD, end_watch.data.fd, &end_watch) != 0) {
-		if (signal_fd >= 0)
-			close(signal_fd);
-		if (watch_fd >= 0)
-			close(watch_fd);
-		return false;
-	}
-	wait_state.signal_fd = signal_fd;
-	wait_state.watch_fd = watch_fd;
-	return true;
-}
 
 // Sets the timer a year ahead, with the notice of a set clock: from then on
 // it wakes the wait only when the wall clock is set (or in a year).
@@ -284,53 +372,135 @@ void arm_clock_notice(const timespec &wall)
 {
 	itimerspec setting = {};
 	setting.it_value.tv_sec = wall.tv_sec + NOTICE_AHEAD_S;
-	if (timerfd_settime(wait_state.fds[1].fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting, nullptr) != 0)
+	if (timerfd_settime(wait_state.timer_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &setting, nullptr) != 0)
 		wait_state.clock_told = false;  // the bound on every wait then stands in for the notice
 	else
 		wait_state.notice_armed = true;
 }
 
-// Takes the pending SIGIO, so that input arriving from now on raises it again.
-void take_io_signal()
+uint32_t epoll_events(uint16_t wanted)
 {
-	signalfd_siginfo taken;
-	while (read(wait_state.signal_fd, &taken, sizeof taken) < 0 && errno == EINTR)
-		continue;
+	uint32_t events = 0;  // EPOLLHUP and EPOLLERR come unasked
+	if ((wanted & WAIT_READABLE) != 0)
+		events |= EPOLLIN;
+	if ((wanted & WAIT_WRITABLE) != 0)
+		events |= EPOLLOUT;
+	return events;
 }
 
-// -wait's sleep on Linux, until the X server has something, the aim passes
-// or the wall clock is set. The aim is the wait's timeout, not the timer: a
+uint16_t watched_arrival(uint32_t events)
+{
+	uint16_t arrived = 0;
+	if ((events & EPOLLIN) != 0)
+		arrived |= WAIT_READABLE;
+	if ((events & EPOLLOUT) != 0)
+		arrived |= WAIT_WRITABLE;
+	if ((events & (EPOLLHUP | EPOLLERR)) != 0)
+		arrived |= WAIT_HANGUP;
+	return arrived;
+}
+
+// Gives the epoll set an entry's descriptor with what it waits for, under
+// operation; the entry's kind and descriptor travel with each event.
+void tell_watch_set(int operation, const WaitEntry &entry)
+{
+	epoll_event watch = {};
+	watch.events = epoll_events(entry.wanted);
+	watch.data.u64 = static_cast<uint64_t>(entry.kind) << 32 | static_cast<uint32_t>(entry.fd);
+	epoll_ctl(wait_state.watch_fd, operation, entry.fd, &watch);
+}
+
+// Brings the epoll set to the list: an entry removed since the last wait is
+// taken out, one added or changed is given to it. Costs no system call while
+// the list stays as it was.
+void follow_wait_list()
+{
+	int kept = 0;
+	for (int index = 0; index < wait_state.watched_count; index++) {
+		const WaitEntry &watched = wait_state.watched[index];
+		const WaitEntry *entry = find_wait_entry(watched.kind, watched.fd);
+		if (entry == nullptr) {
+			epoll_ctl(wait_state.watch_fd, EPOLL_CTL_DEL, watched.fd, nullptr);
+			continue;
+		}
+		if (entry->wanted != watched.wanted)
+			tell_watch_set(EPOLL_CTL_MOD, *entry);
+		wait_state.watched[kept++] = *entry;
+	}
+	wait_state.watched_count = kept;
+	for (int index = 0; index < wait_list.count; index++) {
+		const WaitEntry &entry = wait_list.entries[index];
+		bool known = entry.fd < 0;
+		for (int w = 0; !known && w < wait_state.watched_count; w++)
+			known = wait_state.watched[w].kind == entry.kind && wait_state.watched[w].fd == entry.fd;
+		if (known)
+			continue;
+		tell_watch_set(EPOLL_CTL_ADD, entry);
+		wait_state.watched[wait_state.watched_count++] = entry;
+	}
+}
+
+// -wait's sleep on Linux, until an entry has something, the aim passes or
+// the wall clock is set. The aim is the wait's timeout, not the timer: a
 // timer set for each wait would cost a system call per update.
 void watch_until_due(time_t now, int64_t seconds, const timespec &wall)
 {
 	if (wait_state.clock_told && !wait_state.notice_armed)
 		arm_clock_notice(wall);
+	follow_wait_list();
 	const int64_t offset_before = to_ns(wall) - to_ns(clock_now(CLOCK_MONOTONIC));
 	const timespec aim = aim_wake_up(now, seconds, wall, 0);
 	int64_t ms = (to_ns(aim) - to_ns(wall) + NS_PER_MS - 1) / NS_PER_MS;
 	if ((!wait_state.clock_told || silent_clock.moves_seen) && ms > SILENT_CLOCK_BOUND_MS)
 		ms = SILENT_CLOCK_BOUND_MS;
 	const int64_t started = to_ns(clock_now(CLOCK_MONOTONIC));
-	epoll_event ready[3];
-	const int count = epoll_wait(wait_state.watch_fd, ready, 3, static_cast<int>(ms));
-	bool told = false;
+	epoll_event ready[MAX_WAIT_ENTRIES];
+	const int count = epoll_wait(wait_state.watch_fd, ready, MAX_WAIT_ENTRIES, within_deadlines(static_cast<int>(ms)));
 	for (int i = 0; i < count; ++i) {
-		if (ready[i].data.fd == wait_state.signal_fd) {
-			take_io_signal();
-			drain_needed = true;
-		} else if (ready[i].data.fd == wait_state.fds[0].fd) {
-			drain_needed = true;  // the connection's end: the drain reports it
-		} else {
-			// A set clock, or a year gone by: either way the notice is set anew.
-			uint64_t expirations = 0;
-			told = read(wait_state.fds[1].fd, &expirations, sizeof expirations) < 0 && errno == ECANCELED;
-			wait_state.notice_armed = false;
-		}
+		const WaitKind kind = static_cast<WaitKind>(ready[i].data.u64 >> 32);
+		const int fd = static_cast<int>(static_cast<uint32_t>(ready[i].data.u64));
+		WaitEntry *entry = find_wait_entry(kind, fd);
+		if (entry != nullptr)
+			entry->arrived = watched_arrival(ready[i].events);
+	}
+	bool told = false;
+	if (timer_arrived()) {
+		// A set clock, or a year gone by: either way the notice is set anew.
+		uint64_t expirations = 0;
+		told = read(wait_state.timer_fd, &expirations, sizeof expirations) < 0 && errno == ECANCELED;
+		wait_state.notice_armed = false;
 	}
 	if (clock_drifted(offset_before, to_ns(clock_now(CLOCK_MONOTONIC)) - started) && !told)
 		silent_clock.moves_seen = true;
 }
 #endif
+
+// Hands every entry that something arrived for, or whose deadline has
+// passed, to its owner by kind. The clock timer is the clock's own, and the
+// wait that saw it has taken it already.
+void hand_over_arrivals()
+{
+	const bool deadlines = soonest_wait_deadline() != NO_DEADLINE;
+	const int64_t now_ms = deadlines ? to_ns(clock_now(CLOCK_MONOTONIC)) / NS_PER_MS : 0;
+	for (int index = 0; index < wait_list.count; index++) {
+		const WaitEntry &entry = wait_list.entries[index];
+		const bool due = entry.deadline_ms != NO_DEADLINE && entry.deadline_ms <= now_ms;
+		if (entry.arrived == 0 && !due)
+			continue;
+		switch (entry.kind) {
+		case WAIT_X_CONNECTION:
+		case WAIT_SIGNALS:
+		case WAIT_BUS:
+			take_front_arrival(entry);
+			break;
+		case WAIT_FETCH:
+			break;  // a counter source that answers later takes its socket's news here
+		case WAIT_CLOCK_TIMER:
+		case WAIT_KIND_COUNT:
+			break;
+		}
+	}
+}
 
 }  // namespace
 
@@ -351,98 +521,69 @@ timespec aim_wake_up(time_t now, int64_t seconds, const timespec &wall, int64_t 
 
 void prepare_waiting()
 {
-	wait_state.fds[0].fd = ConnectionNumber(dock.display);
-	wait_state.fds[0].events = POLLIN;
-	wait_state.fd_count = 1;
-	if (settings.wait_for_events == 0) {
-		prepare_io_signal();
+	sigemptyset(&wait_state.io_signals);
+	sigaddset(&wait_state.io_signals, SIGIO);
+	watch_fronts();
+	if (settings.wait_for_events == 0)
 		return;
-	}
 #ifdef __linux__
 	const int timer = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-	if (timer >= 0) {
-		wait_state.fds[1].fd = timer;
-		wait_state.fds[1].events = POLLIN;
-		wait_state.fd_count = 2;
-		wait_state.clock_told = true;
-		prepare_io_signal();
-		if (!prepare_watch())
-			wait_state.io_signal = false;  // poll() watches the connection itself
-	}
+	if (timer < 0)
+		return;
+	wait_state.timer_fd = timer;
+	wait_state.clock_told = true;
+	watch_descriptor(WAIT_CLOCK_TIMER, timer, WAIT_READABLE);
+	wait_state.watch_fd = epoll_create1(EPOLL_CLOEXEC);  // poll() over the list where it fails
 #endif
 }
 
 void sleep_one_tick()
 {
-	// What the tick drew goes out now, so that the tile changes in this tick.
-	// Sending may read events into xcb's buffer, where no sleep sees them:
-	// SIGIO still tells of them, or else the next tick drains.
-	if (requests_unsent) {
-		send_requests();
-		if (!wait_state.io_signal)
-			drain_needed = true;
+	clear_arrivals();
+	if (!prepare_fronts_for_sleep()) {
+		const timespec start = clock_now(CLOCK_MONOTONIC);
+		// Input that keeps the cadence is drained by the next tick after the
+		// rest of the 10 ms, as it would have been after a plain sleep.
+		if (input_cut_sleep(TICK_MS) && arrivals_keep_cadence()) {
+			const int64_t end_ns = to_ns(start) + TICK_MS * NS_PER_MS;
+			for (int64_t rest = end_ns - to_ns(clock_now(CLOCK_MONOTONIC)); rest > 0;
+			     rest = end_ns - to_ns(clock_now(CLOCK_MONOTONIC))) {
+				const timespec pause = {0, static_cast<long>(rest)};
+				if (nanosleep(&pause, nullptr) == 0)
+					break;
+			}
+		}
 	}
-	const timespec start = clock_now(CLOCK_MONOTONIC);
-	if (!input_cut_sleep(TICK_MS))
-		return;  // the whole 10 ms passed and nothing arrived
-	// Input, a closed connection or a signal: the next tick drains, after the
-	// rest of the 10 ms, as it would have after a plain sleep.
-	drain_needed = true;
-	const int64_t end_ns = to_ns(start) + TICK_MS * NS_PER_MS;
-	for (int64_t rest = end_ns - to_ns(clock_now(CLOCK_MONOTONIC)); rest > 0;
-	     rest = end_ns - to_ns(clock_now(CLOCK_MONOTONIC))) {
-		const timespec pause = {0, static_cast<long>(rest)};
-		if (nanosleep(&pause, nullptr) == 0)
-			break;
-	}
+	hand_over_arrivals();
 }
 
 void wait_for_next_tick()
 {
-#ifdef __linux__
-	if (wait_state.watch_fd >= 0) {
-		// Sent plainly: SIGIO tells of whatever arrived, even what sending read.
-		if (requests_unsent)
-			send_requests();
-		if (XEventsQueued(dock.display, QueuedAlready) != 0) {
-			drain_needed = true;
-			return;
-		}
+	clear_arrivals();
+	if (!prepare_fronts_for_sleep()) {
 		const timespec wall = clock_now(CLOCK_REALTIME);
 		const int64_t seconds = seconds_until_due(wall.tv_sec);
-		if (seconds != 0)
-			watch_until_due(wall.tv_sec, seconds, wall);
-		return;
-	}
+		// Zero when the second changed while the tick ran.
+		if (seconds != 0) {
+#ifdef __linux__
+			if (wait_state.watch_fd >= 0)
+				watch_until_due(wall.tv_sec, seconds, wall);
+			else
 #endif
-	// Sending the last tick's requests may read events into xcb's buffer,
-	// where poll() can't see them: XPending sends and then looks there too.
-	if (requests_unsent) {
-		requests_unsent = false;
-		drain_needed = true;
+				poll_until_due(wall.tv_sec, seconds, wall);
+		}
 	}
-	if (drain_needed) {
-		if (XPending(dock.display) != 0)
-			return;
-		drain_needed = false;
-	}
-	if (XEventsQueued(dock.display, QueuedAlready) != 0) {
-		drain_needed = true;
-		return;
-	}
-	const timespec wall = clock_now(CLOCK_REALTIME);
-	const time_t now = wall.tv_sec;
-	const int64_t seconds = seconds_until_due(now);
-	if (seconds == 0)
-		return;  // the second changed while the tick ran
-	const int64_t offset_before = to_ns(wall) - to_ns(clock_now(CLOCK_MONOTONIC));
-	const timespec aim = aim_wake_up(now, seconds, wall, 0);
-	const int timeout_ms = arm_wake_up(aim, wall);
-	const int64_t started = to_ns(clock_now(CLOCK_MONOTONIC));
-	const int ready = poll(wait_state.fds, wait_state.fd_count, timeout_ms);
-	if (ready < 0)
-		return;  // a signal: the next tick looks at everything
-	if (wait_state.fds[0].revents != 0)
-		drain_needed = true;
-	watch_for_silent_moves(offset_before, to_ns(clock_now(CLOCK_MONOTONIC)) - started);
+	hand_over_arrivals();
+}
+
+void reset_waiting()
+{
+	if (wait_state.timer_fd >= 0)
+		close(wait_state.timer_fd);
+	if (wait_state.watch_fd >= 0)
+		close(wait_state.watch_fd);
+	wait_state = WAIT_START;
+	silent_clock = SilentClockWatch{};
+	last_update_time = 0;
+	updated_once = false;
 }

@@ -26,6 +26,12 @@ enum : uint16_t {
 	WAIT_READABLE = 1u << 0,
 	WAIT_WRITABLE = 1u << 1,
 	WAIT_HANGUP = 1u << 2,   // arrived only: the other end is gone, or the descriptor failed
+	// Wanted only: its owner made input on the descriptor raise SIGIO (the
+	// descriptor set O_ASYNC, SIGIO blocked), so a sleep that waits for that
+	// signal hears of the input. While every entry is so, the 10 ms tick
+	// sleeps in sigtimedwait alone, the cheapest wake-up there is; an entry
+	// without it has the tick poll the list instead.
+	WAIT_SIGNALLED = 1u << 3,
 };
 
 // No deadline.
@@ -55,6 +61,8 @@ extern WaitList wait_list;
 WaitEntry *watch_descriptor(WaitKind kind, int fd, uint16_t wanted);
 
 // Removes the entry of (kind, fd), if any; the order of the others is kept.
+// An owner removes its entry before it closes the descriptor: the loop may
+// keep the descriptor in a set of its own until the next wait.
 void unwatch_descriptor(WaitKind kind, int fd);
 
 // The entry of (kind, fd), or null.

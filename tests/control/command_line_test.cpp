@@ -235,6 +235,18 @@ TEST(SettingsTest, DefaultsFillEveryField)
 	}
 }
 
+// A second start-up in one process begins from the defaults too: nothing an
+// earlier command line set survives, the click commands and the flags that
+// say a colour or a command was given included.
+TEST(SettingsTest, DefaultsReplaceWhatAnEarlierStartLeft)
+{
+	memset(&settings, 0x5a, sizeof settings);
+	set_defaults();
+	for (int f = 0; f < FIELD_COUNT; ++f) {
+		EXPECT_EQ(field_value(settings, Field(f)), DEFAULTS[f]) << FIELD_NAMES[f];
+	}
+}
+
 TEST(SettingsTest, CopyBoundedKeepsAtMostWidthMinusOneCharacters)
 {
 	struct Case {
