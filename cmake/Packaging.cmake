@@ -73,6 +73,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends: from the shared libraries the binary links (dpkg-shlibdeps, in dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl is loaded only when -dev names a URL, so dpkg-shlibdeps can't see
+# it: a URL works with it installed, and everything else works without it.
+if(DOVIK_HTTP)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcurl4")
+endif()
 set(CPACK_STRIP_FILES ON)
 # The documents compressed, the binary's .comment removed, and a clear stop
 # when dpkg-shlibdeps is missing: cmake/debian/prepare_package.cmake.

@@ -157,6 +157,8 @@ void print_usage(int exit_status)
 	puts("-steal <color>  show steal time apart ('palette': the palette's color)");
 	puts("-iowait <color> show I/O wait time apart ('palette': the palette's color)");
 	puts("-sni            an icon in the panel's status notifier area, over D-Bus, with no X");
+	puts("-rule <query>   with -dev http://.../api/v1/query: the rates to show, by mode");
+	puts("-auth <file>    the user:password or Bearer token for -dev http://...");
 	// The long spellings of -V and -h stay last, after every option's line.
 	puts("--version       print version and exit, as -V does");
 	puts("--help          print this message, as -h does");

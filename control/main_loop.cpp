@@ -3,6 +3,7 @@
 #include "control/main_loop.h"
 
 #include "control/fronts.h"
+#include "control/remote_reading.h"
 #include "control/settings.h"
 #include "control/tick_wait.h"
 #include "display/tooltip_text.h"
@@ -24,7 +25,16 @@ TooltipFigures tooltip_figures()
 
 void run_update()
 {
-	read_cpu_counters();
+	if (remote_counters) {
+		// An update without a reading leaves the picture as it is for now.
+		if (!read_remote_update()) {
+			if (settings.tooltip)
+				present_tooltip_figures(tooltip_figures());
+			return;
+		}
+	} else {
+		read_cpu_counters();
+	}
 	// With -cores the history well shows each CPU's last interval instead.
 	if (settings.cores)
 		update_cores();

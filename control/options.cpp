@@ -51,6 +51,8 @@ constexpr OptionEntry OPTION_TABLE[] = {
 	{"-steal", OPT_STEAL, true},
 	{"-iowait", OPT_IOWAIT, true},
 	{"-sni", OPT_SNI, false},
+	{"-rule", OPT_RULE, true},
+	{"-auth", OPT_AUTH, true},
 };
 
 // A new option needs its entry here and its id at the end of the enumeration.
@@ -343,6 +345,19 @@ void apply_text(OptionId id, const char *value)
 		break;
 	case OPT_XRM:
 		// Read again by the resource step, from the command line itself.
+		break;
+	case OPT_RULE:
+		// A cut query would ask for something else.
+		if (strlen(value) > RULE_WIDTH - 1) {
+			refuse_long_text("-rule query", RULE_WIDTH - 1);
+		}
+		copy_bounded(settings.remote_rule, value, RULE_WIDTH);
+		break;
+	case OPT_AUTH:
+		if (strlen(value) > DEVICE_WIDTH - 1) {
+			refuse_long_text("-auth path", DEVICE_WIDTH - 1);
+		}
+		copy_bounded(settings.auth_file, value, DEVICE_WIDTH);
 		break;
 	case OPT_LEFT:
 		store_command(settings.left_command, "-left command", value);

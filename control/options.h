@@ -40,6 +40,8 @@ enum OptionId {
 	OPT_STEAL,
 	OPT_IOWAIT,
 	OPT_SNI,
+	OPT_RULE,
+	OPT_AUTH,
 };
 
 struct OptionEntry {
@@ -49,7 +51,7 @@ struct OptionEntry {
 };
 
 // The table has one entry for each option id.
-constexpr int OPTION_COUNT = OPT_SNI + 1;
+constexpr int OPTION_COUNT = OPT_AUTH + 1;
 
 // The table, in matching order.
 extern const OptionEntry (&OPTIONS)[OPTION_COUNT];

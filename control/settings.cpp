@@ -38,6 +38,7 @@ void set_defaults()
 	copy_bounded(settings.palette_name, "default", TEXT_WIDTH);
 	settings.tray = 0;
 	settings.sni = 0;
+	// The click commands and the *_given flags are left at their zero start on purpose.
 }
 
 char *copy_bounded(char *destination, const char *source, uint32_t width)

@@ -12,6 +12,7 @@ enum : uint32_t {
 	DISPLAY_WIDTH = 256,    // display_name: room for a host name of 255 characters
 	DEVICE_WIDTH = 256,     // stat_device
 	COMMAND_WIDTH = 252,    // a click command: 251 characters, the limit users know
+	RULE_WIDTH = 1024,      // remote_rule: a recording rule's name or a PromQL expression
 };
 
 // The largest -scale: each tile pixel drawn as a block this many pixels wide and high.
@@ -60,6 +61,8 @@ struct Settings {
 	char palette_name[TEXT_WIDTH];      // the named colour set for the states state_colors leaves open
 	int32_t tray;                       // 1: an icon in the system tray instead of the tile windows
 	int32_t sni;                        // 1: a StatusNotifierItem on the D-Bus session bus, and no X connection
+	char remote_rule[RULE_WIDTH];       // what a Prometheus server is asked for instead of the rates (-rule); empty: the rates
+	char auth_file[DEVICE_WIDTH]; // the file of a remote source's user:password or Bearer token; empty: none
 };
 
 extern Settings settings;

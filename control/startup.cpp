@@ -3,11 +3,13 @@
 #include "control/startup.h"
 
 #include "control/fronts.h"
+#include "control/remote_reading.h"
 #include "control/settings.h"
 #include "control/shutdown.h"
 #include "control/status_front.h"
 #include "sampling/cpu_counters.h"
 #include "sampling/kernel_record.h"
+#include "sampling/remote_source.h"
 #include "states/shown_states.h"
 #include "stats/bar.h"
 #include "stats/history.h"
@@ -26,6 +28,9 @@ void hand_out_settings()
 #if !defined(__FreeBSD__)
 	counter_file_path = settings.stat_device;
 #endif
+	// Only a value that begins with http:// or https:// is a URL; any other
+	// names a counter file, as it always has.
+	remote_counters = is_remote_url(settings.stat_device);
 	updates_per_column = settings.history;
 	// Every step from here on sizes its work by the states the tile shows.
 	choose_shown_states(settings.state_color_given, kernel_counts_steal_and_iowait());
@@ -45,7 +50,11 @@ void start_up(int argc, char **argv)
 
 	if (!allocate_average_ring(settings.samples))
 		shutdown(1);
-	bind_counter_sources();
-	read_cpu_counters();
+	if (remote_counters) {
+		start_remote_counters();
+	} else {
+		bind_counter_sources();
+		read_cpu_counters();
+	}
 	show_fronts();
 }

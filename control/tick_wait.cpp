@@ -15,6 +15,7 @@
 #endif
 
 #include "control/fronts.h"
+#include "control/remote_reading.h"
 #include "control/settings.h"
 #include "waiting/wait_list.h"
 
@@ -482,6 +483,7 @@ void hand_over_arrivals()
 {
 	const bool deadlines = soonest_wait_deadline() != NO_DEADLINE;
 	const int64_t now_ms = deadlines ? to_ns(clock_now(CLOCK_MONOTONIC)) / NS_PER_MS : 0;
+	bool fetch_news = false;
 	for (int index = 0; index < wait_list.count; index++) {
 		const WaitEntry &entry = wait_list.entries[index];
 		const bool due = entry.deadline_ms != NO_DEADLINE && entry.deadline_ms <= now_ms;
@@ -494,12 +496,16 @@ void hand_over_arrivals()
 			take_front_arrival(entry);
 			break;
 		case WAIT_FETCH:
-			break;  // a counter source that answers later takes its socket's news here
+			fetch_news = true;
+			break;
 		case WAIT_CLOCK_TIMER:
 		case WAIT_KIND_COUNT:
 			break;
 		}
 	}
+	// Once, after the walk: the fetch adds and removes its entries as it runs.
+	if (fetch_news)
+		serve_remote_counters();
 }
 
 }  // namespace

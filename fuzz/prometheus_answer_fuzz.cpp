@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	for (double rate : answer.rates)
 		if (!is_rate(rate, HUGE_VAL))
 			fail("a rate that is not a finite number of CPUs");
-	if (!is_rate(answer.machines, HUGE_VAL) || !is_rate(answer.machines_down, HUGE_VAL))
+	if (!is_rate(answer.machines_answered, HUGE_VAL) || !is_rate(answer.machines_down, HUGE_VAL))
 		fail("a count of machines below zero");
 	return 0;
 }

@@ -306,8 +306,8 @@ void store_sample(Reading *r)
 		return;
 	}
 	PrometheusAnswer *answer = r->answer;
-	if (span_is(r->mode, "machines")) {
-		answer->machines += rate;
+	if (span_is(r->mode, "answered")) {
+		answer->machines_answered += rate;
 		return;
 	}
 	if (span_is(r->mode, "down")) {

@@ -8,8 +8,8 @@
 //     {"metric":{"mode":"idle"},"value":[1799026830.226,"16.99"]}, ...]}}
 //
 // The modes are the node exporter's (exporter_text.h); two more rows that
-// the query adds carry the count of machines ("machines") and of those down
-// ("down"). A failed query is {"status":"error", ..., "error":"text"}.
+// the query adds carry the count of machines that answered their last
+// scrape ("answered") and of those that did not ("down"). A failed query is {"status":"error", ..., "error":"text"}.
 //
 // The answer is read by a scanner of our own rather than a JSON library:
 // the shape is fixed and small, a scanner checks the grammar as it walks
@@ -38,7 +38,7 @@ constexpr size_t PROMETHEUS_ERROR_ROOM = 128;
 struct PrometheusAnswer {
 	double rates[KERNEL_SLOT_COUNT];  // CPUs busy in each slot (seconds per second), rows of one mode added up
 	uint16_t modes_seen;              // a bit per ExporterMode
-	double machines;                  // the "machines" row, 0 without one
+	double machines_answered;         // the "answered" row, 0 without one
 	double machines_down;             // the "down" row, 0 without one (no machine is down)
 	char error[PROMETHEUS_ERROR_ROOM];  // the server's "error" text as sent, cut to fit
 };

@@ -22,3 +22,23 @@ dovik_unit_test(exporter_text_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling/ex
                 LINK dovik_remote_parsers)
 dovik_unit_test(prometheus_answer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling/prometheus_answer_test.cpp
                 LINK dovik_remote_parsers)
+
+# The fetch against a server of the test's own.
+if(DOVIK_HTTP)
+  dovik_unit_test(http_fetch_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling/http_fetch_test.cpp
+                  LINK dovik_fetch)
+endif()
+
+# The remote source over a scripted fetch.
+add_library(dovik_fake_fetch OBJECT ${CMAKE_CURRENT_SOURCE_DIR}/fakes/fake_fetch.cpp)
+target_include_directories(dovik_fake_fetch PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)
+target_link_libraries(dovik_fake_fetch PUBLIC dovik_build_flags)
+dovik_unit_test(remote_source_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling/remote_source_test.cpp
+                ${CMAKE_CURRENT_SOURCE_DIR}/../sampling/fetch_outcome.cpp
+                ROOMS dovik_remote LINK dovik_fake_fetch dovik_remote_parsers dovik_sampling dovik_waiting)
+
+# The build without the HTTP library says so.
+if(NOT DOVIK_HTTP)
+  dovik_unit_test(remote_without_http_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling/remote_without_http_test.cpp
+                  LINK dovik_remote)
+endif()

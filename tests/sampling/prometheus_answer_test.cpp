@@ -26,7 +26,7 @@ TEST(PrometheusAnswer, RatesByModeAndTheMachines)
 	    "{\"metric\":{\"mode\":\"steal\"},\"value\":[1799026830.226,\"1e-3\"]},"
 	    "{\"metric\":{\"mode\":\"system\"},\"value\":[1799026830.226,\"1.5\"]},"
 	    "{\"metric\":{\"mode\":\"user\"},\"value\":[1799026830.226,\"2.75\"]},"
-	    "{\"metric\":{\"mode\":\"machines\"},\"value\":[1799026830.226,\"3\"]},"
+	    "{\"metric\":{\"mode\":\"answered\"},\"value\":[1799026830.226,\"3\"]},"
 	    "{\"metric\":{\"mode\":\"down\"},\"value\":[1799026830.226,\"1\"]}]}}";
 	PrometheusAnswer answer;
 	ASSERT_EQ(read(text, &answer), PROMETHEUS_OK);
@@ -39,7 +39,7 @@ TEST(PrometheusAnswer, RatesByModeAndTheMachines)
 	EXPECT_DOUBLE_EQ(answer.rates[SLOT_STEAL], 0.001);
 	EXPECT_DOUBLE_EQ(answer.rates[SLOT_IOWAIT], 0.25);
 #endif
-	EXPECT_EQ(answer.machines, 3);
+	EXPECT_EQ(answer.machines_answered, 3);
 	EXPECT_EQ(answer.machines_down, 1);
 }
 
@@ -57,7 +57,7 @@ TEST(PrometheusAnswer, RowsOfOneModeAddUpAndOtherMembersAreSkipped)
 	ASSERT_EQ(read(text, &answer), PROMETHEUS_OK);
 	EXPECT_DOUBLE_EQ(answer.rates[SLOT_USER], 3);
 	EXPECT_DOUBLE_EQ(answer.rates[SLOT_IDLE], 4);
-	EXPECT_EQ(answer.machines, 0);
+	EXPECT_EQ(answer.machines_answered, 0);
 	EXPECT_EQ(answer.machines_down, 0);
 }
 
@@ -100,7 +100,7 @@ TEST(PrometheusAnswer, TextThatIsNotTheAnswerGivesAReason)
 	    {"a sample without a mode", head + "{\"metric\":{},\"value\":[1,\"1\"]}]}}", PROMETHEUS_NOT_VECTOR},
 	    {"no result", "{\"status\":\"success\",\"data\":{\"resultType\":\"vector\"}}", PROMETHEUS_NOT_VECTOR},
 	    {"no sample", head + "]}}", PROMETHEUS_NO_SAMPLES},
-	    {"only the counts", head + "{\"metric\":{\"mode\":\"machines\"},\"value\":[1,\"0\"]}]}}",
+	    {"only the counts", head + "{\"metric\":{\"mode\":\"answered\"},\"value\":[1,\"0\"]}]}}",
 	     PROMETHEUS_NO_SAMPLES},
 	    {"NaN", head + sample + "NaN\"]}]}}", PROMETHEUS_BAD_VALUE},
 	    {"infinity", head + sample + "+Inf\"]}]}}", PROMETHEUS_BAD_VALUE},

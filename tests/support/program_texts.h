@@ -46,6 +46,8 @@ inline constexpr char USAGE_TEXT[] =
 	"-steal <color>  show steal time apart ('palette': the palette's color)\n"
 	"-iowait <color> show I/O wait time apart ('palette': the palette's color)\n"
 	"-sni            an icon in the panel's status notifier area, over D-Bus, with no X\n"
+	"-rule <query>   with -dev http://.../api/v1/query: the rates to show, by mode\n"
+	"-auth <file>    the user:password or Bearer token for -dev http://...\n"
 	"--version       print version and exit, as -V does\n"
 	"--help          print this message, as -h does\n"
 	"\n";

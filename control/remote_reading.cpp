@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The counters of another machine or a fleet in the program's cycle: started with the others, read at each update, served at each tick.
+#include "control/remote_reading.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "control/settings.h"
+#include "sampling/cpu_counters.h"
+#include "sampling/remote_source.h"
+
+bool remote_counters = false;
+
+namespace {
+
+// Set while a run of failures has been reported, so that a machine that
+// stays away is told of once, not at every update.
+bool failure_reported = false;
+
+// Room for the credentials: a user:password or a Bearer token, one line.
+constexpr size_t CREDENTIALS_ROOM = 1024;
+
+// Reads the first line of the credentials file, without its line end, into
+// text; ends the program when the file can't be read. The file, not the
+// command line, holds them, as ps shows every process's command line.
+void read_credentials(char *text, size_t room)
+{
+	text[0] = '\0';
+	if (settings.auth_file[0] == '\0')
+		return;
+	FILE *file = fopen(settings.auth_file, "re");
+	if (file == nullptr) {
+		printf("dovik: cannot read %s: %s\n", settings.auth_file, strerror(errno));
+		exit(1);
+	}
+	if (fgets(text, static_cast<int>(room), file) == nullptr)
+		text[0] = '\0';
+	fclose(file);
+	text[strcspn(text, "\r\n")] = '\0';
+	if (text[0] == '\0') {
+		printf("dovik: %s holds no credentials\n", settings.auth_file);
+		exit(1);
+	}
+}
+
+}  // namespace
+
+void start_remote_counters()
+{
+	char credentials[CREDENTIALS_ROOM];
+	read_credentials(credentials, sizeof credentials);
+	RemoteSetup setup = {};
+	setup.url = settings.stat_device;
+	setup.rule = settings.remote_rule;
+	setup.credentials = credentials;
+	setup.update_interval = settings.update_interval;
+	setup.cpu = settings.cpu;
+	char fault[512] = "";
+	const bool bound = bind_remote_source(setup, fault, sizeof fault);
+	// libcurl keeps its own copy; this one goes.
+	memset(credentials, 0, sizeof credentials);
+	if (!bound) {
+		puts(fault);
+		exit(1);
+	}
+	if (fault[0] != '\0') {
+		puts(fault);
+		fflush(stdout);
+		failure_reported = true;
+	}
+	(void)read_remote_update();
+}
+
+bool read_remote_update()
+{
+	const RemoteReading reading = read_remote_counters();
+	if (reading == REMOTE_FAILED && !failure_reported) {
+		printf("dovik: %s: %s; no readings until it answers again\n", settings.stat_device, remote_status.reason);
+		fflush(stdout);
+		failure_reported = true;
+	}
+	if (reading == REMOTE_TAKEN)
+		failure_reported = false;
+	return reading == REMOTE_TAKEN;
+}
+
+void serve_remote_counters()
+{
+	service_remote_source(monotonic_ms());
+}
