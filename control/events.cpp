@@ -105,6 +105,10 @@ static void show_tooltip_for(const XCrossingEvent &entered)
 		show_tooltip(entered);
 		return;
 	}
+	// A pointer over where the tray holds the icon out of sight is over
+	// something else the user sees: no popup belongs there.
+	if (!tray_icon_in_sight())
+		return;
 	const int x = entered.x_root - entered.x, y = entered.y_root - entered.y;
 	const int width = static_cast<int>(tray.width), height = static_cast<int>(tray.height);
 	show_tooltip_beside(x, y, tray.width, tray.height, nearest_top_or_bottom(x, y, width, height));

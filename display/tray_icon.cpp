@@ -3,7 +3,9 @@
 #include "display/tray_icon.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/composite.h>
 #include <cstdio>
 #include <cstring>
 
@@ -231,15 +233,23 @@ static void send_dock_request(Window owner)
 // the errors that name the guarded window and hands every other error to
 // the handler it replaced, so the rest of the program's errors are treated
 // as before.
+// The stretch that asks whether the icon is drawn off the screen (see
+// icon_drawn_off_screen) also passes over the refusal it is looking for.
 static int (*replaced_error_handler)(Display *, XErrorEvent *) = nullptr;
 static Window guarded_window = 0;
 static bool guarded_window_gone = false;
+static int refusal_opcode = 0;  // nonzero: a BadAccess of this extension's requests is expected
+static bool request_refused = false;
 
 static int pass_over_guarded_errors(Display *display, XErrorEvent *error)
 {
 	if (error->resourceid == guarded_window &&
 	    (error->error_code == BadWindow || error->error_code == BadDrawable)) {
 		guarded_window_gone = true;
+		return 0;
+	}
+	if (refusal_opcode != 0 && error->request_code == refusal_opcode && error->error_code == BadAccess) {
+		request_refused = true;
 		return 0;
 	}
 	return replaced_error_handler(display, error);
@@ -304,6 +314,7 @@ static void forget_icon()
 	tray.owner = 0;
 	tray.reparented = 0;
 	tray.docked = 0;
+	tray.off_screen = 0;
 }
 
 void leave_tray()
@@ -341,12 +352,65 @@ void note_icon_reparented(Window parent)
 		leave_tray();
 }
 
+// Sends one of the Composite extension's window requests (redirect or
+// unredirect, by minor), for window with update mode update. Xlib has no
+// call for them without the extension's own library, and these two
+// requests are all this program asks of it.
+static void send_composite_request(int major, int minor, Window window, int update)
+{
+	Display *dpy = dock.display;  // the name Xlib's request macros use
+	LockDisplay(dpy);
+	xReq *request = static_cast<xReq *>(_XGetRequest(dpy, static_cast<CARD8>(major), 12));
+	request->data = static_cast<CARD8>(minor);
+	unsigned char *body = reinterpret_cast<unsigned char *>(request) + 4;
+	const CARD32 id = static_cast<CARD32>(window);
+	memcpy(body, &id, sizeof id);
+	body[4] = static_cast<unsigned char>(update);
+	body[5] = body[6] = body[7] = 0;
+	UnlockDisplay(dpy);
+	SyncHandle();
+}
+
+// True when another client has the icon window drawn off the screen (into
+// a pixmap of its own, by the Composite extension's manual redirection) and
+// shows something else where it lies: lxqt-panel holds its icons so, at
+// 128x128 in the screen's top-left corner, and shows a copy of their
+// pictures elsewhere. No request tells whether a window is redirected, but
+// a second manual redirection of a window is refused: the icon asks for one
+// and, when it is granted, gives it back at once. A compositing manager
+// redirects the top-level windows, not the icon inside a panel, so that
+// does not count. Costs a round trip; runs when the icon is mapped.
+static bool icon_drawn_off_screen(Window icon)
+{
+	Display *display = dock.display;
+	int major = 0, first_event = 0, first_error = 0;
+	if (!XQueryExtension(display, COMPOSITE_NAME, &major, &first_event, &first_error))
+		return false;
+	begin_guarded_requests(icon);
+	refusal_opcode = major;
+	request_refused = false;
+	send_composite_request(major, X_CompositeRedirectWindow, icon, CompositeRedirectManual);
+	XSync(display, False);
+	const bool refused = request_refused;
+	if (!refused)
+		send_composite_request(major, X_CompositeUnredirectWindow, icon, CompositeRedirectManual);
+	end_guarded_requests();
+	refusal_opcode = 0;
+	return refused;
+}
+
 bool note_icon_mapped()
 {
 	if (!tray.reparented)
 		return false;
 	tray.docked = 1;
+	tray.off_screen = icon_drawn_off_screen(tray.window);
 	return true;
+}
+
+bool tray_icon_in_sight()
+{
+	return tray.window != 0 && tray.docked && !tray.off_screen;
 }
 
 bool note_icon_resized(unsigned int width, unsigned int height)

@@ -19,6 +19,7 @@ struct TrayIcon {
 	VisualID visual_id;     // the visual the tray asked for when the icon was made; 0: none
 	int reparented;         // 1 once the tray has taken the icon from the root
 	int docked;             // 1 once it has also mapped it: the icon is on show
+	int off_screen;         // 1 when the tray draws it off the screen and shows a copy elsewhere
 	unsigned int width;     // the icon's size, as the tray last set it (or as it asked, before that)
 	unsigned int height;
 	// A tray that offers a 32-bit visual with an alpha channel gets its icon in
@@ -76,8 +77,14 @@ void note_icon_destroyed();
 void note_icon_reparented(Window parent);
 
 // After the icon window was mapped: true when it is inside the tray, now on
-// show, and must be drawn whole.
+// show, and must be drawn whole. Asks the server whether the tray draws it
+// off the screen (a round trip).
 bool note_icon_mapped();
+
+// True when the icon is docked and what the screen shows where it lies is
+// the icon itself, not some other window over a copy of it drawn off the
+// screen: only then may its popup open beside it.
+bool tray_icon_in_sight();
 
 // After the tray moved or resized the icon: true when its size changed, and
 // the tile must be drawn at the new size.

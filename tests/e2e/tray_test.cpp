@@ -54,6 +54,9 @@ struct TrayHost {
 	// the scale the icon is then drawn at.
 	std::vector<std::string> applet_args = {};
 	int drawn_scale = 1;
+	// The host draws its icons off the screen and shows copies of their
+	// pictures elsewhere (lxqt-panel).
+	bool out_of_sight = false;
 };
 
 // What each host gives a 54x54 icon: trayer --height 24 is 22 rows high and
@@ -83,7 +86,7 @@ const TrayHost TRAY_HOSTS[] = {
      "i3bar", {"i3-msg", "restart"}},
     {"matepanel", {"mate-panel"}, {}, 54, 25, true, nullptr, nullptr, {}, true},
     {"lxqtpanel", {"lxqt-panel", "--config", "$HOME/.config/lxqt/panel.conf"},
-     {{"lxqt-panel.conf", ".config/lxqt/panel.conf"}}, 128, 128, true, nullptr, nullptr, {}},
+     {{"lxqt-panel.conf", ".config/lxqt/panel.conf"}}, 128, 128, true, nullptr, nullptr, {}, false, {}, 1, true},
 };
 
 void PrintTo(const TrayHost &host, std::ostream *out)
@@ -1165,5 +1168,73 @@ TEST_P(TrayTooltip, OpensAwayFromThePanelsEdgeAndOnTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(TrayerAtEachEdge, TrayTooltip, ::testing::ValuesIn(TRAYER_EDGES), host_label);
+
+using TrayTooltipInSight = TrayTest;
+
+// Puts the pointer on the icon's middle until the server says the icon is
+// under it; a panel may still be laying its items out after the icon shows.
+::testing::AssertionResult put_pointer_on_icon(TrayTest *test, IconView *view)
+{
+	Display *display = test->session.server.display;
+	Wait wait = begin_wait(READY_MS);
+	for (;;) {
+		XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0,
+		             view->root_x + static_cast<int>(view->width) / 2, view->root_y + static_cast<int>(view->height) / 2);
+		XSync(display, False);
+		if (window_under_pointer(display) == view->icon)
+			return ::testing::AssertionSuccess();
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "the icon was not under the pointer at its middle within "
+			                                     << READY_MS << " ms";
+		*view = look_at_icon(display);
+	}
+}
+
+// The popup opens only beside an icon that the screen really shows. The
+// panels that draw their icons on the screen get it (xfce4-panel and
+// mate-panel embed them in 32-bit windows of their own, which a test of the
+// other hosts does not cover). lxqt-panel holds its icons at 128x128 in the
+// screen's top-left corner, drawn off the screen, and shows a copy of their
+// pictures in the panel: a pointer in that corner is over nothing of the
+// applet's that the user sees, and gets no popup. The popup is looked for
+// by its MapNotify, which the test sees even for a popup unmapped again at
+// once; a click with a command that leaves a mark comes after the pointer's
+// crossing, so once the mark is there the applet has answered the crossing.
+TEST_P(TrayTooltipInSight, OpensOnlyBesideAnIconOnTheScreen)
+{
+	Display *display = session.server.display;
+	ASSERT_TRUE(start_host(this));
+	ASSERT_TRUE(wait_for_tray(this));
+	const std::string mark = session.work_dir + "/clicked";
+	ASSERT_TRUE(start_tray_applet(this, {"-tooltip", "-exe", "touch " + mark}));
+	IconView view;
+	ASSERT_TRUE(wait_until_docked(this, DOCK_MS, "after the start", &view));
+	const Window popup = find_window_by_class(display, "dovik-tooltip", "DOVIK");
+	ASSERT_NE(popup, 0u) << "no popup window (class dovik-tooltip)";
+	XSelectInput(display, popup, StructureNotifyMask);
+	ASSERT_TRUE(put_pointer_on_icon(this, &view));
+	if (!GetParam().out_of_sight) {
+		XEvent mapped;
+		Wait wait = begin_wait(READY_MS);
+		while (!XCheckTypedWindowEvent(display, popup, MapNotify, &mapped))
+			ASSERT_TRUE(keep_waiting(&wait)) << "no popup beside the icon within " << READY_MS << " ms";
+		return;
+	}
+	click_at(display, view.root_x + static_cast<int>(view.width) / 2, view.root_y + static_cast<int>(view.height) / 2,
+	         Button1);
+	struct stat state;
+	Wait wait = begin_wait(READY_MS);
+	while (stat(mark.c_str(), &state) != 0)
+		ASSERT_TRUE(keep_waiting(&wait)) << "a click on the icon ran no command within " << READY_MS << " ms";
+	XSync(display, False);
+	XEvent mapped;
+	EXPECT_FALSE(XCheckTypedWindowEvent(display, popup, MapNotify, &mapped))
+	    << "the popup opened for the icon that lxqt-panel holds out of sight, at " << view.width << "x"
+	    << view.height << "+" << view.root_x << "+" << view.root_y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, TrayTooltipInSight,
+                         ::testing::Values(TRAY_HOSTS[3], TRAY_HOSTS[6], TRAY_HOSTS[7]), host_label);
+
 
 } // namespace
