@@ -24,7 +24,7 @@ static void dock_new_icon()
 {
 	dock_in_tray();
 	if (tray.window != 0)
-		fit_tile_to_icon(tray.width, tray.height);
+		fit_tile_to_icon(tray.width, tray.height, tray.off_screen != 0);
 }
 
 // The tray's side of an event: a new tray, the end of the tray, and what
@@ -47,8 +47,11 @@ static void follow_tray(const XEvent &event)
 			note_icon_reparented(event.xreparent.parent);
 		break;
 	case MapNotify:
-		if (event.xmap.window == tray.window && tray.window != 0 && note_icon_mapped())
+		// Only a mapped icon tells whether its tray shows it or a copy.
+		if (event.xmap.window == tray.window && tray.window != 0 && note_icon_mapped()) {
+			fit_tile_to_icon(tray.width, tray.height, tray.off_screen != 0);
 			redraw_window_whole(tray.window);
+		}
 		break;
 	case PropertyNotify:
 		// The icon is made again in the visual the tray asks for now.
@@ -62,7 +65,7 @@ static void follow_tray(const XEvent &event)
 		if (event.xconfigure.window == tray.window && tray.window != 0)
 			if (note_icon_resized(static_cast<unsigned int>(event.xconfigure.width),
 			                      static_cast<unsigned int>(event.xconfigure.height)))
-				fit_tile_to_icon(tray.width, tray.height);
+				fit_tile_to_icon(tray.width, tray.height, tray.off_screen != 0);
 		break;
 	default:
 		break;

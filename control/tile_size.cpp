@@ -50,21 +50,32 @@ void redraw_tile()
 		redraw_history();
 }
 
+// An icon that its tray draws off the screen and shows shrunk to the
+// panel's icon size (lxqt-panel holds 128 pixels and shows 22) is drawn in
+// the look of a tile about this many pixels high, enlarged to fill it, so
+// that the shrunken copy keeps a bar and steps a pixel apart instead of the
+// thin lines of a 128-pixel tile, which shrink to a blur.
+constexpr int SHRUNK_ICON_LOOK = 24;
+
 // The largest scale, up to the one asked for, at which a tile of at least
 // the smallest side fills width x height: the tile must never be cut off,
-// so -scale enlarges it only where that leaves a whole tile.
-static int fitting_scale(unsigned int width, unsigned int height)
+// so -scale enlarges it only where that leaves a whole tile. A shrunken
+// icon is enlarged further, to the look of SHRUNK_ICON_LOOK.
+static int fitting_scale(unsigned int width, unsigned int height, bool shown_shrunk)
 {
 	int scale = asked_scale;
+	const int smaller = static_cast<int>(width < height ? width : height);
+	if (shown_shrunk && smaller / SHRUNK_ICON_LOOK > scale)
+		scale = smaller / SHRUNK_ICON_LOOK;
 	while (scale > 1 && (static_cast<int>(width) / scale < MIN_TILE_SIDE ||
 	                     static_cast<int>(height) / scale < MIN_TILE_SIDE))
 		--scale;
 	return scale;
 }
 
-void fit_tile_to_icon(unsigned int width, unsigned int height)
+void fit_tile_to_icon(unsigned int width, unsigned int height, bool shown_shrunk)
 {
-	const int scale = fitting_scale(width, height);
+	const int scale = fitting_scale(width, height, shown_shrunk);
 	const int tile_width = static_cast<int>(width) / scale;
 	const int tile_height = static_cast<int>(height) / scale;
 	if (scale == settings.scale && tile_width == tile.width && tile_height == tile.height)

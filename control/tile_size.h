@@ -24,5 +24,7 @@ void redraw_tile();
 // the kept data, unless it fills it already. The tile is drawn at the -scale
 // asked for where the icon has room for a whole tile at that scale, and at
 // the largest smaller one that leaves a whole tile otherwise: settings.scale
-// is the scale the tile is drawn at from then on. Allocates nothing.
-void fit_tile_to_icon(unsigned int width, unsigned int height);
+// is the scale the tile is drawn at from then on. shown_shrunk: the tray
+// shows a shrunken copy of the icon, which is then drawn in the look of a
+// small tile, enlarged. Allocates nothing.
+void fit_tile_to_icon(unsigned int width, unsigned int height, bool shown_shrunk);

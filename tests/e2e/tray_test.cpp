@@ -66,8 +66,11 @@ struct TrayHost {
 // 48 in its config and a 48-row panel; tint2's 30-row panel less its
 // systray padding of 4 above and below leaves 22 (under its cap of 24);
 // i3bar's icons follow its font, 16 for 8 points; lxqt-panel holds every
-// icon at 128x128 in a container of its own and shows its picture
-// elsewhere. xfce4-panel, mate-panel and lxqt-panel offer a 32-bit visual
+// icon at 128x128 in a container of its own, draws it off the screen and
+// shows its picture shrunk to its icon size elsewhere, so the icon is drawn
+// in the look of 24 pixels enlarged: 128 / 24 gives 5, a 25x25 tile of
+// 5-pixel blocks, and the 3 rows and columns left over show the icon's
+// background. xfce4-panel, mate-panel and lxqt-panel offer a 32-bit visual
 // (tint2 too, but not with the disable_transparency of its config here).
 // tint2 draws no panel before a window manager runs.
 const TrayHost TRAY_HOSTS[] = {
@@ -86,7 +89,7 @@ const TrayHost TRAY_HOSTS[] = {
      "i3bar", {"i3-msg", "restart"}},
     {"matepanel", {"mate-panel"}, {}, 54, 25, true, nullptr, nullptr, {}, true},
     {"lxqtpanel", {"lxqt-panel", "--config", "$HOME/.config/lxqt/panel.conf"},
-     {{"lxqt-panel.conf", ".config/lxqt/panel.conf"}}, 128, 128, true, nullptr, nullptr, {}, false, {}, 1, true},
+     {{"lxqt-panel.conf", ".config/lxqt/panel.conf"}}, 128, 128, true, nullptr, nullptr, {}, false, {}, 5, true},
 };
 
 void PrintTo(const TrayHost &host, std::ostream *out)
@@ -736,13 +739,12 @@ std::string covering_window(Display *display, const IconView &view)
 // The picture of an icon drawn with each tile pixel a block of scale x
 // scale, one pixel a block, in *tile and *tile_shown (a block is shown where
 // any of its pixels is); "" when every block is of one colour where shown
-// and the blocks fill the icon, else where the first one is not.
+// and the rows and columns that no whole block fills, at the right and the
+// bottom, show the icon window's background (the frame's face), else where
+// the first pixel that does not is.
 std::string shrink_blocks(const IconView &view, int scale, Pixels *tile, std::vector<char> *tile_shown)
 {
 	const int width = view.pixels.width, height = view.pixels.height;
-	if (width % scale != 0 || height % scale != 0)
-		return "the " + std::to_string(width) + "x" + std::to_string(height) + " icon is no whole number of " +
-		       std::to_string(scale) + "-pixel blocks";
 	tile->width = width / scale;
 	tile->height = height / scale;
 	tile->rgb.assign(static_cast<size_t>(tile->width) * static_cast<size_t>(tile->height), 0);
@@ -751,8 +753,15 @@ std::string shrink_blocks(const IconView &view, int scale, Pixels *tile, std::ve
 		for (int x = 0; x < width; ++x) {
 			if (view.shown[static_cast<size_t>(y * width + x)] == 0)
 				continue;
-			const size_t block = static_cast<size_t>((y / scale) * tile->width + x / scale);
 			const uint32_t colour = pixel_at(view.pixels, x, y);
+			if (x >= tile->width * scale || y >= tile->height * scale) {
+				if (colour != FACE)
+					return "the pixel at " + std::to_string(x) + "," + std::to_string(y) + " beyond the " +
+					       std::to_string(tile->width * scale) + "x" + std::to_string(tile->height * scale) +
+					       " blocks is " + colour_text(colour) + ", not the background";
+				continue;
+			}
+			const size_t block = static_cast<size_t>((y / scale) * tile->width + x / scale);
 			if ((*tile_shown)[block] != 0 && tile->rgb[block] != colour)
 				return "the block at " + std::to_string(x / scale * scale) + "," + std::to_string(y / scale * scale) +
 				       " holds " + colour_text(tile->rgb[block]) + " and " + colour_text(colour) + " (at " +
@@ -821,10 +830,11 @@ Window window_under_pointer(Display *display)
 	}
 }
 
-// wait_until_docked_at the size the host gives.
+// wait_until_docked_at the size the host gives, at the scale it is drawn at there.
 ::testing::AssertionResult wait_until_docked(TrayTest *test, int timeout_ms, const char *when, IconView *view)
 {
-	return wait_until_docked_at(test, test->GetParam().width, test->GetParam().height, timeout_ms, when, view);
+	return wait_until_docked_at(test, test->GetParam().width, test->GetParam().height, timeout_ms, when, view,
+	                            test->GetParam().drawn_scale);
 }
 
 // Clicks the middle of the icon and waits for the command's mark. A panel
