@@ -229,11 +229,6 @@ void configure(int index)
 		if (option != nullptr)
 			argv[argc++] = const_cast<char *>(option);
 	argv[argc] = nullptr;
-	// The defaults leave the click commands and the flags that say a state's
-	// colour was given at the zero start of a fresh process, so the record
-	// is zeroed first: else the -irq, -steal and -iowait of one case would
-	// stay given, with no colour, in every case after it.
-	settings = Settings{};
 	set_defaults();
 	parse_command_line(argc, argv);
 	start_up(argc, argv);
