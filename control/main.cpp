@@ -10,9 +10,16 @@
 // the icon window a dock swallows or the tray icon, gets the frame from a
 // pixmap and then only the rows whose colour changes.
 //
+// What shows the tile is a front (control/fronts.h): the dock windows or the
+// tray icon on the X connection (control/x_front.cpp), or the icon on the
+// session bus. Between ticks the loop sleeps on the wait list
+// (waiting/wait_list.h), where each front and source puts the descriptors
+// it needs watched.
+//
 // One thread, one set of process-wide records, no signal handlers, nothing
 // allocated after start-up but what start-up made. Start reading here, then
-// control/startup.cpp for set-up, control/main_loop.cpp for the tick.
+// control/startup.cpp for set-up, control/main_loop.cpp for the tick and
+// control/tick_wait.cpp for the sleep between two ticks.
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>

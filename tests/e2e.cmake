@@ -73,3 +73,10 @@ target_link_libraries(redraw_test PRIVATE dovik_e2e_harness dovik_control dovik_
 gtest_discover_tests(redraw_test TEST_PREFIX "display." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
                      TEST_LIST redraw_tests PROPERTIES TIMEOUT 60)
 dovik_label_tests(redraw_tests display e2e-fast)
+
+# Start-up twice in one process, in both loop modes: the loop's records and the wait list reset between.
+add_executable(restart_test ${CMAKE_SOURCE_DIR}/tests/control/restart_test.cpp)
+target_link_libraries(restart_test PRIVATE dovik_e2e_harness dovik_control dovik_waiting GTest::gtest_main)
+gtest_discover_tests(restart_test TEST_PREFIX "control." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
+                     TEST_LIST restart_tests PROPERTIES TIMEOUT 60)
+dovik_label_tests(restart_tests control e2e-fast)
