@@ -379,34 +379,16 @@ void arm_clock_notice(const timespec &wall)
 		wait_state.notice_armed = true;
 }
 
-uint32_t epoll_events(uint16_t wanted)
-{
-	uint32_t events = 0;  // EPOLLHUP and EPOLLERR come unasked
-	if ((wanted & WAIT_READABLE) != 0)
-		events |= EPOLLIN;
-	if ((wanted & WAIT_WRITABLE) != 0)
-		events |= EPOLLOUT;
-	return events;
-}
-
-uint16_t watched_arrival(uint32_t events)
-{
-	uint16_t arrived = 0;
-	if ((events & EPOLLIN) != 0)
-		arrived |= WAIT_READABLE;
-	if ((events & EPOLLOUT) != 0)
-		arrived |= WAIT_WRITABLE;
-	if ((events & (EPOLLHUP | EPOLLERR)) != 0)
-		arrived |= WAIT_HANGUP;
-	return arrived;
-}
+// epoll's bits have the values of poll()'s, so one translation serves both.
+static_assert(EPOLLIN == POLLIN && EPOLLOUT == POLLOUT && EPOLLHUP == POLLHUP && EPOLLERR == POLLERR,
+              "epoll's event bits are poll()'s");
 
 // Gives the epoll set an entry's descriptor with what it waits for, under
 // operation; the entry's kind and descriptor travel with each event.
 void tell_watch_set(int operation, const WaitEntry &entry)
 {
 	epoll_event watch = {};
-	watch.events = epoll_events(entry.wanted);
+	watch.events = static_cast<uint16_t>(poll_events(entry.wanted));  // EPOLLHUP and EPOLLERR come unasked
 	watch.data.u64 = static_cast<uint64_t>(entry.kind) << 32 | static_cast<uint32_t>(entry.fd);
 	epoll_ctl(wait_state.watch_fd, operation, entry.fd, &watch);
 }
@@ -462,7 +444,7 @@ void watch_until_due(time_t now, int64_t seconds, const timespec &wall)
 		const int fd = static_cast<int>(static_cast<uint32_t>(ready[i].data.u64));
 		WaitEntry *entry = find_wait_entry(kind, fd);
 		if (entry != nullptr)
-			entry->arrived = watched_arrival(ready[i].events);
+			entry->arrived = polled_arrival(static_cast<short>(ready[i].events & 0xffff));
 	}
 	bool told = false;
 	if (timer_arrived()) {

@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "control/command_line.h"
 #include "control/fronts.h"
 #include "control/main_loop.h"
 #include "control/settings.h"
-#include "control/startup.h"
 #include "control/tick_wait.h"
 #include "display/dock_surface.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/start_in_process.h"
 #include "waiting/wait_list.h"
 
 namespace {
@@ -41,13 +40,7 @@ struct Restart : public DockTest, public ::testing::WithParamInterface<const cha
 		words = {"dovik", "-display", session.server.name, "-dev", counter_file};
 		if (GetParam()[0] != '\0')
 			words.push_back(GetParam());
-		argv.clear();
-		for (std::string &word : words)
-			argv.push_back(&word[0]);
-		argv.push_back(nullptr);
-		set_defaults();
-		parse_command_line(static_cast<int>(words.size()), argv.data());
-		start_up(static_cast<int>(words.size()), argv.data());
+		start_in_process(words, argv);
 		prepare_waiting();
 	}
 };

@@ -67,6 +67,18 @@ struct WaitTest : public ::testing::TestWithParam<int> {
 			sleep_one_tick();
 	}
 
+	// Gives an entry of kind with no descriptor a deadline ms from now, waits
+	// once and finds that the wait did not end before that deadline.
+	void wait_for_deadline_of(WaitKind kind, int64_t ms) const
+	{
+		WaitEntry *entry = watch_descriptor(kind, -1, 0);
+		ASSERT_NE(entry, nullptr);
+		const int64_t deadline = monotonic_ms() + ms;
+		entry->deadline_ms = deadline;
+		wait_once();
+		EXPECT_GE(monotonic_ms(), deadline);
+	}
+
 	uint16_t arrived_on(const Pipe &p) const
 	{
 		const WaitEntry *entry = find_wait_entry(WAIT_FETCH, p.reader());
@@ -114,12 +126,7 @@ TEST_P(WaitUntilDueTest, EndsAtTheSoonestDeadline)
 	WaitEntry *later = watch_descriptor(WAIT_FETCH, -1, 0);
 	ASSERT_NE(later, nullptr);
 	later->deadline_ms = monotonic_ms() + 60000;
-	WaitEntry *soon = watch_descriptor(WAIT_BUS, -1, 0);
-	ASSERT_NE(soon, nullptr);
-	const int64_t deadline = monotonic_ms() + 40;
-	soon->deadline_ms = deadline;
-	wait_once();
-	EXPECT_GE(monotonic_ms(), deadline);
+	wait_for_deadline_of(WAIT_BUS, 40);
 }
 
 // An entry taken out of the list no longer wakes the wait, though its pipe
@@ -132,12 +139,7 @@ TEST_P(WaitUntilDueTest, AnEntryRemovedNoLongerWakesIt)
 	ASSERT_EQ(arrived_on(pipes[0]), WAIT_READABLE);
 
 	unwatch_descriptor(WAIT_FETCH, pipes[0].reader());
-	WaitEntry *timeout = watch_descriptor(WAIT_BUS, -1, 0);
-	ASSERT_NE(timeout, nullptr);
-	const int64_t deadline = monotonic_ms() + 40;
-	timeout->deadline_ms = deadline;
-	wait_once();
-	EXPECT_GE(monotonic_ms(), deadline);
+	wait_for_deadline_of(WAIT_BUS, 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wait, WaitUntilDueTest, ::testing::Values(1));

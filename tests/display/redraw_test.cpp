@@ -21,6 +21,7 @@
 #include "display/dock_surface.h"
 #include "display/render.h"
 #include "tests/e2e/harness.h"
+#include "tests/support/start_in_process.h"
 
 namespace {
 
@@ -129,13 +130,7 @@ struct Redraw : public DockTest, public ::testing::WithParamInterface<RedrawCase
 		words = {"dovik", "-display", session.server.name, "-dev", counter_file};
 		words.insert(words.end(), options.begin(), options.end());
 		static std::vector<char *> argv;
-		argv.clear();
-		for (std::string &word : words)
-			argv.push_back(&word[0]);
-		argv.push_back(nullptr);
-		set_defaults();
-		parse_command_line(static_cast<int>(words.size()), argv.data());
-		start_up(static_cast<int>(words.size()), argv.data());
+		start_in_process(words, argv);
 	}
 
 	// One update as the tick runs it, with fresh counters in the file.
