@@ -837,30 +837,38 @@ Window window_under_pointer(Display *display)
 	                            test->GetParam().drawn_scale);
 }
 
+// Puts the pointer on the icon's middle until the server says the icon is
+// under it; a panel may still be laying its items out after the icon shows.
+::testing::AssertionResult put_pointer_on_icon(TrayTest *test, IconView *view)
+{
+	Display *display = test->session.server.display;
+	Wait wait = begin_wait(READY_MS);
+	for (;;) {
+		XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0,
+		             view->root_x + static_cast<int>(view->width) / 2, view->root_y + static_cast<int>(view->height) / 2);
+		XSync(display, False);
+		if (window_under_pointer(display) == view->icon)
+			return ::testing::AssertionSuccess();
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << "the icon was not under the pointer at its middle within "
+			                                     << READY_MS << " ms";
+		*view = look_at_icon(display);
+	}
+}
+
 // Clicks the middle of the icon and waits for the command's mark. A panel
 // may still be laying its items out after the icon shows: the pointer is
 // put on the icon's middle until the server says the icon is under it.
 ::testing::AssertionResult click_runs_command(TrayTest *test, IconView view)
 {
-	Display *display = test->session.server.display;
-	Wait wait = begin_wait(READY_MS);
-	for (;;) {
-		const int x = view.root_x + static_cast<int>(view.width) / 2;
-		const int y = view.root_y + static_cast<int>(view.height) / 2;
-		XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
-		XSync(display, False);
-		if (window_under_pointer(display) == view.icon) {
-			click_at(display, x, y, Button1);
-			break;
-		}
-		if (!keep_waiting(&wait))
-			return ::testing::AssertionFailure() << "the icon was not under the pointer at its middle within "
-			                                     << READY_MS << " ms";
-		view = look_at_icon(display);
-	}
+	::testing::AssertionResult on_icon = put_pointer_on_icon(test, &view);
+	if (!on_icon)
+		return on_icon;
+	click_at(test->session.server.display, view.root_x + static_cast<int>(view.width) / 2,
+	         view.root_y + static_cast<int>(view.height) / 2, Button1);
 	const std::string mark = test->session.work_dir + "/clicked";
 	struct stat state;
-	wait = begin_wait(READY_MS);
+	Wait wait = begin_wait(READY_MS);
 	while (stat(mark.c_str(), &state) != 0)
 		if (!keep_waiting(&wait))
 			return ::testing::AssertionFailure() << "a click on the icon ran no command within " << READY_MS << " ms";
@@ -1181,25 +1189,6 @@ INSTANTIATE_TEST_SUITE_P(TrayerAtEachEdge, TrayTooltip, ::testing::ValuesIn(TRAY
 
 using TrayTooltipInSight = TrayTest;
 
-// Puts the pointer on the icon's middle until the server says the icon is
-// under it; a panel may still be laying its items out after the icon shows.
-::testing::AssertionResult put_pointer_on_icon(TrayTest *test, IconView *view)
-{
-	Display *display = test->session.server.display;
-	Wait wait = begin_wait(READY_MS);
-	for (;;) {
-		XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0,
-		             view->root_x + static_cast<int>(view->width) / 2, view->root_y + static_cast<int>(view->height) / 2);
-		XSync(display, False);
-		if (window_under_pointer(display) == view->icon)
-			return ::testing::AssertionSuccess();
-		if (!keep_waiting(&wait))
-			return ::testing::AssertionFailure() << "the icon was not under the pointer at its middle within "
-			                                     << READY_MS << " ms";
-		*view = look_at_icon(display);
-	}
-}
-
 // The popup opens only beside an icon that the screen really shows. The
 // panels that draw their icons on the screen get it (xfce4-panel and
 // mate-panel embed them in 32-bit windows of their own, which a test of the
@@ -1215,8 +1204,7 @@ TEST_P(TrayTooltipInSight, OpensOnlyBesideAnIconOnTheScreen)
 	Display *display = session.server.display;
 	ASSERT_TRUE(start_host(this));
 	ASSERT_TRUE(wait_for_tray(this));
-	const std::string mark = session.work_dir + "/clicked";
-	ASSERT_TRUE(start_tray_applet(this, {"-tooltip", "-exe", "touch " + mark}));
+	ASSERT_TRUE(start_tray_applet(this, {"-tooltip", "-exe", "touch " + session.work_dir + "/clicked"}));
 	IconView view;
 	ASSERT_TRUE(wait_until_docked(this, DOCK_MS, "after the start", &view));
 	const Window popup = find_window_by_class(display, "dovik-tooltip", "DOVIK");
@@ -1230,12 +1218,7 @@ TEST_P(TrayTooltipInSight, OpensOnlyBesideAnIconOnTheScreen)
 			ASSERT_TRUE(keep_waiting(&wait)) << "no popup beside the icon within " << READY_MS << " ms";
 		return;
 	}
-	click_at(display, view.root_x + static_cast<int>(view.width) / 2, view.root_y + static_cast<int>(view.height) / 2,
-	         Button1);
-	struct stat state;
-	Wait wait = begin_wait(READY_MS);
-	while (stat(mark.c_str(), &state) != 0)
-		ASSERT_TRUE(keep_waiting(&wait)) << "a click on the icon ran no command within " << READY_MS << " ms";
+	ASSERT_TRUE(click_runs_command(this, view));
 	XSync(display, False);
 	XEvent mapped;
 	EXPECT_FALSE(XCheckTypedWindowEvent(display, popup, MapNotify, &mapped))
