@@ -20,10 +20,11 @@
 // our own calls come in as messages too, so no pending call is kept.
 //
 // Everything here is made once at start-up; per message the library alone
-// allocates (the message and its reply). A host that never reads must not
-// make the applet queue without bound: while the outgoing queue is long,
-// icon and tooltip signals are held back and sent once as one when it
-// shrinks, and past a larger bound replies are dropped.
+// allocates (the message and its reply). Nothing can make the applet queue
+// without bound: while the outgoing queue is long, icon and tooltip signals
+// are held back and sent once as one when it shrinks, and past a larger
+// bound no more calls are taken in until it shrinks, so that what callers
+// send waits in the socket and the bus rather than in the applet.
 #include "sni/status_item.h"
 
 #include <cstdio>
@@ -53,8 +54,12 @@ constexpr const char PEER_INTERFACE[] = "org.freedesktop.DBus.Peer";
 // (one of each is owed, however many updates pass): a host that reads
 // nothing can't make the queue grow with every update.
 constexpr long SIGNAL_QUEUE_LIMIT = 64 * 1024;
-// Past this many, replies are dropped too; their callers time out.
-constexpr long REPLY_QUEUE_LIMIT = 1024 * 1024;
+// Past this many, the calls that came in wait to be answered until the
+// queue is shorter again.
+constexpr long CALL_QUEUE_LIMIT = 1024 * 1024;
+// The calls read but not yet answered are held to this many bytes: past it
+// the library stops reading the connection.
+constexpr long INCOMING_LIMIT = 256 * 1024;
 
 // Clicks waiting for the loop to run them; more come in only from a flood of
 // calls, and those past the room are dropped like presses on a busy tile.
@@ -207,24 +212,14 @@ void print_one_line(const char *prefix, const char *text)
 	exit(1);
 }
 
-// Sends message, unless the outgoing queue is past limit; takes the reference.
-void send_bounded(DBusMessage *message, long limit)
-{
-	if (message == nullptr)
-		return;
-	if (dbus_connection_get_outgoing_size(item.connection) <= limit)
-		dbus_connection_send(item.connection, message, nullptr);
-	dbus_message_unref(message);
-}
-
+// Replies always go out: the calls are taken in only while the queue is short.
 void send_reply(DBusMessage *call, DBusMessage *reply)
 {
-	if (dbus_message_get_no_reply(call)) {
-		if (reply != nullptr)
-			dbus_message_unref(reply);
+	if (reply == nullptr)
 		return;
-	}
-	send_bounded(reply, REPLY_QUEUE_LIMIT);
+	if (!dbus_message_get_no_reply(call))
+		dbus_connection_send(item.connection, reply, nullptr);
+	dbus_message_unref(reply);
 }
 
 void reply_error(DBusMessage *call, const char *name, const char *text)
@@ -625,7 +620,26 @@ void answer_call(DBusMessage *call)
 
 void send_signal(const char *name)
 {
-	send_bounded(dbus_message_new_signal(ITEM_PATH, ITEM_INTERFACE, name), SIGNAL_QUEUE_LIMIT);
+	DBusMessage *signal = dbus_message_new_signal(ITEM_PATH, ITEM_INTERFACE, name);
+	if (signal == nullptr)
+		return;
+	dbus_connection_send(item.connection, signal, nullptr);
+	dbus_message_unref(signal);
+}
+
+// Signals held back while the queue was long go out once it is short again.
+void send_owed_signals()
+{
+	if (dbus_connection_get_outgoing_size(item.connection) > SIGNAL_QUEUE_LIMIT)
+		return;
+	if (item.icon_owed) {
+		item.icon_owed = false;
+		send_signal("NewIcon");
+	}
+	if (item.tooltip_owed) {
+		item.tooltip_owed = false;
+		send_signal("NewToolTip");
+	}
 }
 
 void register_with_watcher()
@@ -651,8 +665,10 @@ void note_reply(DBusMessage *reply)
 	if (item.register_serial == 0 || dbus_message_get_reply_serial(reply) != item.register_serial)
 		return;
 	item.register_serial = 0;
-	if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN)
-		send_signal("NewIcon");
+	if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+		item.icon_owed = true;
+		send_owed_signals();
+	}
 	// A refusal, or a watcher that went away meanwhile: the next owner of
 	// the watcher's name brings the next registration.
 }
@@ -694,9 +710,17 @@ void handle_message(DBusMessage *message)
 	}
 }
 
+bool outgoing_queue_short()
+{
+	return dbus_connection_get_outgoing_size(item.connection) <= CALL_QUEUE_LIMIT;
+}
+
 void handle_queued_messages()
 {
-	while (DBusMessage *message = dbus_connection_pop_message(item.connection)) {
+	while (outgoing_queue_short()) {
+		DBusMessage *message = dbus_connection_pop_message(item.connection);
+		if (message == nullptr)
+			break;
 		handle_message(message);
 		dbus_message_unref(message);
 	}
@@ -704,20 +728,6 @@ void handle_queued_messages()
 		end_with_bus();
 }
 
-// Signals held back while the queue was long go out once it is short again.
-void send_owed_signals()
-{
-	if (dbus_connection_get_outgoing_size(item.connection) > SIGNAL_QUEUE_LIMIT)
-		return;
-	if (item.icon_owed) {
-		item.icon_owed = false;
-		send_signal("NewIcon");
-	}
-	if (item.tooltip_owed) {
-		item.tooltip_owed = false;
-		send_signal("NewToolTip");
-	}
-}
 
 [[noreturn]] void fail_on_bus(const char *what, DBusError *error)
 {
@@ -748,6 +758,7 @@ void start_status_item()
 	}
 	// The bus ending is reported and ends the applet here, not in the library.
 	dbus_connection_set_exit_on_disconnect(item.connection, FALSE);
+	dbus_connection_set_max_received_size(item.connection, INCOMING_LIMIT);
 	snprintf(item.bus_name, sizeof item.bus_name, "org.kde.StatusNotifierItem-%ld-1", static_cast<long>(getpid()));
 	const int owned = dbus_bus_request_name(item.connection, item.bus_name, DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
 	if (owned != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER)
@@ -807,7 +818,9 @@ void handle_status_item_bus()
 
 bool status_item_messages_queued()
 {
-	return dbus_connection_get_dispatch_status(item.connection) == DBUS_DISPATCH_DATA_REMAINS;
+	// Messages held back for a long outgoing queue wait for the descriptor
+	// to take more, which the wait hears of.
+	return outgoing_queue_short() && dbus_connection_get_dispatch_status(item.connection) == DBUS_DISPATCH_DATA_REMAINS;
 }
 
 void present_status_item()
