@@ -11,7 +11,6 @@
 
 #include <dbus/dbus.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "tests/e2e/harness/counters.h"
 #include "tests/e2e/harness/files.h"
 #include "tests/e2e/harness/waiting.h"
+#include "tests/sni/private_bus.h"
 
 namespace {
 
@@ -255,6 +255,8 @@ protected:
 		if (failed && applet.pid > 0)
 			printf("dovik:\n%s\n", process_report(applet).c_str());
 		stop_process(&applet);
+		if (bus.pid > 0 && !bus.ended)
+			kill(-bus.pid, SIGKILL);
 		stop_process(&bus);
 		if (!failed)
 			remove_work_dir(work_dir);
@@ -262,16 +264,7 @@ protected:
 
 	void start_bus()
 	{
-		const std::string path = work_dir + "/bus";
-		address = "unix:path=" + path;
-		ASSERT_TRUE(start_process(&bus, "dbus-daemon",
-		                          {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address}, "",
-		                          work_dir));
-		struct stat socket_state;
-		Wait wait = begin_wait(READY_MS);
-		while (stat(path.c_str(), &socket_state) != 0)
-			ASSERT_TRUE(process_running(&bus) && keep_waiting(&wait))
-			    << "the bus did not open " << path << "\n" << process_report(bus);
+		ASSERT_TRUE(start_private_bus(&bus, work_dir, {}, "", &address));
 		host = open_bus(address);
 		ASSERT_NE(host, nullptr);
 	}

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// A session bus of the test's own: a dbus-daemon in its own session, ready once it says where it listens.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness/child_process.h"
+
+// Starts dbus-daemon --session listening on a socket in work_dir, with
+// environment (for the services it starts) and DISPLAY display_name (empty:
+// none), and waits until it prints its address, which it does once it
+// listens. Sets *address to it.
+::testing::AssertionResult start_private_bus(Process *bus, const std::string &work_dir,
+                                             const std::vector<std::string> &environment,
+                                             const std::string &display_name, std::string *address);
