@@ -74,6 +74,7 @@ const char *const OPTION_NAMES[] = {
 	"-history", "-position", "-title", "-display", "-dev", "-bg", "-fg", "-sys",
 	"-nice", "-user", "-idle", "-u", "-V", "-wait", "-scale", "-cores", "-tooltip", "-name", "-xrm",
 	"-left", "-middle", "-right", "-nowheel", "-palette", "-tray", "-size", "-irq", "-steal", "-iowait",
+	"-sni", "-rule", "-auth",
 };
 const int OPTION_COUNT = sizeof OPTION_NAMES / sizeof OPTION_NAMES[0];
 
@@ -279,6 +280,17 @@ NOT_GUIDING bool model_apply(int option, const char *value, Prediction *p)
 			return false;
 		}
 		model_text(s.stat_device, sizeof s.stat_device, value);
+	} else if (name == "-rule" || name == "-auth") {
+		// Refused rather than cut, like -dev: a cut query or path names something else.
+		const size_t width = name == "-rule" ? sizeof s.remote_rule : sizeof s.auth_file;
+		if (text_length(value) > width - 1) {
+			p->ending = EXITS_WITH_REFUSAL;
+			p->status = 1;
+			return false;
+		}
+		model_text(name == "-rule" ? s.remote_rule : s.auth_file, width, value);
+	} else if (name == "-sni") {
+		s.sni = 1;
 	} else if (name == "-bg") {
 		model_text(s.bg_color, sizeof s.bg_color, value);
 	} else if (name == "-fg") {
@@ -367,7 +379,8 @@ NOT_GUIDING void predict(int argc, char **argv, const Settings &start, Predictio
 		const ModelText name{OPTION_NAMES[option]};
 		const bool takes_value = (option >= 4 && option <= 18) || name == "-scale" || name == "-name" ||
 		                         name == "-xrm" || name == "-left" || name == "-middle" || name == "-right" ||
-		                         name == "-palette" || name == "-size" || name == "-irq" || name == "-steal" || name == "-iowait";
+		                         name == "-palette" || name == "-size" || name == "-irq" || name == "-steal" || name == "-iowait" ||
+		                         name == "-rule" || name == "-auth";
 		const char *value = nullptr;
 		if (takes_value) {
 			if (i + 1 >= argc) {
@@ -448,6 +461,8 @@ NOT_GUIDING void check_record(const Settings &s, const Settings &m)
 		{"title", s.title, m.title, sizeof s.title},
 		{"display_name", s.display_name, m.display_name, sizeof s.display_name},
 		{"position", s.position, m.position, sizeof s.position},
+		{"remote_rule", s.remote_rule, m.remote_rule, sizeof s.remote_rule},
+		{"auth_file", s.auth_file, m.auth_file, sizeof s.auth_file},
 		{"sys_color", s.state_colors[STATE_SYSTEM], m.state_colors[STATE_SYSTEM], sizeof s.state_colors[STATE_SYSTEM]},
 		{"nice_color", s.state_colors[STATE_NICE], m.state_colors[STATE_NICE], sizeof s.state_colors[STATE_NICE]},
 		{"user_color", s.state_colors[STATE_USER], m.state_colors[STATE_USER], sizeof s.state_colors[STATE_USER]},
@@ -488,6 +503,7 @@ NOT_GUIDING void check_record(const Settings &s, const Settings &m)
 		{"right_given", s.right_given, m.right_given},
 		{"nowheel", s.nowheel, m.nowheel},
 		{"tray", s.tray, m.tray},
+		{"sni", s.sni, m.sni},
 		{"tile_width", s.tile_width, m.tile_width},
 		{"tile_height", s.tile_height, m.tile_height},
 	};
