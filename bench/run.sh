@@ -18,7 +18,9 @@
 #      busy every other second, so that the monitors' pictures change at
 #      every update, and the programs settle 50 s first, so that the
 #      history is full of changing columns; -wait beside the read floor
-#      with a held descriptor (open once, pread at each wake-up);
+#      with a held descriptor (open once, pread at each wake-up), and -sni
+#      on a private bus with a bare host (bench/sni_host), the bus daemon's
+#      CPU in the place of the X server's;
 # and, one program at a time and each on a private Xvfb of its own:
 #   1. the side-by-side run: CPU time, wake-ups, system calls, RSS and PSS,
 #      the X server's CPU time and the time to the first map;
@@ -69,13 +71,14 @@ install_missing() {
 }
 
 install_missing g++ gcc cmake make pkg-config libx11-dev libxpm-dev libxtst-dev libbenchmark-dev bc \
-	xvfb xauth x11-utils x11-apps xosview conky-std strace valgrind linux-perf procps util-linux
+	xvfb xauth x11-utils x11-apps xosview conky-std strace valgrind linux-perf procps util-linux libdbus-1-dev dbus-daemon
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDOVIK_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target dovik dovik_update_bench dovik_count dovik_first_map >/dev/null
 cc -O2 -Wall -o "$build/bench/sleep_floor" "$root/bench/sleep_floor.c"
 cc -O2 -Wall -o "$build/bench/read_floor" "$root/bench/read_floor.c"
 cc -O2 -Wall -o "$build/bench/duty_load" "$root/bench/duty_load.c"
+cc -O2 -Wall -o "$build/bench/sni_host" "$root/bench/sni_host.c" $(pkg-config --cflags --libs dbus-1)
 cc -O2 -Wall -o "$build/bench/xpending_floor" "$root/bench/xpending_floor.c" -lX11
 cc -O2 -Wall -o "$build/bench/tick_floor" "$root/bench/tick_floor.c" -lX11
 cc -O2 -Wall -o "$build/bench/reaction" "$root/bench/reaction.c" -lX11 -lXtst
@@ -91,7 +94,7 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 mkdir "$work/bin"
 cp "$build/dovik" "$build/bench/dovik_first_map" "$build/bench/dovik_update_bench" \
-	"$build/bench/libdovik_count.so" "$build/bench/sleep_floor" "$build/bench/read_floor" "$build/bench/duty_load" \
+	"$build/bench/libdovik_count.so" "$build/bench/sleep_floor" "$build/bench/read_floor" "$build/bench/duty_load" "$build/bench/sni_host" \
 	"$build/bench/xpending_floor" \
 	"$build/bench/tick_floor" "$build/bench/reaction" "$build/bench/draw_ways" "$work/bin/"
 chmod 755 "$work/bin" "$work/bin"/*
@@ -102,6 +105,7 @@ preload=$work/bin/libdovik_count.so
 floor=$work/bin/sleep_floor
 read_floor=$work/bin/read_floor
 duty_load=$work/bin/duty_load
+sni_host=$work/bin/sni_host
 draw_ways=$work/bin/draw_ways
 xpending_floor=$work/bin/xpending_floor
 tick_floor=$work/bin/tick_floor
@@ -236,7 +240,9 @@ echo
 cp "$work/rounds_summary.tsv" "$work/idle_rounds_summary.tsv"
 echo "The rounds on a machine in use: one core busy every other second (bench/duty_load), 50 s to settle, $rounds of ${round_window} s."
 echo "Load on the machine before the rounds: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min), $(nproc) CPUs"
-ROUNDS_LOAD=$duty_load ROUNDS_SETTLE=$((quick ? 5 : 50)) ROUNDS_RATIOS="cpu|dovik -wait -u 1|held read floor: 1/s timerfd + pread
+ROUNDS_LOAD=$duty_load ROUNDS_SNI_HOST=$sni_host ROUNDS_SETTLE=$((quick ? 5 : 50)) \
+ROUNDS_RATIOS="cpu|dovik -wait -u 1|held read floor: 1/s timerfd + pread
+cpu|dovik -sni -wait -u 1|held read floor: 1/s timerfd + pread
 cpu|dovik -wait -u 1|read floor: 1/s timerfd + /proc/stat
 cpu|dovik -wait -u 1|xload -update 1
 xserver|dovik -wait -u 1|xload -update 1
@@ -249,6 +255,7 @@ xserver|dovik (defaults)|xload -update 1" \
 	"floor: usleep(10000) loop=-$floor" \
 	"dovik (defaults)=$dovik" \
 	"dovik -wait -u 1=$dovik -wait -u 1" \
+	"dovik -sni -wait -u 1=@$dovik -sni -wait -u 1" \
 	"xload -update 1=xload -update 1" | tee "$work/busy_rounds_table.txt"
 mv "$work/rounds_summary.tsv" "$work/busy_rounds_summary.tsv"
 cp "$work/idle_rounds_summary.tsv" "$work/rounds_summary.tsv"
