@@ -80,3 +80,11 @@ target_link_libraries(restart_test PRIVATE dovik_e2e_harness dovik_control dovik
 gtest_discover_tests(restart_test TEST_PREFIX "control." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 30
                      TEST_LIST restart_tests PROPERTIES TIMEOUT 60)
 dovik_label_tests(restart_tests control e2e-fast)
+
+# The waits where the ways the applet prefers are refused by a preload: the input signal, the epoll set, the signalfd.
+add_library(dovik_refusing_preload MODULE ${CMAKE_SOURCE_DIR}/tests/e2e/refusing_preload.cpp)
+target_link_libraries(dovik_refusing_preload PRIVATE dovik_build_flags ${CMAKE_DL_LIBS})
+dovik_e2e_test(e2e_fallback_waits_test SPEED fast SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/fallback_waits_test.cpp)
+target_compile_definitions(e2e_fallback_waits_test PRIVATE
+                           DOVIK_REFUSING_PRELOAD="$<TARGET_FILE:dovik_refusing_preload>")
+add_dependencies(e2e_fallback_waits_test dovik_refusing_preload)
