@@ -3,7 +3,9 @@
 #include "control/fronts.h"
 
 #include "control/settings.h"
+#include "control/status_front.h"
 #include "control/x_front.h"
+#include "sni/status_item.h"
 
 FrontList front_list = {};
 
@@ -25,14 +27,22 @@ static bool x_front_chosen()
 
 void open_front_connections()
 {
-	// The D-Bus front is chosen from its command-line option before this
-	// point; chosen alone, it opens no X connection here.
-	open_x_connection();
+	// The status icon needs no display: with -sni none is opened, and no
+	// resources are read.
+	if (settings.sni == 0)
+		open_x_connection();
 }
 
 void choose_fronts()
 {
 	front_list.count = 0;
+	// The status icon stands for the tile, the tray icon and the docks
+	// alike: chosen by a resource, it closes the connection that read it.
+	if (settings.sni != 0) {
+		end_x_front();
+		front_list.fronts[front_list.count++] = Front{FRONT_STATUS_NOTIFIER};
+		return;
+	}
 	front_list.fronts[front_list.count++] = Front{settings.tray ? FRONT_TRAY_ICON : FRONT_DOCK_WINDOWS};
 }
 
@@ -46,7 +56,8 @@ void start_fronts(int argc, char **argv)
 			start_x_front(kind == FRONT_TRAY_ICON, argc, argv);
 			break;
 		case FRONT_STATUS_NOTIFIER:
-			break;  // connects to the session bus and makes its icon buffers
+			start_status_front();
+			break;
 		}
 	}
 }
@@ -60,7 +71,8 @@ void show_fronts()
 			show_x_front();
 			break;
 		case FRONT_STATUS_NOTIFIER:
-			break;  // registers the item with the watcher
+			show_status_front();
+			break;
 		}
 	}
 }
@@ -74,7 +86,7 @@ void watch_fronts()
 			watch_x_connection();
 			break;
 		case FRONT_STATUS_NOTIFIER:
-			break;  // its bus watches become entries as libdbus asks for them
+			break;  // its bus watches became entries as libdbus asked for them
 		}
 	}
 }
@@ -93,7 +105,8 @@ void take_front_arrival(const WaitEntry &entry)
 		take_x_arrival(entry);
 		break;
 	case WAIT_BUS:
-		break;  // the D-Bus front's: its watch is handled at the next dispatch
+		take_status_item_arrival(entry);
+		break;
 	case WAIT_CLOCK_TIMER:
 	case WAIT_FETCH:
 	case WAIT_KIND_COUNT:
@@ -110,7 +123,8 @@ void handle_front_input()
 			drain_x_events();
 			break;
 		case FRONT_STATUS_NOTIFIER:
-			break;  // dispatches the messages that arrived
+			handle_status_front_input();
+			break;
 		}
 	}
 }
@@ -124,7 +138,8 @@ void present_fronts()
 			present_x_front();
 			break;
 		case FRONT_STATUS_NOTIFIER:
-			break;  // renders the icons and tells of a new one when a pixel changed
+			present_status_front();
+			break;
 		}
 	}
 }
@@ -138,7 +153,7 @@ void present_tooltip_figures(const TooltipFigures &figures)
 			present_x_tooltip(figures);
 			break;
 		case FRONT_STATUS_NOTIFIER:
-			break;  // tells of a new tooltip when its text changed
+			break;  // its tooltip is drawn with its icons, at every update
 		}
 	}
 }
@@ -153,7 +168,8 @@ bool prepare_fronts_for_sleep()
 			input_waiting = prepare_x_for_sleep() || input_waiting;
 			break;
 		case FRONT_STATUS_NOTIFIER:
-			break;  // flushes the bus, and dispatches what libdbus read ahead
+			input_waiting = status_front_input_waiting() || input_waiting;
+			break;
 		}
 	}
 	return input_waiting;

@@ -22,14 +22,10 @@ enum FrontKind : uint8_t {
 	// the tile windows, which stay unmapped and carry the names and the
 	// command line, with the dock windows' code.
 	FRONT_TRAY_ICON,
-	// A StatusNotifierItem on the session bus, not built yet. It will start
-	// with no X connection at all (no DISPLAY), put its bus connection's
-	// descriptors into the wait list as entries of kind WAIT_BUS (in both loop
-	// modes: the 10 ms tick polls the list as soon as such an entry is there),
-	// be handed their entries when something arrived (take_front_arrival),
-	// dispatch the messages in handle_front_input, and be asked to present
-	// each new picture and tooltip text (present_fronts,
-	// present_tooltip_figures). Every switch below has its case waiting.
+	// A StatusNotifierItem on the session bus (-sni), with no X connection
+	// at all. Its bus connection's descriptors are entries of kind WAIT_BUS,
+	// in both loop modes; what arrives on them is noted (take_front_arrival)
+	// and handled with the messages in handle_front_input.
 	FRONT_STATUS_NOTIFIER,
 };
 

@@ -29,7 +29,6 @@
 #include "control/main_loop.h"
 #include "control/settings.h"
 #include "control/startup.h"
-#include "control/status_front.h"
 #include "control/tick_wait.h"
 
 // A descriptor 0, 1 or 2 that is closed would be the next one opened, the X
@@ -57,9 +56,6 @@ int main(int argc, char **argv)
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 	set_defaults();
 	parse_command_line(argc, argv);
-	// The panel's status icon needs no display: none is opened.
-	if (settings.sni != 0)
-		run_as_status_item();
 	start_up(argc, argv);
 	prepare_waiting();
 	for (;;) {

@@ -6,7 +6,6 @@
 #include "control/remote_reading.h"
 #include "control/settings.h"
 #include "control/shutdown.h"
-#include "control/status_front.h"
 #include "sampling/cpu_counters.h"
 #include "sampling/kernel_record.h"
 #include "sampling/remote_source.h"
@@ -39,11 +38,6 @@ void hand_out_settings()
 void start_up(int argc, char **argv)
 {
 	open_front_connections();
-	// The sni resource asks for the panel's status icon, which needs no display.
-	if (settings.sni != 0) {
-		end_fronts();
-		run_as_status_item();
-	}
 	hand_out_settings();
 	choose_fronts();
 	start_fronts(argc, argv);

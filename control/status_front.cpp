@@ -1,42 +1,32 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The applet as a StatusNotifierItem: start-up without any X connection, and the loop over the wait list.
+// The status icon front as the loop sees it: its start, its input and the look it presents.
 //
 // With -sni the tile lives on the D-Bus session bus (sni/): no display is
 // opened, so the applet runs where there is no X server at all, such as a
-// Wayland session without Xwayland. Start-up hands out the settings, binds
-// the counters and draws the first look; then the bus is joined. The loop
-// runs a due update first, then sleeps in poll() over the wait list (the
-// bus descriptor, and a deadline when the library has a timeout) for 10 ms,
-// or with -wait until the next update is due, and hands what arrived to
-// the front; the clicks the hosts asked for then run like clicks on the tile.
+// Wayland session without Xwayland. The front joins the bus at start-up and
+// its connection's descriptor sits in the wait list like any other, in both
+// loop modes. In each tick it hands the bus what arrived, runs the clicks
+// the panels asked for like clicks on the tile, and after an update draws
+// the icons and the tooltip's text for the panels to read.
 #include "control/status_front.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <poll.h>
 
 #include "control/events.h"
 #include "control/main_loop.h"
 #include "control/settings.h"
-#include "control/startup.h"
 #include "control/tick_wait.h"
 #include "control/tile_size.h"
 #include "display/tooltip_text.h"
-#include "sampling/cpu_counters.h"
-#include "sampling/kernel_record.h"
 #include "sni/status_item.h"
 #include "states/shown_states.h"
-#include "stats/bar.h"
-#include "waiting/wait_list.h"
 
 namespace {
 
-constexpr int TICK_MS = 10;
-// A -wait sleep looks at the clock at least this often, so that a wall clock
-// set meanwhile delays an update by a second at most.
-constexpr int LONGEST_WAIT_MS = 1000;
+// The update whose look the panels were last given.
+time_t presented_update_time = 0;
 
 // An RGB colour of "#rrggbb" or "#rgb"; fallback for any other text.
 uint32_t parse_rgb(const char *text, uint32_t fallback)
@@ -131,97 +121,40 @@ void run_requested_clicks()
 		run_click_command(click.button, click.activation_token);
 }
 
-int64_t monotonic_ms()
-{
-	timespec now = {};
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// How long the next sleep may last: 10 ms, or with -wait until the next
-// update is due; never past the soonest deadline of the wait list, and not
-// at all while the library holds messages it has read.
-int sleep_ms()
-{
-	if (status_item_messages_queued())
-		return 0;
-	int64_t ms = TICK_MS;
-	if (settings.wait_for_events != 0) {
-		timespec wall = {};
-		clock_gettime(CLOCK_REALTIME, &wall);
-		const int64_t seconds = seconds_until_due(wall.tv_sec);
-		if (seconds == 0)
-			return 0;
-		const timespec aim = aim_wake_up(wall.tv_sec, seconds, wall, 0);
-		const int64_t ns = (static_cast<int64_t>(aim.tv_sec) - wall.tv_sec) * 1000000000 + (aim.tv_nsec - wall.tv_nsec);
-		ms = (ns + 999999) / 1000000;
-		if (ms > LONGEST_WAIT_MS)
-			ms = LONGEST_WAIT_MS;
-	}
-	const int64_t deadline = soonest_wait_deadline();
-	if (deadline != NO_DEADLINE) {
-		const int64_t until = deadline - monotonic_ms();
-		ms = until < 0 ? 0 : until < ms ? until : ms;
-	}
-	return static_cast<int>(ms);
-}
-
-// Sleeps in poll() over the wait list's descriptors and notes in each entry what arrived.
-void wait_on_list(int ms)
-{
-	pollfd fds[MAX_WAIT_ENTRIES];
-	int map[MAX_WAIT_ENTRIES];
-	nfds_t count = 0;
-	for (int index = 0; index < wait_list.count; ++index) {
-		WaitEntry &entry = wait_list.entries[index];
-		entry.arrived = 0;
-		if (entry.fd < 0)
-			continue;
-		fds[count].fd = entry.fd;
-		fds[count].events = static_cast<short>(((entry.wanted & WAIT_READABLE) != 0 ? POLLIN : 0) |
-		                                       ((entry.wanted & WAIT_WRITABLE) != 0 ? POLLOUT : 0));
-		fds[count].revents = 0;
-		map[count] = index;
-		++count;
-	}
-	if (poll(fds, count, ms) <= 0)
-		return;
-	for (nfds_t slot = 0; slot < count; ++slot) {
-		const short got = fds[slot].revents;
-		WaitEntry &entry = wait_list.entries[map[slot]];
-		entry.arrived = static_cast<uint16_t>(((got & POLLIN) != 0 ? WAIT_READABLE : 0) |
-		                                      ((got & POLLOUT) != 0 ? WAIT_WRITABLE : 0) |
-		                                      ((got & (POLLHUP | POLLERR | POLLNVAL)) != 0 ? WAIT_HANGUP : 0));
-	}
-}
-
 } // namespace
 
-void run_as_status_item()
+void start_status_front()
 {
 	if (!status_item_built_in()) {
 		puts("dovik: -sni is not built in: this dovik was built without D-Bus (libdbus-1)");
 		exit(1);
 	}
-	// The panel's icon stands for the tile, the tray icon and the docks:
-	// their options have nothing to do, and the hosts show the tooltip.
-	settings.tray = 0;
-	settings.tooltip = 0;
-	hand_out_settings();
+	// The icon's figures are split at the largest size offered.
 	plan_tile();
-	if (!allocate_average_ring(settings.samples))
-		exit(1);
-	bind_counter_sources();
-	read_cpu_counters();
-	present_latest();
 	start_status_item();
-	for (;;) {
-		if (take_due_update()) {
-			run_update();
-			present_latest();
-		}
-		wait_on_list(sleep_ms());
-		handle_status_item_bus();
-		run_requested_clicks();
-	}
+}
+
+void show_status_front()
+{
+	present_latest();
+}
+
+void handle_status_front_input()
+{
+	handle_status_item_bus();
+	run_requested_clicks();
+}
+
+void present_status_front()
+{
+	// Only an update changes what the icon shows; the ticks between draw nothing.
+	if (last_update_time == presented_update_time)
+		return;
+	presented_update_time = last_update_time;
+	present_latest();
+}
+
+bool status_front_input_waiting()
+{
+	return status_item_messages_queued();
 }

@@ -1,8 +1,20 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The applet as a StatusNotifierItem: start-up without any X connection, and the loop over the wait list.
+// The status icon front as the loop sees it: its start, its input and the look it presents.
 #pragma once
 
-// Runs the applet as an icon on the D-Bus session bus, with no X connection,
-// until the bus ends (status 1). Without D-Bus built in, says so and ends
-// with status 1.
-[[noreturn]] void run_as_status_item();
+// Joins the session bus and offers the item there (sni/status_item.h);
+// without D-Bus built in, says so and ends with status 1.
+void start_status_front();
+
+// Draws the first look, once the counters were read.
+void show_status_front();
+
+// Handles what came over the bus, then runs the clicks the panels asked for.
+void handle_status_front_input();
+
+// Draws the icons and the tooltip's text of the latest figures, and tells
+// the panels of what changed.
+void present_status_front();
+
+// True when messages the library has read wait to be handled: the loop must not sleep.
+bool status_front_input_waiting();

@@ -87,6 +87,7 @@ struct StatusItem {
 	char activation_token[256];   // the token of the last ProvideXdgActivationToken, for the next click
 	StatusClick clicks[CLICK_ROOM];
 	int click_count;
+	uint16_t arrived;             // what the waits found on the connection since it was last handled
 };
 
 StatusItem item = {};
@@ -781,28 +782,31 @@ void start_status_item()
 		puts("dovik: no StatusNotifierWatcher on the session bus yet; the icon appears when a panel starts one");
 }
 
+void take_status_item_arrival(const WaitEntry &entry)
+{
+	if (entry.fd >= 0)
+		item.arrived |= entry.arrived;
+}
+
 void handle_status_item_bus()
 {
-	for (int index = 0; index < wait_list.count; ++index) {
-		const WaitEntry &entry = wait_list.entries[index];
-		if (entry.kind != WAIT_BUS || entry.fd < 0 || entry.arrived == 0)
+	unsigned int flags = 0;
+	if ((item.arrived & WAIT_READABLE) != 0)
+		flags |= DBUS_WATCH_READABLE;
+	if ((item.arrived & WAIT_WRITABLE) != 0)
+		flags |= DBUS_WATCH_WRITABLE;
+	if ((item.arrived & WAIT_HANGUP) != 0)
+		flags |= DBUS_WATCH_HANGUP;
+	item.arrived = 0;
+	// Each enabled watch takes what it waits for. Handling a watch may add,
+	// remove or change watches, which only changes the table's slots.
+	for (int index = 0; flags != 0 && index < WATCH_ROOM; ++index) {
+		DBusWatch *watch = item.watches[index];
+		if (watch == nullptr || !dbus_watch_get_enabled(watch))
 			continue;
-		unsigned int flags = 0;
-		if ((entry.arrived & WAIT_READABLE) != 0)
-			flags |= DBUS_WATCH_READABLE;
-		if ((entry.arrived & WAIT_WRITABLE) != 0)
-			flags |= DBUS_WATCH_WRITABLE;
-		if ((entry.arrived & WAIT_HANGUP) != 0)
-			flags |= DBUS_WATCH_HANGUP;
-		// Each enabled watch of the descriptor takes what it waits for; a
-		// watch may remove itself as it is handled, so the table is read anew.
-		for (DBusWatch *watch : item.watches) {
-			if (watch == nullptr || dbus_watch_get_unix_fd(watch) != entry.fd || !dbus_watch_get_enabled(watch))
-				continue;
-			const unsigned int wanted = dbus_watch_get_flags(watch) | DBUS_WATCH_HANGUP | DBUS_WATCH_ERROR;
-			if ((flags & wanted) != 0)
-				dbus_watch_handle(watch, flags & wanted);
-		}
+		const unsigned int wanted = dbus_watch_get_flags(watch) | DBUS_WATCH_HANGUP | DBUS_WATCH_ERROR;
+		if ((flags & wanted) != 0)
+			dbus_watch_handle(watch, flags & wanted);
 	}
 	const int64_t now = monotonic_ms();
 	for (BusTimeout &slot : item.timeouts) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "control/settings.h"
+#include "waiting/wait_list.h"
 
 // The icon sides offered to the hosts, in tile pixels: panels draw one of
 // them unscaled (16 in GNOME, 22 in LXQt and Plasma, 24 in waybar, swaybar
@@ -43,7 +44,11 @@ bool status_item_built_in();
 // one line and status 1 when there is no session bus.
 void start_status_item();
 
-// Handles what the last wait found on the bus entries of the wait list, then
+// Notes what a wait found on one of the bus's entries of the wait list, for
+// the next handle_status_item_bus(); it leaves the list as it is.
+void take_status_item_arrival(const WaitEntry &entry);
+
+// Hands the library what the waits found on the bus's descriptor, then
 // every message the library holds: method calls are answered, a new watcher
 // is registered with. The bus ending ends the process with one line and
 // status 1.
