@@ -113,6 +113,23 @@ TEST_P(WaitTest, TheOtherEndClosedIsNotedAsAHangup)
 	EXPECT_NE(arrived_on(pipes[0]) & WAIT_HANGUP, 0);
 }
 
+// An entry changed to wait for nothing is not woken by the input it still
+// has; with -wait a deadline ends that wait instead.
+TEST_P(WaitTest, AnEntryThatWaitsForNothingIsNotWokenByInput)
+{
+	ASSERT_NE(watch_descriptor(WAIT_FETCH, pipes[0].reader(), WAIT_READABLE), nullptr);
+	pipes[0].write_byte();
+	wait_once();
+	ASSERT_EQ(arrived_on(pipes[0]), WAIT_READABLE);
+
+	ASSERT_NE(watch_descriptor(WAIT_FETCH, pipes[0].reader(), 0), nullptr);
+	WaitEntry *timeout = watch_descriptor(WAIT_BUS, -1, 0);
+	ASSERT_NE(timeout, nullptr);
+	timeout->deadline_ms = monotonic_ms() + 40;
+	wait_once();
+	EXPECT_EQ(arrived_on(pipes[0]), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, WaitTest, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int> &mode) {
 	                         return std::string(mode.param != 0 ? "untilDue" : "tenMsTick");
