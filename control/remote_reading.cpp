@@ -19,6 +19,9 @@ namespace {
 // stays away is told of once, not at every update.
 bool failure_reported = false;
 
+// The tooltip's line, made at each update.
+char tooltip_line[64];
+
 // Room for the credentials: a user:password or a Bearer token, one line.
 constexpr size_t CREDENTIALS_ROOM = 1024;
 
@@ -83,7 +86,13 @@ bool read_remote_update()
 	}
 	if (reading == REMOTE_TAKEN)
 		failure_reported = false;
+	remote_status_line(tooltip_line, sizeof tooltip_line);
 	return reading == REMOTE_TAKEN;
+}
+
+const char *remote_tooltip_line()
+{
+	return tooltip_line;
 }
 
 void serve_remote_counters()

@@ -15,6 +15,9 @@ void start_remote_counters();
 // update without a reading (no answer, a failed one, or a restart).
 bool read_remote_update();
 
+// The tooltip's line of the remote source, as the last update left it.
+const char *remote_tooltip_line();
+
 // Hands the fetch what the loop's wait saw on its entries (WAIT_FETCH), or
 // that its deadline has come.
 void serve_remote_counters();

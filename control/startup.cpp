@@ -6,6 +6,7 @@
 #include "control/remote_reading.h"
 #include "control/settings.h"
 #include "control/shutdown.h"
+#include "display/tooltip_text.h"
 #include "sampling/cpu_counters.h"
 #include "sampling/kernel_record.h"
 #include "sampling/remote_source.h"
@@ -30,6 +31,7 @@ void hand_out_settings()
 	// Only a value that begins with http:// or https:// is a URL; any other
 	// names a counter file, as it always has.
 	remote_counters = is_remote_url(settings.stat_device);
+	tooltip_has_source_line = remote_counters;
 	updates_per_column = settings.history;
 	// Every step from here on sizes its work by the states the tile shows.
 	choose_shown_states(settings.state_color_given, kernel_counts_steal_and_iowait());

@@ -93,6 +93,8 @@ void write_tooltip_text(const TooltipFigures &figures)
 {
 	TooltipText text = {};
 	format_tooltip_text(&text, figures.percentages, figures.busiest_cpu, figures.busy_percentage);
+	if (figures.source_line != nullptr)
+		add_tooltip_line(&text, figures.source_line);
 	char *out = status_look.tooltip_text;
 	size_t room = sizeof status_look.tooltip_text;
 	out[0] = '\0';

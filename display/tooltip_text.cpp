@@ -23,10 +23,23 @@ void format_tooltip_text(TooltipText *text, const float percentages[STATE_COUNT]
 	}
 }
 
+bool tooltip_has_source_line = false;
+
+void add_tooltip_line(TooltipText *text, const char *line)
+{
+	if (text->line_count >= TOOLTIP_MAX_LINES)
+		return;
+	snprintf(text->lines[text->line_count], TOOLTIP_LINE_WIDTH, "%s", line);
+	text->line_count += 1;
+}
+
 void widest_tooltip_text(TooltipText *text, int highest_cpu)
 {
 	float full[STATE_COUNT];
 	for (float &percentage : full)
 		percentage = 100.0f;
 	format_tooltip_text(text, full, highest_cpu, 100.0f);
+	// A source line as wide as a line can be.
+	if (tooltip_has_source_line)
+		add_tooltip_line(text, "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM");
 }

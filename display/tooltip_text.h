@@ -4,8 +4,9 @@
 
 #include "states/cpu_states.h"
 
-// A line for each state that can be shown, and one for the busiest CPU.
-constexpr int TOOLTIP_MAX_LINES = STATE_COUNT + 1;
+// A line for each state that can be shown, one for the busiest CPU, and one
+// for the source of a remote machine's counters.
+constexpr int TOOLTIP_MAX_LINES = STATE_COUNT + 2;
 constexpr int TOOLTIP_LINE_WIDTH = 32;
 
 // What the tooltip shows, handed over at each update: the bar's split in per
@@ -18,7 +19,11 @@ struct TooltipFigures {
 	int busiest_cpu;
 	float busy_percentage;
 	int cpu_count;
+	const char *source_line;  // what the counters' source says (a remote one: "3 answered, 1 down"), or null
 };
+
+// True when the tooltip has a source line: the popup is sized for one.
+extern bool tooltip_has_source_line;
 
 struct TooltipText {
 	char lines[TOOLTIP_MAX_LINES][TOOLTIP_LINE_WIDTH];
@@ -31,6 +36,9 @@ struct TooltipText {
 // percentage when busiest_cpu is 0 or more.
 void format_tooltip_text(TooltipText *text, const float percentages[STATE_COUNT], int busiest_cpu,
                          float busy_percentage);
+
+// Adds line at the end, cut to TOOLTIP_LINE_WIDTH - 1 bytes.
+void add_tooltip_line(TooltipText *text, const char *line);
 
 // The widest text format_tooltip_text can write when no busiest CPU has a
 // higher number than highest_cpu (-1: no busiest CPU line), for sizing the popup.

@@ -88,3 +88,15 @@ dovik_e2e_test(e2e_fallback_waits_test SPEED fast SOURCES ${CMAKE_SOURCE_DIR}/te
 target_compile_definitions(e2e_fallback_waits_test PRIVATE
                            DOVIK_REFUSING_PRELOAD="$<TARGET_FILE:dovik_refusing_preload>")
 add_dependencies(e2e_fallback_waits_test dovik_refusing_preload)
+
+# The counters of another machine: a real node exporter, and a server of the
+# test's own that misbehaves as it is told.
+if(DOVIK_HTTP)
+  add_executable(remote_fault_server ${CMAKE_SOURCE_DIR}/tests/e2e/remote/fault_server.cpp)
+  target_link_libraries(remote_fault_server PRIVATE dovik_build_flags)
+  add_executable(e2e_remote_test ${CMAKE_SOURCE_DIR}/tests/e2e/remote_test.cpp)
+  target_link_libraries(e2e_remote_test PRIVATE dovik_e2e_harness GTest::gtest_main)
+  target_compile_definitions(e2e_remote_test PRIVATE DOVIK_FAULT_SERVER="$<TARGET_FILE:remote_fault_server>")
+  add_dependencies(e2e_remote_test dovik remote_fault_server)
+  dovik_e2e_modes(e2e_remote_test TIMEOUT 60 SPEED slow)
+endif()
