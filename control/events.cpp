@@ -12,7 +12,7 @@
 #include "control/tile_size.h"
 #include "display/dock_surface.h"
 #include "display/render.h"
-#include "display/tile_geometry.h"
+#include "display/tile_layout.h"
 #include "display/tooltip.h"
 #include "display/tray_icon.h"
 #include "display/window_sight.h"

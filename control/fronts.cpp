@@ -144,6 +144,20 @@ void present_fronts()
 	}
 }
 
+void give_fronts_figures(const TileFigures &figures)
+{
+	for (int index = 0; index < front_list.count; index++) {
+		switch (front_list.fronts[index].kind) {
+		case FRONT_DOCK_WINDOWS:
+		case FRONT_TRAY_ICON:
+			give_x_front_figures(figures);
+			break;
+		case FRONT_STATUS_NOTIFIER:
+			break;  // makes the picture of each icon size from them
+		}
+	}
+}
+
 void present_tooltip_figures(const TooltipFigures &figures)
 {
 	for (int index = 0; index < front_list.count; index++) {

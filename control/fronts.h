@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "display/tooltip_text.h"
+#include "picture/picture.h"
 #include "waiting/wait_list.h"
 
 enum FrontKind : uint8_t {
@@ -77,6 +78,10 @@ void handle_front_input();
 
 // Brings each front to the tile's picture where anything changed.
 void present_fronts();
+
+// Hands each front the figures of the latest update, for the picture it
+// shows at its size; nothing is drawn until present_fronts.
+void give_fronts_figures(const TileFigures &figures);
 
 // Hands every front the figures of the latest update, for its tooltip.
 void present_tooltip_figures(const TooltipFigures &figures);

@@ -11,7 +11,7 @@
 #include "sampling/cpu_table.h"
 #include "stats/bar.h"
 #include "stats/cores.h"
-#include "stats/history.h"
+#include "stats/figures.h"
 
 TooltipFigures tooltip_figures()
 {
@@ -36,12 +36,8 @@ void run_update()
 	} else {
 		read_cpu_counters();
 	}
-	// With -cores the history well shows each CPU's last interval instead.
-	if (settings.cores)
-		update_cores();
-	else
-		update_history();
-	update_bar();
+	update_stats();
+	give_fronts_figures(kept_figures());
 	if (settings.tooltip)
 		present_tooltip_figures(tooltip_figures());
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "picture/tile_geometry.h"
 #include "states/cpu_states.h"
 
 // Widths of the text fields, counting the terminating NUL.
@@ -14,14 +15,6 @@ enum : uint32_t {
 	COMMAND_WIDTH = 252,    // a click command: 251 characters, the limit users know
 	RULE_WIDTH = 1024,      // remote_rule: a recording rule's name or a PromQL expression
 };
-
-// The largest -scale: each tile pixel drawn as a block this many pixels wide and high.
-constexpr int32_t MAX_SCALE = 4;
-
-// The sides a tile may have (-size), in tile pixels, and the one it has unless asked otherwise.
-constexpr int32_t MIN_TILE_SIDE = 8;
-constexpr int32_t MAX_TILE_SIDE = 256;
-constexpr int32_t DEFAULT_TILE_SIDE = 54;
 
 // Intervals in the bar's moving average when -samples gives none or too few.
 constexpr int64_t DEFAULT_SAMPLES = 60;

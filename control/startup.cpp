@@ -11,7 +11,10 @@
 #include "sampling/kernel_record.h"
 #include "sampling/remote_source.h"
 #include "states/shown_states.h"
+#include "sampling/cpu_table.h"
 #include "stats/bar.h"
+#include "stats/cores.h"
+#include "stats/figures.h"
 #include "stats/history.h"
 #if !defined(__FreeBSD__)
 #include "sampling/linux_counter_file.h"
@@ -33,8 +36,22 @@ void hand_out_settings()
 	remote_counters = is_remote_url(settings.stat_device);
 	tooltip_has_source_line = remote_counters;
 	updates_per_column = settings.history;
+	well_shows_cores = settings.cores != 0;
 	// Every step from here on sizes its work by the states the tile shows.
 	choose_shown_states(settings.state_color_given, kernel_counts_steal_and_iowait());
+}
+
+ColourChoice colour_choice()
+{
+	ColourChoice choice = {};
+	choice.background = settings.bg_color;
+	choice.foreground = settings.fg_color;
+	for (int state = 0; state < STATE_COUNT; state++)
+		choice.state_texts[state] = settings.state_colors[state];
+	choice.state_given = settings.state_color_given;
+	choice.palette_name = settings.palette_name;
+	choice.pushed_in = settings.pushed_in != 0;
+	return choice;
 }
 
 void start_up(int argc, char **argv)
@@ -50,6 +67,8 @@ void start_up(int argc, char **argv)
 		start_remote_counters();
 	} else {
 		bind_counter_sources();
+		if (settings.cores)
+			allocate_cpu_amounts(cpu_table.room);
 		read_cpu_counters();
 	}
 	show_fronts();

@@ -4,11 +4,9 @@
 
 #include "control/settings.h"
 #include "display/dock_surface.h"
+#include "display/tile_layout.h"
 #include "display/render.h"
-#include "display/tile_geometry.h"
-#include "stats/bar.h"
-#include "stats/cores.h"
-#include "stats/history.h"
+#include "stats/figures.h"
 
 // The -scale asked for. A tray icon is drawn at a smaller scale where its
 // tray gives too little room for it, and at this one again once it has room.
@@ -43,11 +41,7 @@ void resize_tile(int width, int height)
 void redraw_tile()
 {
 	draw_frame();
-	redraw_bar();
-	if (settings.cores)
-		redraw_cores();
-	else
-		redraw_history();
+	show_figures(kept_figures());
 }
 
 // An icon that its tray draws off the screen and shows shrunk to the

@@ -26,6 +26,7 @@
 #include "control/resources.h"
 #include "control/settings.h"
 #include "control/shutdown.h"
+#include "control/startup.h"
 #include "control/tile_size.h"
 #include "display/colour.h"
 #include "display/dock_surface.h"
@@ -33,6 +34,7 @@
 #include "display/render.h"
 #include "display/tooltip.h"
 #include "display/tray_icon.h"
+#include "picture/tile_colours.h"
 
 namespace {
 
@@ -173,13 +175,19 @@ void open_x_connection()
 void start_x_front(bool as_tray_icon, int argc, char **argv)
 {
 	Display *display = dock.display;
-	palette.bg_pixel = alloc_named_color(settings.bg_color, display, dock.root_window);
-	palette.fg_pixel = alloc_named_color(settings.fg_color, display, dock.root_window);
+	// The colours are worked out without the server, which is asked only for
+	// their pixels. The states' colours come once the frame is made: a
+	// background it can't be made from ends start-up before they are looked at.
+	const ColourChoice choice = colour_choice();
+	choose_frame_colours(choice);
+	palette.bg_pixel = colour_pixel(tile_colours.background, display, dock.root_window);
+	palette.fg_pixel = colour_pixel(tile_colours.foreground, display, dock.root_window);
 	plan_tile();
 	if (!create_frame_pixmap(display, dock.root_window))
 		shutdown(1);
 	// Before the windows: a tile without a bevel paints its empty wells in
 	// the idle colour as soon as there is a graphics context to paint with.
+	choose_state_colours(choice);
 	alloc_segment_pixels(display, dock.root_window);
 
 	create_dock_windows(argc, argv);
@@ -248,6 +256,11 @@ void drain_x_events()
 		process_events();
 		x_front.drain_needed = false;
 	}
+}
+
+void give_x_front_figures(const TileFigures &figures)
+{
+	show_figures(figures);
 }
 
 void present_x_front()

@@ -2,6 +2,7 @@
 // The X front: the dock windows or the tray icon on one X connection, as the loop starts, feeds and ends them.
 #pragma once
 #include "display/tooltip_text.h"
+#include "picture/picture.h"
 #include "waiting/wait_list.h"
 
 // Opens the display and reads the resources it holds into the settings.
@@ -30,6 +31,9 @@ void take_x_arrival(const WaitEntry &entry);
 
 // Drains the X events if any can be there; a delete request ends the program.
 void drain_x_events();
+
+// Brings the windows' wanted picture to the figures; no X request.
+void give_x_front_figures(const TileFigures &figures);
 
 // Brings the windows to the tile's picture if anything changed, and notes
 // requests the tick made for the next sleep to send.

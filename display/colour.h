@@ -1,17 +1,11 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Colour texts to pixels, and the darker and brighter shades of the frame.
+// The tile's RGB colours turned into pixels of the X server.
 #pragma once
 #include <X11/Xlib.h>
 
-// Parses and allocates text in window's colormap; 0 (with a message) on failure.
-unsigned long alloc_named_color(const char *text, Display *display, Window window);
+#include "picture/tile_colours.h"
 
-// "#rrggbb" of text's colour with each component divided by factor. The
-// returned buffer is shared with brighter_color_spec and overwritten by either.
-const char *darker_color_spec(const char *text, Display *display, Window window, float factor);
-
-// "#rrggbb" of text's colour with each component multiplied by factor, at most ff.
-const char *brighter_color_spec(const char *text, Display *display, Window window, float factor);
-
-// The allocated pixel of darker_color_spec(text, factor); 0 on failure.
-unsigned long darker_color_pixel(const char *text, Display *display, Window window, float factor);
+// The pixel of colour in window's colormap: its exact value allocated, which
+// a TrueColor visual gives as it is. Pixel 0 for a text that was no colour,
+// and (with a message naming the text) for one the colormap has no room for.
+unsigned long colour_pixel(const TileColour &colour, Display *display, Window window);

@@ -13,7 +13,7 @@ struct Segment {
 // Walks the segments of a stack from the top: the states of one row or more
 // in the order of the colours, then the face down to the bottom.
 struct StackWalk {
-	const SegmentHeights *heights;  // null: an empty column
+	const ColumnPicture *column;
 	int place;                      // the next state to look at
 	Segment segment;                // the segment the walk is in
 };
@@ -21,10 +21,14 @@ struct StackWalk {
 void step(StackWalk &walk, const StackColours &colours, int bottom)
 {
 	const int top = walk.segment.end;
-	if (walk.heights != nullptr)
+	if (walk.column->look == LOOK_NO_READING) {
+		walk.segment = {bottom, NO_READING_COLOUR};
+		return;
+	}
+	if (walk.column->look == LOOK_STACK)
 		while (walk.place < colours.count) {
 			const CpuState state = colours.order[walk.place++];
-			const int rows = walk.heights->rows[state];
+			const int rows = walk.column->heights.rows[state];
 			if (rows > 0) {
 				walk.segment = {top + rows < bottom ? top + rows : bottom, state};
 				return;
@@ -35,17 +39,19 @@ void step(StackWalk &walk, const StackColours &colours, int bottom)
 
 unsigned long pixel_of(int colour, const StackColours &colours)
 {
-	return colour == FACE_COLOUR ? colours.face_pixel : colours.pixels[colour];
+	if (colour == FACE_COLOUR)
+		return colours.face_pixel;
+	return colour == NO_READING_COLOUR ? colours.no_reading_pixel : colours.pixels[colour];
 }
 
 }  // namespace
 
-int column_changes(const SegmentHeights *shown, const SegmentHeights *wanted, uint32_t usable_height,
+int column_changes(const ColumnPicture &shown, const ColumnPicture &wanted, uint32_t usable_height,
                    const StackColours &colours, RowRun runs[MAX_ROW_RUNS])
 {
 	const int bottom = static_cast<int>(usable_height);
-	StackWalk before = {shown, 0, {0, FACE_COLOUR}};
-	StackWalk after = {wanted, 0, {0, FACE_COLOUR}};
+	StackWalk before = {&shown, 0, {0, FACE_COLOUR}};
+	StackWalk after = {&wanted, 0, {0, FACE_COLOUR}};
 	step(before, colours, bottom);
 	step(after, colours, bottom);
 	int count = 0;

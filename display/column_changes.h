@@ -3,21 +3,27 @@
 #pragma once
 #include <cstdint>
 
-#include "display/render.h"
+#include "picture/picture.h"
 #include "states/cpu_states.h"
 
 // The colours of a stack: the shown states from the top of the well down
-// (idle first), the pixel of each state, and the pixel of the well's empty
-// face, which an empty column shows from top to bottom.
+// (idle first), the pixel of each state, the pixel of the well's empty
+// face, which an empty column shows from top to bottom, and the pixel a
+// no-reading column shows from top to bottom.
 struct StackColours {
 	int count;
 	CpuState order[STATE_COUNT];
 	unsigned long pixels[STATE_COUNT];  // in the order of CpuState
 	unsigned long face_pixel;
+	unsigned long no_reading_pixel;
 };
 
-// The colour of a run that paints the empty face rather than a state.
+// The colours of runs that paint no state: the empty face, and the no-reading look.
 constexpr int FACE_COLOUR = STATE_COUNT;
+constexpr int NO_READING_COLOUR = STATE_COUNT + 1;
+
+// Every colour a run can have.
+constexpr int RUN_COLOURS = STATE_COUNT + 2;
 
 // Rows top to top + rows - 1 of a column (0 is the well's first row), to be
 // painted in colour: a CpuState, or FACE_COLOUR.
@@ -32,12 +38,12 @@ struct RowRun {
 constexpr int MAX_ROW_RUNS = 2 * STATE_COUNT + 1;
 
 // The rows of a column of usable_height rows whose pixel differs between
-// the stack it shows and the stack it should show, top down, as runs of the
-// colour it should show there; a null stack is an empty column. Rows whose
+// the column it shows and the column it should show, top down, as runs of
+// the colour it should show there. Rows whose
 // pixel stays are left out even where the state changes (two states, or a
 // state and the face, may share a pixel), and neighbouring runs of one pixel
 // are one run, of the upper one's colour. Stacks whose heights add up to
 // less than usable_height show the face below; rows beyond it are cut off.
 // Returns the number of runs put into runs.
-int column_changes(const SegmentHeights *shown, const SegmentHeights *wanted, uint32_t usable_height,
+int column_changes(const ColumnPicture &shown, const ColumnPicture &wanted, uint32_t usable_height,
                    const StackColours &colours, RowRun runs[MAX_ROW_RUNS]);

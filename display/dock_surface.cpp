@@ -12,11 +12,12 @@
 #include "display/frame.h"
 #include "display/owner_hints.h"
 #include "display/render.h"
-#include "display/tile_geometry.h"
+#include "display/tile_layout.h"
 #include "display/window_sight.h"
 #include "states/shown_states.h"
 
 DockSurface dock;
+TileGeometry tile = tile_geometry(DEFAULT_TILE_SIDE, DEFAULT_TILE_SIDE);
 
 // Both windows are drawn edge to edge: no border around the tile.
 static const unsigned int WINDOW_BORDER = 0;
@@ -199,7 +200,7 @@ static void create_windows(XSizeHints &size_hints)
 
 // The graphics contexts, made for the main window: one for the frame and the
 // copies, whose foreground changes with the frame's colours, one for each
-// state and one for the well's face, so that painting the segments changes no
+// state, one for the well's face and one for the no-reading look, so that painting the segments changes no
 // graphics context (a request each time, and work for the server at the next
 // use).
 static void create_gc()
@@ -226,6 +227,9 @@ static void create_gc()
 	XGCValues face_values = dock.gc_values;
 	face_values.foreground = frame_pixels.face;
 	dock.face_gc = XCreateGC(dock.display, dock.main_window, mask, &face_values);
+	XGCValues no_reading_values = dock.gc_values;
+	no_reading_values.foreground = palette.no_reading_pixel;
+	dock.no_reading_gc = XCreateGC(dock.display, dock.main_window, mask, &no_reading_values);
 }
 
 void await_first_event()

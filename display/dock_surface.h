@@ -21,6 +21,7 @@ struct DockSurface {
 	XGCValues gc_values;          // the values gc was made with; foreground changes per frame colour
 	GC state_gcs[STATE_COUNT];    // one per state, with its pixel as foreground: segments need no change
 	GC face_gc;                   // the frame's face as foreground, for columns that become empty
+	GC no_reading_gc;             // the no-reading look's colour, for columns of updates without a reading
 	int redraw_pending;           // drawings and exposures since the last refresh
 	Atom wm_delete_window;
 	Atom wm_protocols;

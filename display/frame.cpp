@@ -9,8 +9,9 @@
 #include "control/settings.h"
 #include "display/colour.h"
 #include "display/dock_surface.h"
-#include "display/palettes.h"
-#include "display/tile_geometry.h"
+#include "display/tile_layout.h"
+#include "picture/picture.h"
+#include "picture/tile_colours.h"
 #include "states/shown_states.h"
 
 Palette palette;
@@ -24,11 +25,14 @@ static char frame_colour_lines[3][COLOUR_LINE_WIDTH];  // keys ".", "c", "q"
 // and the history well.
 static char frame_key(const TileGeometry &classic, int x, int y)
 {
-	const int last = DEFAULT_TILE_SIDE - 1;
-	if (y == last || x == last || x == classic.bar_x + classic.bar_width)
-		return 'q';
-	if (y == 0 || x == 0 || x == classic.history_x - 1)
+	switch (frame_part(classic, x, y)) {
+	case PART_TOP_LEFT:
 		return '.';
+	case PART_BOTTOM_RIGHT:
+		return 'q';
+	case PART_WELL:
+		break;
+	}
 	return 'c';
 }
 
@@ -76,23 +80,23 @@ static void take_frame_pixels()
 	frame_pixels.bottom_right = keys[2];
 }
 
+// The XPM colour line of key for colour: its "#rrggbb". A face whose text
+// was no colour keeps that text, so that the image library refuses it as it
+// always did and start-up ends with the library's status.
+static void write_colour_line(int line, char key, const TileColour &colour)
+{
+	if (colour.parsed)
+		snprintf(frame_colour_lines[line], COLOUR_LINE_WIDTH, "%c c #%.2x%.2x%.2x", key, colour.rgb.red,
+		         colour.rgb.green, colour.rgb.blue);
+	else
+		snprintf(frame_colour_lines[line], COLOUR_LINE_WIDTH, "%c c %s", key, colour.text);
+}
+
 bool create_frame_pixmap(Display *display, Window root_window)
 {
-	const char *background = settings.bg_color;
-	// Each shade is copied out before the next, since they share one buffer.
-	if (settings.pushed_in) {
-		snprintf(frame_colour_lines[0], COLOUR_LINE_WIDTH, ". c %s",
-		         darker_color_spec(background, display, root_window, 1.6f));
-		snprintf(frame_colour_lines[1], COLOUR_LINE_WIDTH, "c c %s", background);
-		snprintf(frame_colour_lines[2], COLOUR_LINE_WIDTH, "q c %s",
-		         brighter_color_spec(background, display, root_window, 2.8f));
-	} else {
-		snprintf(frame_colour_lines[2], COLOUR_LINE_WIDTH, "q c %s",
-		         darker_color_spec(background, display, root_window, 1.2f));
-		snprintf(frame_colour_lines[1], COLOUR_LINE_WIDTH, "c c %s", background);
-		snprintf(frame_colour_lines[0], COLOUR_LINE_WIDTH, ". c %s",
-		         brighter_color_spec(background, display, root_window, 2.5f));
-	}
+	write_colour_line(0, '.', tile_colours.top_left);
+	write_colour_line(1, 'c', tile_colours.face);
+	write_colour_line(2, 'q', tile_colours.bottom_right);
 
 	build_frame_template(settings.scale);
 	frame_attributes.valuemask |= XpmReturnPixels | XpmReturnExtensions;
@@ -123,68 +127,11 @@ bool frame_needs_drawing()
 	return !frame_image_shown;
 }
 
-// The colour a state gets when neither the command line nor the palette
-// gives it one: the background or the foreground colour, as it is (darker_by
-// 0) or darkened by darker_by.
-struct DefaultColour {
-	bool from_background;
-	float darker_by;
-};
-
-// In the order of CpuState.
-static constexpr DefaultColour DEFAULT_COLOURS[] = {
-	{false, 1.4f},  // user: a darker shade of the foreground
-	{false, 1.2f},  // nice: a shade less dark than user's
-	{false, 0.0f},  // system: the foreground itself
-	{false, 0.0f},  // irq, steal and iowait: every palette has colours for them,
-	{false, 0.0f},  // so these stand only for a palette that would lack one
-	{false, 0.0f},
-	{true, 0.0f},   // idle: the background, so idle time shows as empty well
-};
-static_assert(sizeof DEFAULT_COLOURS / sizeof DEFAULT_COLOURS[0] == STATE_COUNT, "a default colour for each state");
-
-// The palette -palette names; a name that none has is reported, and the
-// default look stands.
-static const NamedPalette &chosen_palette()
-{
-	const NamedPalette *named = find_palette(settings.palette_name);
-	if (named == nullptr) {
-		printf("dovik: there is no palette called %s; the default colours stand\n", settings.palette_name);
-		named = &NAMED_PALETTES[0];
-	}
-	return *named;
-}
-
-// True when the colour given for state asks for the palette's: the word
-// "palette" given to -irq, -steal or -iowait, which show a state only when
-// given a colour. The four other states take the palette's when none is given.
-static bool asks_for_palette_colour(CpuState state)
-{
-	const bool optional = state == STATE_IRQ || state == STATE_STEAL || state == STATE_IOWAIT;
-	return optional && strcmp(settings.state_colors[state], "palette") == 0;
-}
-
-// A colour given for the state wins over the palette's; where the palette
-// has none either, the default look derives it.
-static unsigned long state_pixel(CpuState state, const NamedPalette &named, Display *display, Window root_window)
-{
-	if (settings.state_color_given[state] && !asks_for_palette_colour(state))
-		return alloc_named_color(settings.state_colors[state], display, root_window);
-	const char *from_palette = named.colours[state];
-	if (from_palette != nullptr)
-		return alloc_named_color(from_palette, display, root_window);
-	const DefaultColour &colour = DEFAULT_COLOURS[state];
-	const char *base = colour.from_background ? settings.bg_color : settings.fg_color;
-	if (colour.darker_by == 0.0f)
-		return alloc_named_color(base, display, root_window);
-	return darker_color_pixel(base, display, root_window, colour.darker_by);
-}
-
 void alloc_segment_pixels(Display *display, Window root_window)
 {
-	const NamedPalette &named = chosen_palette();
 	for (int place = 0; place < shown_states.count; place++) {
 		const CpuState state = shown_state_at(place);
-		palette.state_pixels[state] = state_pixel(state, named, display, root_window);
+		palette.state_pixels[state] = colour_pixel(tile_colours.states[state], display, root_window);
 	}
+	palette.no_reading_pixel = colour_pixel(tile_colours.no_reading, display, root_window);
 }

@@ -9,6 +9,7 @@ struct Palette {
 	unsigned long bg_pixel;    // window background, graphics context background
 	unsigned long fg_pixel;    // window border, graphics context foreground
 	unsigned long state_pixels[STATE_COUNT];  // each state's segments, in the order of CpuState
+	unsigned long no_reading_pixel;           // columns of updates without a reading
 };
 
 extern Palette palette;
@@ -22,8 +23,8 @@ struct FramePixels {
 
 extern FramePixels frame_pixels;
 
-// Builds the frame image of the classic tile in the sunken or raised style
-// and keeps its colours in frame_pixels. For the classic tile that keeps its
+// Builds the frame image of the classic tile in the colours of tile_colours
+// and keeps their pixels in frame_pixels. For the classic tile that keeps its
 // size the image is the dock's pixmap; otherwise the pixmap is made as large
 // as dock.room_width x dock.room_height and its frame still has to be drawn.
 // Sets surface_width and surface_height from the tile's layout. On failure
@@ -33,6 +34,6 @@ bool create_frame_pixmap(Display *display, Window root_window);
 // True when the pixmap is not the frame image, so draw_frame must paint it.
 bool frame_needs_drawing();
 
-// Allocates the pixel of each state, from idle at the top of the stack to
-// user at its bottom; a failed colour is pixel 0.
+// Allocates the pixel of each shown state's colour and of the no-reading
+// look; a failed colour is pixel 0.
 void alloc_segment_pixels(Display *display, Window root_window);

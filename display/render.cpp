@@ -2,8 +2,9 @@
 // The picture the tile should show, kept as heights, and each window brought to it by painting only what changed.
 //
 // The pixmap holds the frame alone (the bevel and the empty wells), painted
-// at start-up and at a resize. The drawing functions below change only the
-// wanted picture, a record of heights, and make no X request. A refresh
+// at start-up and at a resize. The wanted picture is the tile's picture
+// (picture/picture.h) at the size the windows show, brought up to date from
+// the statistics' figures at each update without an X request. A refresh
 // brings each window in sight to that picture: a window that must be drawn
 // whole (new, exposed, come into sight, resized) gets the frame copied in
 // first; then each column of the bar and the history whose pixels differ
@@ -22,27 +23,19 @@
 #include "display/column_changes.h"
 #include "display/dock_surface.h"
 #include "display/frame.h"
-#include "display/tile_geometry.h"
+#include "display/tile_layout.h"
 #include "display/window_sight.h"
 #include "display/tray_icon.h"
 #include "states/shown_states.h"
 
 namespace {
 
-// A picture of the tile in heights: the bar and each column of the
-// history well from its left end, and which of them are empty (the well's
-// face from top to bottom).
-struct TilePicture {
-	bool bar_filled;
-	bool column_filled[MAX_HISTORY_COLUMNS];
-	SegmentHeights bar;
-	SegmentHeights columns[MAX_HISTORY_COLUMNS];
-};
-
-// What a window shows; known is false while it must be drawn whole.
+// What a window shows: the bar and each column of the history well from
+// its left end; known is false while it must be drawn whole.
 struct ShownPicture {
 	bool known;
-	TilePicture picture;
+	ColumnPicture bar;
+	ColumnPicture columns[MAX_HISTORY_COLUMNS];
 };
 
 TilePicture wanted = {};
@@ -51,12 +44,11 @@ ShownPicture icon_shown = {};
 ShownPicture tray_shown = {};
 
 // The rectangles of one refresh in window pixels, gathered by colour (the
-// states, then the face): each column has at most STATE_COUNT runs of one
+// states, the face, then the no-reading look): each column has at most STATE_COUNT runs of one
 // colour, and the bar is one column more.
-constexpr int COLOURS = STATE_COUNT + 1;
 constexpr int MOST_RECTANGLES = (MAX_HISTORY_COLUMNS + 1) * STATE_COUNT;
-XRectangle gathered[COLOURS][MOST_RECTANGLES];
-int gathered_counts[COLOURS];
+XRectangle gathered[RUN_COLOURS][MOST_RECTANGLES];
+int gathered_counts[RUN_COLOURS];
 
 void set_foreground(unsigned long pixel)
 {
@@ -76,14 +68,6 @@ XRectangle scaled_rectangle(int x, int y, int width, int height)
 	return rectangle;
 }
 
-// Fills a rectangle of the pixmap given in tile pixels.
-void fill_tile_rectangle(int x, int y, int width, int height)
-{
-	const int scale = settings.scale;
-	XFillRectangle(dock.display, dock.pixmap, dock.gc, x * scale, y * scale,
-	               static_cast<unsigned int>(width * scale), static_cast<unsigned int>(height * scale));
-}
-
 // What an empty well shows: the frame's face inside a bevel, the idle
 // colour where there is none (the wells are then the whole tile).
 unsigned long well_face_pixel()
@@ -100,6 +84,7 @@ StackColours stack_colours()
 	for (int state = 0; state < STATE_COUNT; state++)
 		colours.pixels[state] = palette.state_pixels[state];
 	colours.face_pixel = well_face_pixel();
+	colours.no_reading_pixel = palette.no_reading_pixel;
 	return colours;
 }
 
@@ -120,21 +105,24 @@ void gather_rectangle(int colour, const XRectangle &rectangle)
 		gathered[colour][count++] = rectangle;
 }
 
+bool same_column(const ColumnPicture &a, const ColumnPicture &b)
+{
+	return a.look == b.look && (a.look != LOOK_STACK || memcmp(&a.heights, &b.heights, sizeof a.heights) == 0);
+}
+
 // Gathers what differs between a column (or the bar) that a window shows and
 // the one it should show, width tile pixels wide from column x; the shown
 // one becomes the wanted one. Returns the rectangles added.
-int gather_column(bool &shown_filled, SegmentHeights &shown, bool wanted_filled, const SegmentHeights &wanted_heights,
-                  int x, int width, const StackColours &colours)
+int gather_column(ColumnPicture &shown, const ColumnPicture &wanted_column, int x, int width,
+                  const StackColours &colours)
 {
-	if (shown_filled == wanted_filled && (!wanted_filled || memcmp(&shown, &wanted_heights, sizeof shown) == 0))
+	if (same_column(shown, wanted_column))
 		return 0;
 	RowRun runs[MAX_ROW_RUNS];
-	const int count = column_changes(shown_filled ? &shown : nullptr, wanted_filled ? &wanted_heights : nullptr,
-	                                 tile.usable_height, colours, runs);
+	const int count = column_changes(shown, wanted_column, tile.usable_height, colours, runs);
 	for (int k = 0; k < count; k++)
 		gather_rectangle(runs[k].colour, scaled_rectangle(x, tile.well_top + runs[k].top, width, runs[k].rows));
-	shown_filled = wanted_filled;
-	shown = wanted_heights;
+	shown = wanted_column;
 	return count;
 }
 
@@ -144,38 +132,46 @@ int gather_column(bool &shown_filled, SegmentHeights &shown, bool wanted_filled,
 int gather_changes(ShownPicture &target)
 {
 	if (!target.known) {
-		memset(&target.picture, 0, sizeof target.picture);
+		memset(&target, 0, sizeof target);
 		target.known = true;
 	}
 	for (int &count : gathered_counts)
 		count = 0;
 	const StackColours colours = stack_colours();
-	TilePicture &shown = target.picture;
 	int count = 0;
 	if (tile.bar_width > 0)
-		count += gather_column(shown.bar_filled, shown.bar, wanted.bar_filled, wanted.bar, tile.bar_x, tile.bar_width,
-		                       colours);
+		count += gather_column(target.bar, wanted.bar, tile.bar_x, tile.bar_width, colours);
 	for (int column = 0; column < tile.history_columns; column++)
-		count += gather_column(shown.column_filled[column], shown.columns[column], wanted.column_filled[column],
-		                       wanted.columns[column], tile.history_x + column, 1, colours);
+		count += gather_column(target.columns[column], wanted.columns[column], tile.history_x + column, 1, colours);
 	return count;
 }
 
-// Paints the gathered rectangles into drawable, with a graphics context of
-// each state's pixel and one of the face's (of the drawable's depth).
-// Rectangles of different colours never overlap, so the order is free.
-void paint_gathered(Drawable drawable, GC const state_gcs[STATE_COUNT], GC face_gc)
+// The graphics contexts a drawable is painted with, each of the drawable's
+// depth: one for each state's pixel, one for the face's, one for the
+// no-reading look's.
+struct PaintContexts {
+	const GC *state_gcs;
+	GC face_gc;
+	GC no_reading_gc;
+};
+
+// Paints the gathered rectangles into drawable. Rectangles of different
+// colours never overlap, so the order is free.
+void paint_gathered(Drawable drawable, const PaintContexts &gcs)
 {
-	for (int colour = 0; colour < COLOURS; colour++)
-		if (gathered_counts[colour] > 0)
-			XFillRectangles(dock.display, drawable, colour == FACE_COLOUR ? face_gc : state_gcs[colour],
-			                gathered[colour], gathered_counts[colour]);
+	// Without a bevel the face is the idle colour, which has a context of its own.
+	const GC face_gc = tile.framed ? gcs.face_gc : gcs.state_gcs[STATE_IDLE];
+	for (int colour = 0; colour < RUN_COLOURS; colour++) {
+		if (gathered_counts[colour] == 0)
+			continue;
+		GC gc = colour == FACE_COLOUR ? face_gc : colour == NO_READING_COLOUR ? gcs.no_reading_gc : gcs.state_gcs[colour];
+		XFillRectangles(dock.display, drawable, gc, gathered[colour], gathered_counts[colour]);
+	}
 }
 
-// Without a bevel the face is the idle colour, which has a context of its own.
-GC face_gc_of(GC const state_gcs[STATE_COUNT], GC framed_face_gc)
+PaintContexts dock_contexts()
 {
-	return tile.framed ? framed_face_gc : state_gcs[STATE_IDLE];
+	return PaintContexts{dock.state_gcs, dock.face_gc, dock.no_reading_gc};
 }
 
 // Brings a tile window that can be seen to the wanted picture.
@@ -184,7 +180,7 @@ void refresh_window(Window window, ShownPicture &target)
 	if (!target.known)
 		XCopyArea(dock.display, dock.pixmap, window, dock.gc, 0, 0, dock.surface_width, dock.surface_height, 0, 0);
 	if (gather_changes(target) > 0)
-		paint_gathered(window, dock.state_gcs, face_gc_of(dock.state_gcs, dock.face_gc));
+		paint_gathered(window, dock_contexts());
 }
 
 // Brings the tray icon to the wanted picture. Some trays clear their icons
@@ -201,106 +197,73 @@ void refresh_tray()
 	gather_changes(tray_shown);
 	begin_tray_icon_drawing();
 	if (tray.argb)
-		paint_gathered(tray.window, tray.argb_state_gcs, face_gc_of(tray.argb_state_gcs, tray.argb_face_gc));
+		paint_gathered(tray.window, PaintContexts{tray.argb_state_gcs, tray.argb_face_gc, tray.argb_no_reading_gc});
 	else
-		paint_gathered(tray.window, dock.state_gcs, face_gc_of(dock.state_gcs, dock.face_gc));
+		paint_gathered(tray.window, dock_contexts());
 	if (!end_tray_icon_drawing())
 		tray_shown.known = false;
+}
+
+// The parts of the frame, in the order of FramePart.
+constexpr int PART_COUNT = PART_WELL + 1;
+
+// Gathers the frame of the tile's layout by part into gathered[part], as
+// rectangles of window pixels: each row's runs of one part, and a run that
+// continues the one of the row above widens that downwards.
+void gather_frame()
+{
+	for (int &count : gathered_counts)
+		count = 0;
+	const int scale = settings.scale;
+	for (int y = 0; y < tile.height; y++)
+		for (int x = 0; x < tile.width;) {
+			const FramePart part = frame_part(tile, x, y);
+			int end = x + 1;
+			while (end < tile.width && frame_part(tile, end, y) == part)
+				end++;
+			const XRectangle run = scaled_rectangle(x, y, end - x, 1);
+			XRectangle *above = nullptr;
+			for (int k = gathered_counts[part] - 1; k >= 0 && above == nullptr; k--) {
+				XRectangle &candidate = gathered[part][k];
+				if (candidate.x == run.x && candidate.width == run.width && candidate.y + candidate.height == run.y)
+					above = &candidate;
+			}
+			if (above != nullptr)
+				above->height = static_cast<unsigned short>(above->height + scale);
+			else if (gathered_counts[part] < MOST_RECTANGLES)
+				gathered[part][gathered_counts[part]++] = run;
+			x = end;
+		}
 }
 
 }  // namespace
 
 void draw_frame()
 {
-	set_foreground(frame_pixels.face);
-	fill_tile_rectangle(0, 0, tile.width, tile.height);
 	// Every window shows the old frame, or a tile of another size.
-	memset(&wanted, 0, sizeof wanted);
+	start_picture(wanted, tile);
 	main_shown.known = icon_shown.known = tray_shown.known = false;
 	note_tray_frame_changed();
 	dock.redraw_pending += 1;
-	if (!tile.framed) {
-		// The gap between the wells, if any, in the shade of a top edge: a
-		// thin dark line that keeps the bar apart from the history.
-		if (tile.bar_width > 0) {
-			set_foreground(frame_pixels.top_left);
-			fill_tile_rectangle(tile.bar_x + tile.bar_width, 0, tile.history_x - tile.bar_x - tile.bar_width,
-			                    tile.height);
-		}
-		set_foreground(well_face_pixel());
-		fill_tile_rectangle(tile.bar_x, tile.well_top, tile.bar_width, static_cast<int>(tile.usable_height));
-		fill_tile_rectangle(tile.history_x, tile.well_top, tile.history_columns,
-		                    static_cast<int>(tile.usable_height));
-		return;
+	gather_frame();
+	const unsigned long part_pixels[PART_COUNT] = {frame_pixels.top_left, frame_pixels.bottom_right,
+	                                               well_face_pixel()};
+	for (int part = 0; part < PART_COUNT; part++) {
+		if (gathered_counts[part] == 0)
+			continue;
+		set_foreground(part_pixels[part]);
+		XFillRectangles(dock.display, dock.pixmap, dock.gc, gathered[part], gathered_counts[part]);
 	}
-	// The top and left edges of the tile and of the history's well, then the
-	// bottom and right edges of the tile and of the bar's well: where they
-	// cross at the top, the right edges run up through the top one.
-	const int bar_right = tile.bar_x + tile.bar_width;
-	XRectangle top_left[3] = {scaled_rectangle(0, 0, tile.width, 1), scaled_rectangle(0, 0, 1, tile.height),
-	                          scaled_rectangle(tile.history_x - 1, 0, 1, tile.height)};
-	XRectangle bottom_right[3] = {scaled_rectangle(0, tile.height - 1, tile.width, 1),
-	                              scaled_rectangle(tile.width - 1, 0, 1, tile.height),
-	                              scaled_rectangle(bar_right, 0, 1, tile.height - 1)};
-	set_foreground(frame_pixels.top_left);
-	XFillRectangles(dock.display, dock.pixmap, dock.gc, top_left, 3);
-	set_foreground(frame_pixels.bottom_right);
-	XFillRectangles(dock.display, dock.pixmap, dock.gc, bottom_right, 3);
 }
 
-void draw_bar(const SegmentHeights &heights)
+void show_figures(const TileFigures &figures)
 {
-	// The smallest tiles have no bar; their newest column is the latest reading.
-	if (tile.bar_width > 0) {
-		wanted.bar = heights;
-		wanted.bar_filled = true;
-	}
+	// The classic tile's frame is the image itself, so no draw_frame has
+	// sized the picture yet.
+	if (wanted.geometry.width != tile.width || wanted.geometry.height != tile.height)
+		start_picture(wanted, tile);
+	update_picture(wanted, figures);
 	dock.redraw_pending += 1;
-}
-
-void draw_history_column(const SegmentHeights &heights)
-{
-	const int last = tile.history_columns - 1;
-	if (last < 0)
-		return;
-	// std::copy moves the overlapping range forward as memmove would. The
-	// fortified memmove that -D_FORTIFY_SOURCE makes of a plain call is taken
-	// by valgrind for an overlapping memcpy once libdbus is loaded, and
-	// the memory check would report an error that is none.
-	std::copy(wanted.columns + 1, wanted.columns + 1 + last, wanted.columns);
-	std::copy(wanted.column_filled + 1, wanted.column_filled + 1 + last, wanted.column_filled);
-	wanted.columns[last] = heights;
-	wanted.column_filled[last] = true;
-	dock.redraw_pending += 1;
-}
-
-// Sets the history well's columns from first on to count heights, and every
-// other column empty.
-static void set_well(const SegmentHeights *heights, uint32_t count, uint32_t first)
-{
-	const uint32_t columns = static_cast<uint32_t>(tile.history_columns);
-	for (uint32_t column = 0; column < columns; column++) {
-		const bool filled = column >= first && column - first < count;
-		wanted.column_filled[column] = filled;
-		wanted.columns[column] = filled ? heights[column - first] : SegmentHeights{};
-	}
-	dock.redraw_pending += 1;
-}
-
-void draw_history_well(const SegmentHeights *heights, uint32_t count)
-{
-	const uint32_t columns = static_cast<uint32_t>(tile.history_columns);
-	if (count > columns) {
-		heights += count - columns;
-		count = columns;
-	}
-	set_well(heights, count, columns - count);
-}
-
-void draw_cores(const SegmentHeights *heights, uint32_t count)
-{
-	const uint32_t columns = static_cast<uint32_t>(tile.history_columns);
-	set_well(heights, count > columns ? columns : count, 0);
 }
 
 void redraw_window_whole(Window window)
@@ -328,4 +291,12 @@ void refresh_windows()
 			refresh_window(dock.icon_window, icon_shown);
 	}
 	dock.redraw_pending = 0;
+}
+
+void reset_render()
+{
+	start_picture(wanted, tile);
+	main_shown = ShownPicture{};
+	icon_shown = ShownPicture{};
+	tray_shown = ShownPicture{};
 }

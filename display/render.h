@@ -3,40 +3,17 @@
 #pragma once
 #include <X11/Xlib.h>
 
-#include <cstdint>
-
-#include "states/cpu_states.h"
-
-// The heights of one bar or history column, as the statistics split them and
-// the drawing paints them: pixel heights that always add up to the usable
-// height of the tile.
-struct SegmentHeights {
-	uint16_t rows[STATE_COUNT];  // the rows of each state's segment, in the order of CpuState
-};
+#include "picture/picture.h"
 
 // Paints the frame of the tile's layout into the pixmap: the bevel and the
 // empty wells, or the empty wells alone for a tile without a bevel. The
-// wanted picture becomes the empty tile, and every window is drawn whole at
-// the next refresh; raises redraw_pending.
+// wanted picture becomes the empty tile of the current layout, and every
+// window is drawn whole at the next refresh; raises redraw_pending.
 void draw_frame();
 
-// Sets the bar of the wanted picture (tiles without a bar have none); raises
-// redraw_pending. No X request: the refresh paints what changed.
-void draw_bar(const SegmentHeights &heights);
-
-// Moves the history columns of the wanted picture one column left and puts
-// the newest at the right end; raises redraw_pending. No X request.
-void draw_history_column(const SegmentHeights &heights);
-
-// Sets the whole history well of the wanted picture from the heights of
-// count columns, oldest first: the newest at the right end, the oldest that
-// fit to its left, empty columns left of them; raises redraw_pending.
-void draw_history_well(const SegmentHeights *heights, uint32_t count);
-
-// The -cores view: sets the whole history well of the wanted picture, count
-// columns from its left end, each the stack of its heights (heights[0] at the
-// left), and the rest of the well empty; raises redraw_pending.
-void draw_cores(const SegmentHeights *heights, uint32_t count);
+// Brings the wanted picture to what the figures show at the tile's size;
+// raises redraw_pending. No X request: the refresh paints what changed.
+void show_figures(const TileFigures &figures);
 
 // The main window, the icon window or the tray icon lost what it showed or
 // never showed anything (exposed, come into sight, new): the next refresh
@@ -51,3 +28,6 @@ void redraw_window_whole(Window window);
 // that has any; a window to be drawn whole gets the frame first. When no
 // pixel changes, no request is made.
 void refresh_windows();
+
+// Forgets the wanted picture and what every window shows, as at start-up.
+void reset_render();

@@ -144,6 +144,8 @@ static void prepare_argb_surface(Window icon)
 	}
 	values.foreground = frame_pixels.face | tray.alpha_bits;
 	tray.argb_face_gc = XCreateGC(display, tray.argb_pixmap, GCForeground | GCGraphicsExposures, &values);
+	values.foreground = palette.no_reading_pixel | tray.alpha_bits;
+	tray.argb_no_reading_gc = XCreateGC(display, tray.argb_pixmap, GCForeground | GCGraphicsExposures, &values);
 }
 
 // The size the icon asks the tray for: the tile's, as -size and -scale make it.

@@ -43,6 +43,7 @@ struct TrayIcon {
 	bool argb_frame_current;       // argb_pixmap holds the frame the pixmap holds now
 	GC argb_state_gcs[STATE_COUNT];  // each shown state's pixel with the alpha bits, at depth 32
 	GC argb_face_gc;               // the well's face, likewise
+	GC argb_no_reading_gc;         // the no-reading look, likewise
 };
 
 extern TrayIcon tray;

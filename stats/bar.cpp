@@ -5,12 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "display/render.h"
-#include "display/tile_geometry.h"
 #include "states/shown_states.h"
 
 CpuDeltas bar_deltas = {};
-SegmentHeights bar_heights = {};
+ColumnLook bar_look = LOOK_EMPTY;
 AverageRing average_ring = {nullptr, 0, 0, 0, {}};
 
 // Words of one ring entry: a delta for each shown state and the padding word.
@@ -108,35 +106,28 @@ static void update_average_ring()
 		ring.next_index = 0;
 }
 
-// Splits what the bar shows, the last interval or the moving average, for
-// the tile's current height.
-static void split_bar()
-{
-	if (average_ring.samples < 2)
-		bar_heights = split_deltas(bar_deltas, tile.usable_height);
-	else
-		bar_heights = split_averages(average_ring.averages, tile.usable_height);
-}
-
-// Nothing is shown in the bar until the first update.
-static bool bar_shown = false;
-
 void update_bar()
 {
-	bar_shown = true;
+	bar_look = LOOK_STACK;
 	bar_deltas = counter_deltas(current_counters, previous_counters);
 	if (average_ring.samples >= 2)
 		update_average_ring();
-	split_bar();
-	draw_bar(bar_heights);
 }
 
-void redraw_bar()
+void bar_without_reading()
 {
-	if (!bar_shown)
+	bar_look = LOOK_NO_READING;
+}
+
+void bar_amounts(float amounts[STATE_COUNT], uint64_t *total)
+{
+	if (average_ring.samples >= 2) {
+		for (int state = 0; state < STATE_COUNT; state++)
+			amounts[state] = average_ring.averages[state];
+		*total = averages_total(average_ring.averages);
 		return;
-	split_bar();
-	draw_bar(bar_heights);
+	}
+	deltas_as_amounts(bar_deltas, amounts, total);
 }
 
 void bar_percentages(float percentages[STATE_COUNT])
@@ -151,4 +142,12 @@ void bar_percentages(float percentages[STATE_COUNT])
 		// An average drifted just below zero is no time at all.
 		percentages[state] = share > 0.0f ? share : 0.0f;
 	}
+}
+
+void reset_bar()
+{
+	free(average_ring.entries);
+	average_ring = AverageRing{};
+	bar_deltas = CpuDeltas{};
+	bar_look = LOOK_EMPTY;
 }

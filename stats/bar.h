@@ -2,8 +2,8 @@
 // The bar: the split of the last interval, or of the moving average over samples intervals.
 #pragma once
 #include <cstdint>
+#include "picture/picture.h"
 #include "stats/deltas.h"
-#include "stats/split.h"
 
 // The ring holds one entry for each interval: a 64-bit delta for each shown
 // state, in the order of CpuState, then a padding word that nothing reads.
@@ -18,7 +18,7 @@ struct AverageRing {
 };
 
 extern CpuDeltas bar_deltas;
-extern SegmentHeights bar_heights;
+extern ColumnLook bar_look;         // empty before the first update, no reading while the latest had none
 extern AverageRing average_ring;
 
 // The total of the averages form: the averages added in single precision in
@@ -40,9 +40,16 @@ bool allocate_average_ring(int64_t samples);
 // samples of 2 or more). All idle when no time was counted.
 void bar_percentages(float percentages[STATE_COUNT]);
 
-// Forms the deltas of the latest reading, updates the ring, splits and draws the bar.
+// Forms the deltas of the latest reading and updates the ring.
 void update_bar();
 
-// Splits the bar's last amounts again for the tile's current height and
-// draws it; nothing before the first update.
-void redraw_bar();
+// An update without an interval to show: the bar shows the no-reading look,
+// and the moving average keeps what it had.
+void bar_without_reading();
+
+// What the bar shows, as amounts to split and their total: the last interval
+// or the moving average.
+void bar_amounts(float amounts[STATE_COUNT], uint64_t *total);
+
+// Puts the bar back to its start, freeing the ring: nothing shown, no samples.
+void reset_bar();

@@ -2,22 +2,14 @@
 // The -cores view: the split of the last interval for each CPU, side by side across the history's columns.
 #include "stats/cores.h"
 
-#include "display/render.h"
-#include "display/tile_geometry.h"
+#include <cstdio>
+#include <cstdlib>
+
 #include "sampling/cpu_table.h"
 #include "sampling/kernel_record.h"
 #include "stats/deltas.h"
 
-CoresView cores_view = {{0, 0, 0}, {}, -1, 0.0f};
-
-static_assert(sizeof cores_view.heights / sizeof cores_view.heights[0] == MAX_HISTORY_COLUMNS,
-              "a group for each column of the widest history well at most");
-
-// a + b, held at the largest value instead of wrapping.
-static uint64_t saturated_sum(uint64_t a, uint64_t b)
-{
-	return a + b < a ? UINT64_MAX : a + b;
-}
+CoresView cores_view = {LOOK_EMPTY, nullptr, 0, 0, -1, 0.0f};
 
 // An offline CPU's record is all zero (the kernel's and the Linux layer's alike).
 static bool is_offline(const long *record)
@@ -68,42 +60,36 @@ static void note_busy_share(size_t cpu, const CpuDeltas &deltas)
 	}
 }
 
-// Nothing is shown in the view until the first update.
-static bool cores_shown = false;
-
-// Each column of the well with the heights of the group it belongs to.
-static SegmentHeights column_heights[MAX_HISTORY_COLUMNS];
-
-void redraw_cores()
+void allocate_cpu_amounts(size_t room)
 {
-	if (cores_shown)
-		update_cores();
-	else
-		draw_cores(column_heights, 0);
+	cores_view.cpu_amounts = static_cast<CpuDeltas *>(calloc(room, sizeof(CpuDeltas)));
+	cores_view.room = cores_view.cpu_amounts != nullptr ? room : 0;
+	if (cores_view.cpu_amounts == nullptr && room > 0)
+		puts("dovik: no room for the per-CPU intervals, so -cores shows no CPU");
 }
 
 void update_cores()
 {
-	cores_shown = true;
-	const size_t cpu_count = cpu_table.cpu_count;
-	cores_view.layout = cores_layout(static_cast<uint32_t>(cpu_count), static_cast<uint32_t>(tile.history_columns));
+	cores_view.look = LOOK_STACK;
+	const size_t cpu_count = cpu_table.cpu_count < cores_view.room ? cpu_table.cpu_count : cores_view.room;
+	cores_view.cpu_count = cpu_count;
 	cores_view.busiest_cpu = -1;
 	cores_view.busiest_percentage = 0.0f;
 	busiest_had_time = false;
-	const CoresLayout &layout = cores_view.layout;
-	for (uint32_t group = 0; group < layout.groups; group++) {
-		CpuDeltas sum = {};
-		const uint32_t end = group_first_cpu(layout, group + 1);
-		for (uint32_t cpu = group_first_cpu(layout, group); cpu < end; cpu++) {
-			const CpuDeltas deltas = cpu_deltas(cpu);
-			note_busy_share(cpu, deltas);
-			for (int state = 0; state < STATE_COUNT; state++)
-				sum.ticks[state] = saturated_sum(sum.ticks[state], deltas.ticks[state]);
-		}
-		cores_view.heights[group] = split_deltas(sum, tile.usable_height);
-		for (uint32_t column = group_first_column(layout, group); column < group_first_column(layout, group + 1);
-		     column++)
-			column_heights[column] = cores_view.heights[group];
+	for (size_t cpu = 0; cpu < cpu_count; cpu++) {
+		cores_view.cpu_amounts[cpu] = cpu_deltas(cpu);
+		note_busy_share(cpu, cores_view.cpu_amounts[cpu]);
 	}
-	draw_cores(column_heights, layout.groups > 0 ? layout.columns : 0);
+}
+
+void cores_without_reading()
+{
+	cores_view.look = LOOK_NO_READING;
+}
+
+void reset_cores()
+{
+	free(cores_view.cpu_amounts);
+	cores_view = CoresView{LOOK_EMPTY, nullptr, 0, 0, -1, 0.0f};
+	busiest_had_time = false;
 }

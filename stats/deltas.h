@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The growth of the counters between two readings, clamped at zero, and its split into heights.
+// The growth of the counters between two readings, clamped at zero.
 #pragma once
 #include <cstdint>
 
 #include "sampling/cpu_counters.h"
-#include "stats/split.h"
-
-// Growth of each counter between two readings, clamped at zero.
-struct CpuDeltas {
-	uint64_t ticks[STATE_COUNT];  // one delta for each shown state, in the order of CpuState
-};
+#include "picture/split.h"
 
 // later - earlier for counters that wrap at bits bits (1 to 64), or 0 when
 // the counter stood still or went backwards: the difference modulo 2^bits
@@ -31,6 +26,3 @@ inline uint64_t clamped_delta(uint64_t later, uint64_t earlier)
 
 // The clamped deltas of two readings, one for each state.
 CpuDeltas counter_deltas(const CpuCounters &later, const CpuCounters &earlier);
-
-// Splits deltas in the counts form: each as a float, their integer sum as total.
-SegmentHeights split_deltas(const CpuDeltas &deltas, uint32_t usable_height);

@@ -14,10 +14,6 @@ dovik_unit_test(tooltip_text_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/tooltip_text_test.cpp
   LINK dovik_stats dovik_display dovik_states)
 
-# The -cores view's share of the columns.
-dovik_unit_test(cores_layout_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/stats/cores_layout_test.cpp
-                LINK dovik_stats)
-
 # Where the tooltip goes beside the tile.
 dovik_unit_test(popup_place_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/popup_place_test.cpp
                 LINK dovik_display)
@@ -26,6 +22,3 @@ dovik_unit_test(popup_place_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/popup
 dovik_unit_test(column_changes_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/column_changes_test.cpp
                 LINK dovik_display)
 
-# The tile's layout at every size.
-dovik_unit_test(tile_geometry_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/display/tile_geometry_test.cpp
-                LINK dovik_display)

@@ -9,7 +9,7 @@ else()
   # The sources of the FreeBSD build: the rooms (the Linux layer is not one of them) and main.
   set(dovik_freebsd_sources ${CMAKE_SOURCE_DIR}/control/main.cpp)
   foreach(room dovik_settings dovik_control dovik_display dovik_stats dovik_sampling dovik_kernel_record
-               dovik_states dovik_tile_geometry dovik_remote_parsers dovik_remote dovik_fetch)
+               dovik_states dovik_picture dovik_remote_parsers dovik_remote dovik_fetch)
     get_target_property(room_dir ${room} SOURCE_DIR)
     get_target_property(room_sources ${room} SOURCES)
     foreach(source IN LISTS room_sources)

@@ -2,7 +2,7 @@
 # Reliability: the long run of the statistics (a month of updates in the sanitizer build, a day otherwise).
 dovik_room_objects(longrun_rooms dovik_stats)
 add_executable(longrun_stats_test ${CMAKE_CURRENT_LIST_DIR}/stats/longrun_stats_test.cpp ${longrun_rooms})
-target_link_libraries(longrun_stats_test PRIVATE dovik_fake_display dovik_kernel_record dovik_tile_geometry dovik_settings m
+target_link_libraries(longrun_stats_test PRIVATE dovik_fake_counters dovik_kernel_record dovik_picture dovik_settings m
                       GTest::gtest)
 
 if(DOVIK_SANITIZE)

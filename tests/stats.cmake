@@ -3,7 +3,7 @@
 dovik_unit_test(stats_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/stats/split_test.cpp ${CMAKE_CURRENT_LIST_DIR}/stats/bar_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/stats/history_test.cpp ${CMAKE_CURRENT_LIST_DIR}/stats/cores_test.cpp
-  ROOMS dovik_stats LINK dovik_fake_display dovik_kernel_record dovik_tile_geometry dovik_settings m)
+  ROOMS dovik_stats LINK dovik_fake_counters dovik_kernel_record dovik_picture dovik_settings m)
 # The allocation tests count and fail malloc through the linker.
 target_link_options(stats_test PRIVATE -Wl,--wrap=malloc)
 

@@ -39,16 +39,28 @@ StackColours colours(bool second_look)
 	c.pixels[STATE_NICE] = second_look ? 0xc0 : 0xb0;
 	c.pixels[STATE_USER] = 0xc0;
 	c.face_pixel = 0x30;
+	c.no_reading_pixel = 0x78;
 	return c;
 }
 
 std::string text(const RowRun *runs, int count)
 {
 	std::string out;
-	for (int k = 0; k < count; ++k)
+	for (int k = 0; k < count; ++k) {
+		const int colour = runs[k].colour;
 		out += "{" + std::to_string(runs[k].top) + "," + std::to_string(runs[k].rows) + "," +
-		       (runs[k].colour == FACE_COLOUR ? "face" : STATE_NAMES[runs[k].colour]) + "}";
+		       (colour == FACE_COLOUR ? "face" : colour == NO_READING_COLOUR ? "no reading" : STATE_NAMES[colour]) +
+		       "}";
+	}
 	return out;
+}
+
+ColumnPicture column(ColumnLook look, const SegmentHeights &heights)
+{
+	ColumnPicture picture = {};
+	picture.look = look;
+	picture.heights = heights;
+	return picture;
 }
 
 TEST(ColumnChanges, OnlyRowsWhosePixelChangesArePainted)
@@ -100,8 +112,33 @@ TEST(ColumnChanges, OnlyRowsWhosePixelChangesArePainted)
 	};
 	for (const Case &c : cases) {
 		RowRun runs[MAX_ROW_RUNS];
-		const int count = column_changes(c.shown_empty ? nullptr : &c.shown, c.wanted_empty ? nullptr : &c.wanted, 10,
+		const int count = column_changes(column(c.shown_empty ? LOOK_EMPTY : LOOK_STACK, c.shown),
+		                                 column(c.wanted_empty ? LOOK_EMPTY : LOOK_STACK, c.wanted), 10,
 		                                 colours(c.second_look), runs);
+		EXPECT_EQ(text(runs, count), c.runs) << c.label;
+	}
+}
+
+TEST(ColumnChanges, ANoReadingColumnIsPaintedWholeInItsOwnColour)
+{
+	const SegmentHeights busy = stack({{STATE_IDLE, 6}, {STATE_USER, 4}});
+	const ColumnPicture gap = column(LOOK_NO_READING, {});
+	struct Case {
+		const char *label;
+		ColumnPicture shown;
+		ColumnPicture wanted;
+		const char *runs;
+	};
+	const Case cases[] = {
+	    {"a stack becomes a gap", column(LOOK_STACK, busy), gap, "{0,10,no reading}"},
+	    {"the empty well becomes a gap", column(LOOK_EMPTY, {}), gap, "{0,10,no reading}"},
+	    {"a gap stays", gap, gap, ""},
+	    {"a gap becomes a stack", gap, column(LOOK_STACK, busy), "{0,6,idle}{6,4,user}"},
+	    {"a gap scrolls out of the well", gap, column(LOOK_EMPTY, {}), "{0,10,face}"},
+	};
+	for (const Case &c : cases) {
+		RowRun runs[MAX_ROW_RUNS];
+		const int count = column_changes(c.shown, c.wanted, 10, colours(true), runs);
 		EXPECT_EQ(text(runs, count), c.runs) << c.label;
 	}
 }

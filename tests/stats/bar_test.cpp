@@ -13,7 +13,7 @@
 #include "sampling/cpu_counters.h"
 #include "states/shown_states.h"
 #include "stats/bar.h"
-#include "tests/fakes/fake_display.h"
+#include "tests/fakes/fake_counters.h"
 #include "tests/support/child_output.h"
 #include "tests/support/four_states.h"
 
@@ -124,13 +124,11 @@ TEST_F(BarTest, SingleSampleSplitsTheLastInterval)
 		SCOPED_TRACE(c.label);
 		previous_counters = counters_of(c.previous);
 		current_counters = counters_of(c.current);
-		int calls_before = draw_log.bar_calls;
 		update_bar();
 		for (int state = 0; state < STATE_COUNT; state++)
 			EXPECT_EQ(bar_deltas.ticks[state], deltas_of(c.deltas).ticks[state]) << STATE_NAMES[state];
-		EXPECT_EQ(bar_heights, heights_of(c.expected));
-		EXPECT_EQ(draw_log.bar_calls, calls_before + 1);
-		EXPECT_EQ(draw_log.last_bar, heights_of(c.expected));
+		EXPECT_EQ(bar_look, LOOK_STACK);
+		EXPECT_EQ(bar_now(), heights_of(c.expected));
 	}
 	// With one sample the ring is allocated but never used.
 	EXPECT_EQ(average_ring.count, 0u);
@@ -159,10 +157,8 @@ void run_ring(int64_t samples, const RingStep *steps, size_t step_count)
 			EXPECT_EQ(average_ring.averages[state], averages[state]) << STATE_NAMES[state];
 		EXPECT_EQ(average_ring.count, step.count);
 		EXPECT_EQ(average_ring.next_index, step.next_index);
-		EXPECT_EQ(bar_heights, heights_of(step.expected));
-		EXPECT_EQ(draw_log.last_bar, heights_of(step.expected));
+		EXPECT_EQ(bar_now(), heights_of(step.expected));
 	}
-	EXPECT_EQ(draw_log.bar_calls, static_cast<int>(step_count));
 }
 
 TEST_F(BarTest, RingOfTwoAveragesTheLastTwoIntervals)
@@ -339,7 +335,7 @@ TEST_F(BarTest, RingKeepsEachShownStatesDeltaInItsEntry)
 			EXPECT_EQ(average_ring.averages[state], step.averages[state]) << STATE_NAMES[state];
 			expected.rows[state] = step.expected[state];
 		}
-		EXPECT_EQ(bar_heights, expected);
+		EXPECT_EQ(bar_now(), expected);
 	}
 }
 

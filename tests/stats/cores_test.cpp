@@ -9,8 +9,10 @@
 #include "sampling/cpu_table.h"
 #include "sampling/kernel_record.h"
 #include "sampling/kernel_interface.h"
+#include "picture/cores_layout.h"
 #include "stats/cores.h"
-#include "tests/fakes/fake_display.h"
+#include "stats/figures.h"
+#include "tests/fakes/fake_counters.h"
 #include "tests/support/counter_slots.h"
 
 namespace {
@@ -37,6 +39,8 @@ protected:
 		cpu_table.cpu_count = readings.latest.size();
 		cpu_table.room = readings.latest.size() > readings.previous.size() ? readings.latest.size()
 		                                                                   : readings.previous.size();
+		allocate_cpu_amounts(cpu_table.room);
+		well_shows_cores = true;
 	}
 
 private:
@@ -107,15 +111,14 @@ TEST_F(CoresTest, EachGroupSplitsTheTimeItsCpusCountedAndAnOfflineCpuCountsNone)
 		nice_as_idle = c.nonice != 0;
 		load_table(c.readings);
 		update_cores();
-		EXPECT_EQ(draw_log.cores_calls, 1);
-		EXPECT_EQ(cores_view.layout.groups, c.group_columns.size() - 1);
+		const TilePicture picture = picture_now();
+		EXPECT_EQ(cores_layout(static_cast<uint32_t>(cores_view.cpu_count), 47).groups, c.group_columns.size() - 1);
 		// Every column of the well is drawn, each with its group's heights.
-		ASSERT_EQ(draw_log.last_cores_columns, 47u);
-		for (size_t group = 0; group < c.first_groups.size(); group++) {
-			EXPECT_EQ(cores_view.heights[group], c.first_groups[group]) << "group " << group;
+		for (uint32_t column = 0; column < 47; column++)
+			ASSERT_EQ(picture.columns[column].look, LOOK_STACK) << "column " << column;
+		for (size_t group = 0; group < c.first_groups.size(); group++)
 			for (uint32_t column = c.group_columns[group]; column < c.group_columns[group + 1]; column++)
-				EXPECT_EQ(draw_log.last_cores_heights[column], c.first_groups[group]) << "column " << column;
-		}
+				EXPECT_EQ(picture.columns[column].heights, c.first_groups[group]) << "column " << column;
 	}
 }
 
@@ -135,10 +138,11 @@ TEST_F(CoresTest, AGroupWhoseTimeAddsUpPast64BitsShowsItFullNotWrapped)
 	readings.latest[2] = {3, 0, 0, 0, 1};
 	load_table(readings);
 	update_cores();
-	EXPECT_EQ(cores_view.layout.groups, 47u);
-	EXPECT_EQ(draw_log.last_cores_columns, 47u);
-	EXPECT_EQ(cores_view.heights[0], heights(52, 0, 0, 0));
-	EXPECT_EQ(cores_view.heights[1], heights(0, 0, 0, 52));
+	const TilePicture picture = picture_now();
+	EXPECT_EQ(cores_layout(static_cast<uint32_t>(cores_view.cpu_count), 47).groups, 47u);
+	EXPECT_EQ(picture.columns[46].look, LOOK_STACK);
+	EXPECT_EQ(picture.columns[0].heights, heights(52, 0, 0, 0));
+	EXPECT_EQ(picture.columns[1].heights, heights(0, 0, 0, 52));
 }
 
 // Each CPU's busy share is its user, nice, system and interrupt time over all
@@ -175,6 +179,38 @@ TEST_F(CoresTest, TheBusiestCpuIsTheFirstOfThoseWithTheLargestBusyShare)
 		EXPECT_EQ(cores_view.busiest_cpu, c.busiest_cpu);
 		EXPECT_FLOAT_EQ(cores_view.busiest_percentage, c.busy_percentage);
 	}
+}
+
+}  // namespace
+
+namespace {
+
+// With -cores, an update without a reading shows the whole well in the
+// no-reading look, and so does the first reading after it, which only
+// starts the next interval.
+TEST_F(CoresTest, AGapInTheReadingsShowsTheWholeWellWithoutAReading)
+{
+	const Slots start = {0, 0, 0, 0, 1};
+	const Slots busy = {10, 0, 0, 0, 11};
+	load_table({{start, start}, {busy, busy}});
+	const struct {
+		bool read;
+		ColumnLook look;
+	} steps[] = {{true, LOOK_STACK}, {false, LOOK_NO_READING}, {true, LOOK_NO_READING}, {true, LOOK_STACK}};
+	int update = 0;
+	for (const auto &step : steps) {
+		SCOPED_TRACE(testing::Message() << "update " << ++update);
+		if (step.read)
+			update_stats();
+		else
+			update_without_reading();
+		const TilePicture picture = picture_now();
+		for (uint32_t column = 0; column < 47; column++)
+			ASSERT_EQ(picture.columns[column].look, step.look) << "column " << column;
+		EXPECT_EQ(picture.bar.look, step.look);
+	}
+	// Both CPUs half user, half idle: each CPU's group is half and half.
+	EXPECT_EQ(picture_now().columns[0].heights, heights(26, 0, 0, 26));
 }
 
 }  // namespace

@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
-#include "display/dock_surface.h"
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"
-#include "display/tile_geometry.h"
+#include "stats/figures.h"
 #include "stats/history.h"
-#include "tests/fakes/fake_display.h"
+#include "tests/fakes/fake_counters.h"
 #include "tests/support/four_states.h"
 
 namespace {
@@ -58,15 +57,11 @@ TEST_F(HistoryTest, EveryThirdUpdateMakesAColumn)
 	for (const Step &step : steps) {
 		SCOPED_TRACE(testing::Message() << "update " << ++update);
 		take_reading(step.reading);
-		int pending_before = dock.redraw_pending;
-		bool makes_column = step.columns_after != draw_log.column_calls;
 		update_history();
 		EXPECT_EQ(history_ticks, step.ticks_after);
-		EXPECT_EQ(draw_log.column_calls, step.columns_after);
-		EXPECT_EQ(draw_log.last_column, heights_of(step.column));
-		EXPECT_EQ(history_heights, heights_of(step.column));
-		EXPECT_EQ(dock.redraw_pending, pending_before + (makes_column ? 1 : 0));
-		EXPECT_EQ(draw_log.bar_calls, 0);
+		EXPECT_EQ(history_columns.made, static_cast<uint64_t>(step.columns_after));
+		EXPECT_EQ(newest_column_now(), heights_of(step.column));
+		EXPECT_EQ(bar_look, LOOK_EMPTY);
 	}
 	EXPECT_EQ(history_reference.ticks[STATE_USER], 130u);
 	EXPECT_EQ(history_reference.ticks[STATE_NICE], 3u);
@@ -93,8 +88,8 @@ TEST_F(HistoryTest, ColumnsClampAndEmptyPeriodsAreIdle)
 		SCOPED_TRACE(step.label);
 		take_reading(step.reading);
 		update_history();
-		EXPECT_EQ(draw_log.column_calls, ++columns);
-		EXPECT_EQ(draw_log.last_column, heights_of(step.column));
+		EXPECT_EQ(history_columns.made, static_cast<uint64_t>(++columns));
+		EXPECT_EQ(newest_column_now(), heights_of(step.column));
 	}
 }
 
@@ -131,14 +126,13 @@ TEST_F(HistoryTest, SingleUpdateColumnsMatchTheSingleSampleBar)
 		take_reading(step.reading);
 		update_history();
 		update_bar();
-		EXPECT_EQ(draw_log.last_column, heights_of(step.column));
-		EXPECT_EQ(draw_log.last_bar, heights_of(step.bar));
+		EXPECT_EQ(newest_column_now(), heights_of(step.column));
+		EXPECT_EQ(bar_now(), heights_of(step.bar));
 		if (update > 1) {
-			EXPECT_EQ(draw_log.last_column, draw_log.last_bar);
+			EXPECT_EQ(newest_column_now(), bar_now());
 		}
 	}
-	EXPECT_EQ(draw_log.column_calls, 5);
-	EXPECT_EQ(draw_log.bar_calls, 5);
+	EXPECT_EQ(history_columns.made, 5u);
 }
 
 TEST_F(HistoryTest, KeptColumnsOutliveTheRingAndSplitAgainAtAnyHeight)
@@ -169,13 +163,84 @@ TEST_F(HistoryTest, KeptColumnsOutliveTheRingAndSplitAgainAtAnyHeight)
 	for (const Size &size : sizes) {
 		SCOPED_TRACE(size.side);
 		tile = tile_geometry(size.side, size.side);
-		draw_log.well_calls = 0;
-		redraw_history();
-		EXPECT_EQ(draw_log.well_calls, 1);
-		EXPECT_EQ(draw_log.well_count, size.columns_shown);
-		EXPECT_EQ(draw_log.well_newest, heights_of(size.newest));
-		EXPECT_EQ(draw_log.well_seventh_back, heights_of(size.seventh_back));
+		const TilePicture picture = picture_now();
+		const int newest = picture.geometry.history_columns - 1;
+		uint32_t shown = 0;
+		for (int column = 0; column <= newest; column++)
+			shown += picture.columns[column].look == LOOK_STACK ? 1 : 0;
+		EXPECT_EQ(shown, size.columns_shown);
+		EXPECT_EQ(picture.columns[newest].heights, heights_of(size.newest));
+		EXPECT_EQ(picture.columns[newest - 6].heights, heights_of(size.seventh_back));
 	}
 }
 
 }  // namespace
+
+// An update without a reading, as the loop calls it; a reading as read_cpu_counters leaves it.
+struct GapStep {
+	bool read;          // false: the update found no reading
+	uint64_t reading[4];
+};
+
+// Runs the updates through update_stats and update_without_reading.
+void run_gap_steps(const GapStep *steps, size_t count)
+{
+	for (size_t k = 0; k < count; k++) {
+		if (steps[k].read) {
+			take_reading(steps[k].reading);
+			update_stats();
+		} else {
+			update_without_reading();
+		}
+	}
+}
+
+TEST_F(HistoryTest, AGapInTheReadingsShowsAsItsOwnColumnsAndNoIntervalSpansIt)
+{
+	updates_per_column = 2;
+	allocate_average_ring(2);
+	current_counters = counters_of({100, 0, 0, 100});  // the start-up reading
+	// Columns of two updates: (a) two readings, (b) a reading and a gap,
+	// (c) the first reading after the gap, which is only the reference, and
+	// one more; (d) two readings, whose growth since the end of (c) is 26
+	// user and 26 idle, so that one reset counter or the gap's time would show.
+	const GapStep steps[] = {
+	    {true, {110, 0, 0, 110}}, {true, {120, 0, 0, 120}},  // (a)
+	    {true, {130, 0, 0, 130}}, {false, {}},               // (b)
+	    {true, {5, 0, 0, 5}},     {true, {10, 0, 0, 10}},    // (c): the counters were reset meanwhile
+	    {true, {20, 0, 0, 30}},   {true, {36, 0, 0, 36}},    // (d)
+	};
+	const struct {
+		size_t updates;
+		ColumnLook bar;
+		uint64_t columns;
+		bool newest_lacks_reading;
+	} after[] = {
+	    {2, LOOK_STACK, 1, false},
+	    {4, LOOK_NO_READING, 2, true},
+	    {5, LOOK_NO_READING, 2, true},  // the reference alone: still no interval to show
+	    {6, LOOK_STACK, 3, true},
+	    {8, LOOK_STACK, 4, false},
+	};
+	size_t done = 0;
+	for (const auto &check : after) {
+		SCOPED_TRACE(testing::Message() << "after update " << check.updates);
+		run_gap_steps(steps + done, check.updates - done);
+		done = check.updates;
+		EXPECT_EQ(bar_look, check.bar);
+		EXPECT_EQ(history_columns.made, check.columns);
+		EXPECT_EQ(history_columns.no_reading[history_columns.newest], check.newest_lacks_reading);
+	}
+	// (d): 26 user and 26 idle since the end of (c), half and half.
+	EXPECT_EQ(newest_column_now(), heights_of({26, 0, 0, 26}));
+	const TilePicture picture = picture_now();
+	const ColumnLook looks[4] = {LOOK_STACK, LOOK_NO_READING, LOOK_NO_READING, LOOK_STACK};  // (a) to (d)
+	for (int column = 0; column < 4; column++)
+		EXPECT_EQ(picture.columns[43 + column].look, looks[column]) << "column " << column;
+	EXPECT_EQ(picture.columns[42].look, LOOK_EMPTY);
+	// The ring of two holds the last two intervals, both of (d): (10, 0, 0,
+	// 20) and (16, 0, 0, 6). The gap and the reference put nothing in.
+	EXPECT_EQ(average_ring.count, 2u);
+	EXPECT_FLOAT_EQ(average_ring.averages[STATE_USER], 13.0f);
+	EXPECT_FLOAT_EQ(average_ring.averages[STATE_IDLE], 13.0f);
+}

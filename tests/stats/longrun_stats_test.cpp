@@ -19,11 +19,11 @@
 #include <cstring>
 #include <vector>
 
-#include "display/dock_surface.h"
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"
+#include "stats/figures.h"
 #include "stats/history.h"
-#include "tests/fakes/fake_display.h"
+#include "tests/fakes/fake_counters.h"
 #include "tests/support/four_states.h"
 #include "tests/support/tile_geometry.h"
 
@@ -212,6 +212,10 @@ TEST_P(LongRun, EveryUpdateFillsTheTileAndTheAveragesStayNearTheMeans)
 	for (int state = 0; state < STATE_COUNT; ++state)
 		current_counters.ticks[state] = since_boot.ticks[state] * scale;
 	CpuCounters column_start = {};  // the first column covers the time since boot
+	// The picture a front keeps, brought up to date as the loop does.
+	static TilePicture picture;
+	start_picture(picture, tile);
+	const int newest = picture.geometry.history_columns - 1;
 
 	for (uint64_t update = 1; update <= update_count; ++update) {
 		const CpuDeltas growth = load_growth(&load, update == 1 ? FIRST_INTERVAL_SECONDS : 1);
@@ -221,10 +225,12 @@ TEST_P(LongRun, EveryUpdateFillsTheTileAndTheAveragesStayNearTheMeans)
 		current_counters.ticks[STATE_SYSTEM] += growth.ticks[STATE_SYSTEM];
 		current_counters.ticks[STATE_IDLE] += growth.ticks[STATE_IDLE];
 
-		const int columns_before = draw_log.column_calls;
+		const uint64_t columns_before = history_columns.made;
 		update_history();
+		update_picture(picture, kept_figures());
+		const SegmentHeights &history_heights = picture.columns[newest].heights;
 		if (update % static_cast<uint64_t>(c.history) == 0) {
-			ASSERT_EQ(draw_log.column_calls, columns_before + 1) << "update " << update;
+			ASSERT_EQ(history_columns.made, columns_before + 1) << "update " << update;
 			expect_fills_tile(history_heights, "column", update);
 			CpuDeltas column = {};
 			for (int state = 0; state < STATE_COUNT; ++state)
@@ -232,11 +238,13 @@ TEST_P(LongRun, EveryUpdateFillsTheTileAndTheAveragesStayNearTheMeans)
 			expect_near_shares(history_heights, column, update);
 			column_start = current_counters;
 		} else {
-			ASSERT_EQ(draw_log.column_calls, columns_before) << "update " << update;
+			ASSERT_EQ(history_columns.made, columns_before) << "update " << update;
 		}
 
 		update_bar();
-		ASSERT_EQ(static_cast<uint64_t>(draw_log.bar_calls), update);
+		ASSERT_EQ(bar_look, LOOK_STACK) << "update " << update;
+		update_picture(picture, kept_figures());
+		const SegmentHeights &bar_heights = picture.bar.heights;
 		expect_fills_tile(bar_heights, "bar", update);
 		if (samples < 2)
 			continue;

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "stats/bar.h"
-#include "stats/split.h"
-#include "tests/fakes/fake_display.h"
+#include "picture/split.h"
+#include "tests/fakes/fake_counters.h"
 #include "tests/support/four_states.h"
 
 namespace {

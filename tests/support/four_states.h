@@ -5,7 +5,7 @@
 
 #include "sampling/cpu_counters.h"
 #include "stats/bar.h"
-#include "stats/split.h"
+#include "picture/split.h"
 
 // Where the four values of (user, nice, system, idle) go in a record of all
 // states; irq, steal and iowait, shown only on request, stay 0.

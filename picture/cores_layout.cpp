@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // How the -cores view shares the history's columns among the CPUs.
-#include "stats/cores_layout.h"
+#include "picture/cores_layout.h"
 
 CoresLayout cores_layout(uint32_t cpu_count, uint32_t columns)
 {

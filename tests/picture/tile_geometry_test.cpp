@@ -2,7 +2,7 @@
 // The tile's layout at every size: which look the smaller side picks, and where the frame, the bar and the history sit.
 #include <gtest/gtest.h>
 
-#include "display/tile_geometry.h"
+#include "picture/tile_geometry.h"
 
 namespace {
 

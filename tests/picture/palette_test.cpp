@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/palettes.h"
+#include "picture/palettes.h"
 
 namespace {
 

@@ -3,7 +3,14 @@
 #pragma once
 #include <cstdint>
 
-#include "control/settings.h"
+
+// The largest -scale: each tile pixel drawn as a block this many pixels wide and high.
+constexpr int32_t MAX_SCALE = 4;
+
+// The sides a tile may have (-size), in tile pixels, and the one it has unless asked otherwise.
+constexpr int32_t MIN_TILE_SIDE = 8;
+constexpr int32_t MAX_TILE_SIDE = 256;
+constexpr int32_t DEFAULT_TILE_SIDE = 54;
 
 // No history well is wider than the widest tile, so this many columns of
 // history are enough for every size.
@@ -36,6 +43,3 @@ inline int newest_history_x(const TileGeometry &geometry)
 {
 	return geometry.history_x + geometry.history_columns - 1;
 }
-
-// The layout the tile is drawn with now; a resize changes it.
-extern TileGeometry tile;

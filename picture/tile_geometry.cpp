@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The tile's layout in tile pixels for any size: the frame, the bar's well, the gap and the history's well.
-#include "display/tile_geometry.h"
-
-TileGeometry tile = tile_geometry(DEFAULT_TILE_SIDE, DEFAULT_TILE_SIDE);
+#include "picture/tile_geometry.h"
 
 static int clamped_side(int side)
 {

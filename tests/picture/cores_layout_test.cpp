@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "stats/cores_layout.h"
+#include "picture/cores_layout.h"
 
 namespace {
 

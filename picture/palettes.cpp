@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The named colour sets that -palette chooses from, and their look-up by name.
-#include "display/palettes.h"
+#include "picture/palettes.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The split of CPU time among the shown states into whole pixel heights.
-#include "stats/split.h"
+#include "picture/split.h"
 
 #include <cmath>
 
@@ -55,4 +55,21 @@ SegmentHeights split_heights(const float amounts[STATE_COUNT], uint64_t total, u
 		heights.rows[STATE_IDLE] = capped_height(usable_height - others);
 	}
 	return heights;
+}
+
+void deltas_as_amounts(const CpuDeltas &deltas, float amounts[STATE_COUNT], uint64_t *total)
+{
+	*total = 0;
+	for (int state = 0; state < STATE_COUNT; state++) {
+		amounts[state] = static_cast<float>(deltas.ticks[state]);
+		*total += deltas.ticks[state];
+	}
+}
+
+SegmentHeights split_deltas(const CpuDeltas &deltas, uint32_t usable_height)
+{
+	float amounts[STATE_COUNT];
+	uint64_t total;
+	deltas_as_amounts(deltas, amounts, &total);
+	return split_heights(amounts, total, usable_height);
 }
