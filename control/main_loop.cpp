@@ -12,6 +12,7 @@
 #include "stats/bar.h"
 #include "stats/cores.h"
 #include "stats/figures.h"
+#include "picture/tile_colours.h"
 
 TooltipFigures tooltip_figures()
 {
@@ -62,6 +63,9 @@ void wait_between_ticks()
 void reset_loop()
 {
 	reset_fronts();
+	// What the statistics kept and the colours chosen came from the old settings.
+	reset_stats();
+	reset_tile_colours();
 	reset_waiting();
 	reset_wait_list();
 }

@@ -21,6 +21,6 @@ void tick();
 void wait_between_ticks();
 
 // Puts the loop's records back to their start: the fronts (which must have
-// ended), the clock, the waits and the wait list; for a second start-up in
-// one process.
+// ended) with their pictures, the statistics, the colours, the clock, the
+// waits and the wait list; for a second start-up in one process.
 void reset_loop();

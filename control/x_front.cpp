@@ -297,4 +297,6 @@ void reset_x_front()
 	if (x_front.signal_fd >= 0)
 		close(x_front.signal_fd);
 	x_front = START;
+	// The windows' picture and what each showed belonged to the old connection.
+	reset_render();
 }
