@@ -138,8 +138,7 @@ void present_fronts()
 			present_x_front();
 			break;
 		case FRONT_STATUS_NOTIFIER:
-			present_status_front();
-			break;
+			break;  // its look changes with the figures alone, given at each update
 		}
 	}
 }
@@ -153,7 +152,8 @@ void give_fronts_figures(const TileFigures &figures)
 			give_x_front_figures(figures);
 			break;
 		case FRONT_STATUS_NOTIFIER:
-			break;  // makes the picture of each icon size from them
+			give_status_front_figures(figures);
+			break;
 		}
 	}
 }

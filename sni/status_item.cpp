@@ -288,7 +288,7 @@ bool append_pixmaps(DBusMessageIter *iter, bool with_icons)
 		return false;
 	for (int index = 0; with_icons && index < STATUS_ICON_COUNT; ++index) {
 		const dbus_int32_t side = sent_look.sides[index];
-		const uint8_t *bytes = sent_look.icons[index];
+		const uint8_t *bytes = reinterpret_cast<const uint8_t *>(sent_look.icons[index]);
 		DBusMessageIter image, pixels;
 		if (!dbus_message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &image) ||
 		    !dbus_message_iter_append_basic(&image, DBUS_TYPE_INT32, &side) ||

@@ -21,7 +21,7 @@ constexpr int STATUS_TOOLTIP_WIDTH = 512;
 // (the bytes A, R, G, B of each pixel, rows from the top), and the figures.
 struct StatusLook {
 	int sides[STATUS_ICON_COUNT];  // each icon's side in pixels
-	uint8_t icons[STATUS_ICON_COUNT][MAX_STATUS_ICON_SIDE * MAX_STATUS_ICON_SIDE * 4];
+	uint32_t icons[STATUS_ICON_COUNT][MAX_STATUS_ICON_SIDE * MAX_STATUS_ICON_SIDE];  // 4 bytes a pixel, A first
 	char tooltip_text[STATUS_TOOLTIP_WIDTH];
 };
 

@@ -40,6 +40,24 @@ constexpr int GONE_MS = 10000;
 
 constexpr uint32_t IDLE_COLOUR = 0x3a5f8c;
 constexpr uint32_t OTHER_IDLE_COLOUR = 0x8c3a5f;
+// The dark edge of the default background #303030, pushed in: 48 / 1.6 = 30.
+constexpr uint32_t DARK_EDGE = 0x1e1e1e;
+
+// What an idle icon of side pixels shows, by the tile's looks for its size:
+// from 20 pixels a 2-pixel bar, a dark line and the history, with no bevel,
+// the wells' face and every column in the idle colour; below 20 the history
+// alone. The panels draw 16, 22 or 24.
+Pixels expected_idle_icon(int side, uint32_t idle_colour)
+{
+	Pixels picture;
+	picture.width = side;
+	picture.height = side;
+	picture.rgb.assign(static_cast<size_t>(side * side), idle_colour);
+	if (side >= 20)
+		for (int y = 0; y < side; ++y)
+			picture.rgb[static_cast<size_t>(y * side + 2)] = DARK_EDGE;
+	return picture;
+}
 
 // A config file of the panel, copied from tests/sni/hosts into the test's HOME.
 struct ConfigFile {
@@ -242,22 +260,39 @@ protected:
 		return find_colour(screen, colour);
 	}
 
-	// Waits up to ms for the whole icon of that colour at the panel's size.
+	// The screen's pixels where the icon of that colour is, at the panel's size.
+	Pixels icon_pixels(const Found &found)
+	{
+		Pixels seen;
+		const int side = GetParam().drawn_side;
+		if (found.pixels > 0)
+			read_screen_area(session.server.display, found.x, found.y, side, side, &seen);
+		return seen;
+	}
+
+	// Waits up to ms for the idle icon of that colour, whole and at the
+	// panel's size: the box of its idle pixels is the icon, and every pixel
+	// in it must be the tile's at that size.
 	Found await_icon(uint32_t colour, int ms, const char *when)
 	{
 		const int side = GetParam().drawn_side;
+		const Pixels expected = expected_idle_icon(side, colour);
 		Found found;
+		std::string differences = "none of its colour";
 		Wait wait = begin_wait(ms);
 		for (;;) {
 			found = look_for(colour);
-			if (found.width == side && found.height == side && found.pixels == side * side)
-				return found;
+			if (found.width == side && found.height == side) {
+				differences = picture_differences(icon_pixels(found), expected);
+				if (differences.empty())
+					return found;
+			}
 			if (!keep_waiting(&wait))
 				break;
 		}
 		ADD_FAILURE() << when << ": no " << side << "x" << side << " icon of " << colour_text(colour) << " within "
-		              << ms << " ms; found " << found.pixels << " such pixels in " << found.width << "x"
-		              << found.height << " at " << found.x << "," << found.y;
+		              << ms << " ms; its colour spans " << found.width << "x" << found.height << " at " << found.x
+		              << "," << found.y << ": " << differences;
 		return found;
 	}
 
@@ -275,7 +310,7 @@ protected:
 			XSync(display, False);
 			ASSERT_TRUE(keep_waiting(&wait)) << "the icon never stayed in one place";
 			const Found now = look_for(IDLE_COLOUR);
-			steady = now.x == icon.x && now.y == icon.y && now.pixels == side * side ? steady + 1 : 0;
+			steady = now.x == icon.x && now.y == icon.y && now.width == side && now.height == side ? steady + 1 : 0;
 			icon = now;
 		}
 		click_at(display, icon.x + side / 2, icon.y + side / 2, Button1);

@@ -345,18 +345,29 @@ TEST_F(StatusItemTest, RegistersWithTheWatcherAndAnswersEveryPropertyWithNoDispl
 			dbus_message_unref(reply);
 	}
 
-	// Every size hosts draw unscaled, each whole, ARGB in network byte order:
-	// an idle machine shows the idle colour, the background, opaque.
+	// Every size hosts draw unscaled, each whole, ARGB in network byte order
+	// (A, R, G, B), opaque. An idle machine shows the tile of each size all in
+	// the idle colour, which is the background #102030, but for the dark line
+	// between the bar and the history from 20 pixels on, x = 2: the background
+	// divided by 1.6, #0a141e.
 	DBusMessage *reply = get("IconPixmap");
 	const std::vector<Icon> icons = icons_of(reply);
 	ASSERT_EQ(icons.size(), 3u) << error_of(reply);
 	const int sides[] = {16, 22, 24};
 	for (size_t index = 0; index < icons.size(); ++index) {
-		EXPECT_EQ(icons[index].width, sides[index]);
-		EXPECT_EQ(icons[index].height, sides[index]);
-		ASSERT_EQ(icons[index].bytes.size(), static_cast<size_t>(sides[index] * sides[index] * 4));
-		const uint8_t top_left[] = {0xff, 0x10, 0x20, 0x30};
-		EXPECT_EQ(memcmp(icons[index].bytes.data(), top_left, 4), 0) << "at " << sides[index];
+		const int side = sides[index];
+		EXPECT_EQ(icons[index].width, side);
+		EXPECT_EQ(icons[index].height, side);
+		ASSERT_EQ(icons[index].bytes.size(), static_cast<size_t>(side * side * 4));
+		int wrong = 0;
+		for (int y = 0; y < side; ++y)
+			for (int x = 0; x < side; ++x) {
+				const bool line = side >= 20 && x == 2;
+				const uint8_t want[] = {0xff, static_cast<uint8_t>(line ? 0x0a : 0x10),
+				                        static_cast<uint8_t>(line ? 0x14 : 0x20), static_cast<uint8_t>(line ? 0x1e : 0x30)};
+				wrong += memcmp(icons[index].bytes.data() + (y * side + x) * 4, want, 4) != 0;
+			}
+		EXPECT_EQ(wrong, 0) << "pixels unlike the idle tile at " << side;
 	}
 	dbus_message_unref(reply);
 
@@ -384,6 +395,29 @@ TEST_F(StatusItemTest, RegistersWithTheWatcherAndAnswersEveryPropertyWithNoDispl
 		dbus_message_unref(reply);
 	}
 	EXPECT_EQ(process_stdout(applet), "");
+}
+
+TEST_F(StatusItemTest, ScaleOffersEachSizeTimesTheScaleEachPixelABlock)
+{
+	ASSERT_TRUE(start_watcher(&watcher, address));
+	start_item({"-scale", "2", "-bg", "#102030"});
+	await_registrations(1);
+	DBusMessage *reply = get("IconPixmap");
+	const std::vector<Icon> icons = icons_of(reply);
+	ASSERT_EQ(icons.size(), 3u) << error_of(reply);
+	const int sides[] = {32, 44, 48};
+	for (size_t index = 0; index < icons.size(); ++index) {
+		const int side = sides[index];
+		EXPECT_EQ(icons[index].width, side);
+		ASSERT_EQ(icons[index].bytes.size(), static_cast<size_t>(side * side * 4));
+		// The dark line of the 22- and 24-pixel tiles, x = 2, is columns 4 and 5.
+		for (int x = 0; x < 8; ++x) {
+			const bool line = side > 32 && (x == 4 || x == 5);
+			EXPECT_EQ(icons[index].bytes[static_cast<size_t>((side * (side - 1) + x) * 4 + 1)], line ? 0x0a : 0x10)
+			    << "x " << x << " of the last row at " << side;
+		}
+	}
+	dbus_message_unref(reply);
 }
 
 TEST_F(StatusItemTest, HostileCallsGetTheStandardErrorsAndTheItemGoesOn)
