@@ -2,13 +2,14 @@
 // dovik: an X11 dock applet that shows how the processor spends its time.
 //
 // Once per update interval it reads the kernel's cumulative CPU-state
-// counters (sampling/), turns the growth since the last reading into pixel
-// heights for user, nice, system and idle time (stats/), and keeps them as
-// the picture of a 54x54 bevelled tile (display/): a 3-pixel bar of the last
-// interval or its moving average, and a 47-pixel history graph that scrolls
-// left one column per `history` updates. The window in sight, the main one,
-// the icon window a dock swallows or the tray icon, gets the frame from a
-// pixmap and then only the rows whose colour changes.
+// counters (sampling/) and keeps the growth since the last reading as
+// amounts of user, nice, system and idle time (stats/). From those amounts
+// the picture of a tile of any size is made (picture/), 54x54 and bevelled
+// unless asked otherwise: a 3-pixel bar of the last interval or its moving
+// average, and a 47-pixel history graph that scrolls left one column per
+// `history` updates. The window in sight, the main one, the icon window a
+// dock swallows or the tray icon, gets the frame from a pixmap and then only
+// the rows whose colour changes (display/).
 //
 // What shows the tile is a front (control/fronts.h): the dock windows or the
 // tray icon on the X connection (control/x_front.cpp), or the icon on the

@@ -11,9 +11,11 @@ struct Segment {
 };
 
 // Walks the segments of a stack from the top: the states of one row or more
-// in the order of the colours, then the face down to the bottom.
+// in the order of the colours, then the face down to the bottom; a column
+// without a reading is one segment from top to bottom.
 struct StackWalk {
-	const ColumnPicture *column;
+	const SegmentHeights *heights;  // null: a column without a stack
+	int rest_colour;                // what shows below the stack: the face, or the whole no-reading column
 	int place;                      // the next state to look at
 	Segment segment;                // the segment the walk is in
 };
@@ -21,27 +23,28 @@ struct StackWalk {
 void step(StackWalk &walk, const StackColours &colours, int bottom)
 {
 	const int top = walk.segment.end;
-	if (walk.column->look == LOOK_NO_READING) {
-		walk.segment = {bottom, NO_READING_COLOUR};
-		return;
-	}
-	if (walk.column->look == LOOK_STACK)
+	if (walk.heights != nullptr)
 		while (walk.place < colours.count) {
 			const CpuState state = colours.order[walk.place++];
-			const int rows = walk.column->heights.rows[state];
+			const int rows = walk.heights->rows[state];
 			if (rows > 0) {
 				walk.segment = {top + rows < bottom ? top + rows : bottom, state};
 				return;
 			}
 		}
-	walk.segment = {bottom, FACE_COLOUR};
+	walk.segment = {bottom, walk.rest_colour};
+}
+
+StackWalk walk_of(const ColumnPicture &column)
+{
+	const bool stack = column.look == LOOK_STACK;
+	return StackWalk{stack ? &column.heights : nullptr, column.look == LOOK_NO_READING ? NO_READING_COLOUR : FACE_COLOUR,
+	                 0, {0, FACE_COLOUR}};
 }
 
 unsigned long pixel_of(int colour, const StackColours &colours)
 {
-	if (colour == FACE_COLOUR)
-		return colours.face_pixel;
-	return colour == NO_READING_COLOUR ? colours.no_reading_pixel : colours.pixels[colour];
+	return colours.pixels[colour];
 }
 
 }  // namespace
@@ -50,8 +53,8 @@ int column_changes(const ColumnPicture &shown, const ColumnPicture &wanted, uint
                    const StackColours &colours, RowRun runs[MAX_ROW_RUNS])
 {
 	const int bottom = static_cast<int>(usable_height);
-	StackWalk before = {&shown, 0, {0, FACE_COLOUR}};
-	StackWalk after = {&wanted, 0, {0, FACE_COLOUR}};
+	StackWalk before = walk_of(shown);
+	StackWalk after = walk_of(wanted);
 	step(before, colours, bottom);
 	step(after, colours, bottom);
 	int count = 0;

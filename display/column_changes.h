@@ -6,18 +6,6 @@
 #include "picture/picture.h"
 #include "states/cpu_states.h"
 
-// The colours of a stack: the shown states from the top of the well down
-// (idle first), the pixel of each state, the pixel of the well's empty
-// face, which an empty column shows from top to bottom, and the pixel a
-// no-reading column shows from top to bottom.
-struct StackColours {
-	int count;
-	CpuState order[STATE_COUNT];
-	unsigned long pixels[STATE_COUNT];  // in the order of CpuState
-	unsigned long face_pixel;
-	unsigned long no_reading_pixel;
-};
-
 // The colours of runs that paint no state: the empty face, and the no-reading look.
 constexpr int FACE_COLOUR = STATE_COUNT;
 constexpr int NO_READING_COLOUR = STATE_COUNT + 1;
@@ -25,8 +13,18 @@ constexpr int NO_READING_COLOUR = STATE_COUNT + 1;
 // Every colour a run can have.
 constexpr int RUN_COLOURS = STATE_COUNT + 2;
 
+// The colours of a stack: the shown states from the top of the well down
+// (idle first), and the pixel of each colour a run can have: each state's,
+// the well's empty face, which an empty column shows from top to bottom,
+// and the no-reading look, which a column without a reading shows so.
+struct StackColours {
+	int count;
+	CpuState order[STATE_COUNT];
+	unsigned long pixels[RUN_COLOURS];  // the states in the order of CpuState, then FACE_COLOUR and NO_READING_COLOUR
+};
+
 // Rows top to top + rows - 1 of a column (0 is the well's first row), to be
-// painted in colour: a CpuState, or FACE_COLOUR.
+// painted in colour: a CpuState, FACE_COLOUR or NO_READING_COLOUR.
 struct RowRun {
 	int top;
 	int rows;

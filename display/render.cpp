@@ -83,8 +83,8 @@ StackColours stack_colours()
 		colours.order[place] = shown_state_at(place);
 	for (int state = 0; state < STATE_COUNT; state++)
 		colours.pixels[state] = palette.state_pixels[state];
-	colours.face_pixel = well_face_pixel();
-	colours.no_reading_pixel = palette.no_reading_pixel;
+	colours.pixels[FACE_COLOUR] = well_face_pixel();
+	colours.pixels[NO_READING_COLOUR] = palette.no_reading_pixel;
 	return colours;
 }
 

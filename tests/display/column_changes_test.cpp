@@ -38,8 +38,8 @@ StackColours colours(bool second_look)
 	c.pixels[STATE_SYSTEM] = 0xa0;
 	c.pixels[STATE_NICE] = second_look ? 0xc0 : 0xb0;
 	c.pixels[STATE_USER] = 0xc0;
-	c.face_pixel = 0x30;
-	c.no_reading_pixel = 0x78;
+	c.pixels[FACE_COLOUR] = 0x30;
+	c.pixels[NO_READING_COLOUR] = 0x78;
 	return c;
 }
 

@@ -25,77 +25,11 @@
 #include "stats/figures.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/start_in_process.h"
+#include "tests/support/tile_in_process.h"
 
 namespace {
 
 constexpr int CPUS = 4;
-
-// The counters of CPUS CPUs growing by uneven steps in every state, the same
-// every run: a small linear congruential generator stands in for a real
-// machine's load.
-struct Load {
-	uint32_t state = 2027;
-	CpuTimes cpus[CPUS] = {};
-
-	uint32_t next(uint32_t range)
-	{
-		state = state * 1103515245u + 12345u;
-		return (state >> 16) % range;
-	}
-
-	void grow()
-	{
-		for (CpuTimes &times : cpus) {
-			times.user += next(60);
-			times.nice += next(12);
-			times.system += next(40);
-			times.irq += next(10);
-			times.steal += next(8);
-			times.iowait += next(15);
-			times.idle += next(150);
-		}
-	}
-
-	std::string file() const
-	{
-		CpuTimes total = {};
-		for (const CpuTimes &times : cpus) {
-			total.user += times.user;
-			total.nice += times.nice;
-			total.system += times.system;
-			total.irq += times.irq;
-			total.steal += times.steal;
-			total.iowait += times.iowait;
-			total.idle += times.idle;
-		}
-		std::string text = stat_line("cpu", total);
-		for (int cpu = 0; cpu < CPUS; ++cpu)
-			text += stat_line("cpu" + std::to_string(cpu), cpus[cpu]);
-		return text + "intr 1 0\nctxt 2\n";
-	}
-};
-
-// The tile as the main window shows it after a refresh, as 0xRRGGBB values
-// (a 24-bit TrueColor screen).
-Pixels window_pixels()
-{
-	XSync(dock.display, False);
-	process_events();
-	refresh_windows();
-	XSync(dock.display, False);
-	Pixels pixels;
-	pixels.width = static_cast<int>(dock.surface_width);
-	pixels.height = static_cast<int>(dock.surface_height);
-	XImage *image = XGetImage(dock.display, dock.main_window, 0, 0, dock.surface_width, dock.surface_height,
-	                          AllPlanes, ZPixmap);
-	if (image == nullptr)
-		return Pixels{};
-	for (int y = 0; y < pixels.height; ++y)
-		for (int x = 0; x < pixels.width; ++x)
-			pixels.rgb.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xffffff));
-	XDestroyImage(image);
-	return pixels;
-}
 
 // The picture of the figures the statistics keep, at the windows' size, drawn
 // into a buffer wider than it (so that the stride counts) and cut to size.
@@ -116,20 +50,6 @@ Pixels argb_pixels()
 		for (int x = 0; x < width; ++x)
 			pixels.rgb.push_back(buffer[static_cast<size_t>(y * stride + x)] & 0xffffff);
 	return pixels;
-}
-
-// How many different colours a picture has: a tile of two colours would prove little.
-size_t colour_count(const Pixels &pixels)
-{
-	std::vector<uint32_t> seen;
-	for (uint32_t rgb : pixels.rgb) {
-		bool known = false;
-		for (uint32_t colour : seen)
-			known = known || colour == rgb;
-		if (!known)
-			seen.push_back(rgb);
-	}
-	return seen.size();
 }
 
 struct Look {
@@ -175,7 +95,7 @@ std::string case_name(const ::testing::TestParamInfo<Case> &info)
 }
 
 struct ArgbAgainstX : public DockTest, public ::testing::WithParamInterface<Case> {
-	Load load;
+	TestLoad<CPUS> load = {2027, true};
 	std::string counter_file;
 	std::vector<std::string> words;
 	std::vector<char *> argv;
@@ -217,14 +137,14 @@ struct ArgbAgainstX : public DockTest, public ::testing::WithParamInterface<Case
 	void compare(const Case &c)
 	{
 		ASSERT_NO_FATAL_FAILURE(start(c));
-		EXPECT_EQ(picture_differences(window_pixels(), argb_pixels()), "") << "the empty tile";
+		EXPECT_EQ(picture_differences(surface_pixels(), argb_pixels()), "") << "the empty tile";
 		// Enough to fill the well, ending two readings after a gap, so that
 		// the bar (or the -cores well) shows the stack of the last interval.
 		int updates = tile.history_columns + 10;
 		while (updates % 7 < 2)
 			updates++;
 		ASSERT_NO_FATAL_FAILURE(run_updates(updates));
-		const Pixels shown = window_pixels();
+		const Pixels shown = surface_pixels();
 		EXPECT_GE(colour_count(shown), 3u) << "the states, the gaps and any frame in at least three colours";
 		EXPECT_EQ(picture_differences(shown, argb_pixels()), "");
 	}
@@ -247,7 +167,7 @@ TEST_F(ArgbAgainstX, ASecondStartInOneProcessDrawsItsOwnPicture)
 	ASSERT_NO_FATAL_FAILURE(compare(Case{&first, "54"}));
 	end_fronts();
 	reset_loop();
-	load = Load{};
+	load = TestLoad<CPUS>{2027, true};
 	ASSERT_NO_FATAL_FAILURE(compare(Case{&second, "24"}));
 }
 
