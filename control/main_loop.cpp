@@ -14,6 +14,8 @@
 #include "stats/figures.h"
 #include "picture/tile_colours.h"
 
+#include <cstdio>
+
 TooltipFigures tooltip_figures()
 {
 	TooltipFigures figures;
@@ -23,6 +25,23 @@ TooltipFigures tooltip_figures()
 	figures.cpu_count = settings.cores ? static_cast<int>(cpu_table.cpu_count) : 0;
 	figures.source_line = remote_counters ? remote_tooltip_line() : nullptr;
 	return figures;
+}
+
+// Set once a failed reading has been reported, until a reading works again:
+// a source that fails for a while says so once, not at every update.
+static bool failure_reported = false;
+
+// After start-up a reading that fails is an update without a reading; the
+// readings resume by themselves when the source answers again.
+static void go_without_reading(const CounterReading &reading)
+{
+	if (reading.outcome == READING_FAILED && !failure_reported) {
+		printf("%s; no readings until it reads again\n", reading.fault);
+		fflush(stdout);
+		failure_reported = true;
+	}
+	update_without_reading();
+	give_fronts_figures(kept_figures());
 }
 
 void run_update()
@@ -35,7 +54,12 @@ void run_update()
 			return;
 		}
 	} else {
-		read_cpu_counters();
+		const CounterReading reading = read_cpu_counters();
+		if (reading.outcome != READING_TAKEN) {
+			go_without_reading(reading);
+			return;
+		}
+		failure_reported = false;
 	}
 	update_stats();
 	give_fronts_figures(kept_figures());

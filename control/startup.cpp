@@ -2,6 +2,9 @@
 // Start-up after the command line: the fronts, the statistics and the counters, made ready in a fixed order.
 #include "control/startup.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "control/fronts.h"
 #include "control/remote_reading.h"
 #include "control/settings.h"
@@ -54,6 +57,22 @@ ColourChoice colour_choice()
 	return choice;
 }
 
+void take_first_reading()
+{
+	const CounterReading first = start_counter_sources();
+	if (first.outcome != READING_FAILED)
+		return;
+	// FreeBSD's messages name the call that failed, as its users know them;
+	// the counter file's name the file and the reason, and say that the
+	// program stops.
+#if defined(__FreeBSD__)
+	puts(first.fault);
+#else
+	printf("%s; dovik stops\n", first.fault);
+#endif
+	exit(1);
+}
+
 void start_up(int argc, char **argv)
 {
 	open_front_connections();
@@ -66,10 +85,9 @@ void start_up(int argc, char **argv)
 	if (remote_counters) {
 		start_remote_counters();
 	} else {
-		bind_counter_sources();
+		take_first_reading();
 		if (settings.cores)
 			allocate_cpu_amounts(cpu_table.room);
-		read_cpu_counters();
 	}
 	show_fronts();
 }

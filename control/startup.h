@@ -18,3 +18,7 @@ void hand_out_settings();
 
 // The colour texts of the settings, for the picture to choose its colours from.
 ColourChoice colour_choice();
+
+// Binds the counter sources and takes the first reading; a start without
+// counters ends here, with status 1 and one line that says why.
+void take_first_reading();

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "sampling/counter_sources.h"
 #include "sampling/cpu_table.h"
@@ -55,10 +56,21 @@ bool is_zero_record(const long *record)
 	return true;
 }
 
-[[noreturn]] void fail(const char *message)
+CounterReading taken_reading()
 {
-	puts(message);
-	exit(1);
+	CounterReading reading;
+	reading.outcome = READING_TAKEN;
+	reading.fault[0] = '\0';
+	return reading;
+}
+
+// A failed read of the kernel's calls, in the words of the platform.
+CounterReading failed_reading(const char *kernel_words)
+{
+	CounterReading reading;
+	reading.outcome = READING_FAILED;
+	word_counter_failure(kernel_words, reading.fault, sizeof reading.fault);
+	return reading;
 }
 
 // Gives back a per-CPU buffer that an earlier binding allocated. The program
@@ -126,12 +138,33 @@ void bind_counter_sources()
 		bind_cpu_table();
 }
 
-void read_cpu_counters()
+#if defined(__FreeBSD__)
+void word_counter_failure(const char *kernel_words, char *text, size_t room)
 {
-	previous_counters = current_counters;
-	if (counter_choice.cores)
-		read_cpu_table();
+	snprintf(text, room, "%s", kernel_words);
+}
+#endif
 
+const char *fault_reason(const CounterReading &reading)
+{
+	// Each message begins with "dovik: " or "dovik : ".
+	const char *text = reading.fault;
+	if (strncmp(text, "dovik", 5) == 0) {
+		text += 5;
+		text += strspn(text, " ");
+		if (*text == ':')
+			++text;
+		text += strspn(text, " ");
+	}
+	return text;
+}
+
+namespace {
+
+// One reading of the kernel's calls into fresh; the counters themselves are
+// moved only once the whole reading has worked.
+CounterReading read_kernel_counters(CpuCounters *fresh)
+{
 	const int cpu = counter_choice.cpu;
 	if (cpu >= 0 && cp_times_mib[0] != 0) {
 		// With -cores the whole table has been read already, so one read serves the update.
@@ -140,36 +173,82 @@ void read_cpu_counters()
 		if (!counter_choice.cores || cpu_table.room == 0) {
 			size_t length = per_cpu_room;
 			if (sysctl(cp_times_mib, 2, per_cpu_records, &length, nullptr, 0) != 0)
-				fail("dovik: cannot sysctl cp_times");
+				return failed_reading("dovik: cannot sysctl cp_times");
 			records = per_cpu_records;
 			cpus = length / RECORD_SIZE;
 		}
 		// Past the table's end there is no record, only stale bytes.
 		const bool present = static_cast<size_t>(cpu) < cpus;
 		if (!present && !cpu_checked) {
-			printf("dovik: there is no CPU %d: the system reports %zu CPU%s\n", cpu, cpus,
-			       cpus == 1 ? "" : "s");
-			exit(1);
+			CounterReading reading;
+			reading.outcome = READING_FAILED;
+			snprintf(reading.fault, sizeof reading.fault, "dovik: there is no CPU %d: the system reports %zu CPU%s",
+			         cpu, cpus, cpus == 1 ? "" : "s");
+			return reading;
 		}
 		cpu_checked = true;
 		// A CPU that went offline later keeps its last counters, so its time
 		// stands still and it shows none; when it comes back it goes on from there.
 		const long *record = records + static_cast<size_t>(cpu) * CPUSTATES;
 		if (present && !is_zero_record(record))
-			current_counters = fold_kernel_record(record, INTERRUPT_COUNTED);
+			*fresh = fold_kernel_record(record, INTERRUPT_COUNTED);
 	} else if (cpu == -1 && cp_time_mib[0] != 0) {
 		long slots[CPUSTATES] = {};
 		size_t length = sizeof slots;
 		if (sysctl(cp_time_mib, 2, slots, &length, nullptr, 0) != 0)
-			fail("dovik: cannot sysctl cp_time");
-		current_counters = fold_kernel_record(slots, INTERRUPT_COUNTED);
+			return failed_reading("dovik: cannot sysctl cp_time");
+		*fresh = fold_kernel_record(slots, INTERRUPT_COUNTED);
 	} else {
 		if (cp_time_nlist[0].n_type == 0)
-			fail("dovik : cannot get nlist");
+			return failed_reading("dovik : cannot get nlist");
 		long slots[CPUSTATES] = {};
 		if (kvm_read(kvm_handle, cp_time_nlist[0].n_value, slots, sizeof slots) !=
 		    static_cast<ssize_t>(sizeof slots))
-			fail("dovik : cannot read kvm");
-		current_counters = fold_kernel_record(slots, INTERRUPT_LEFT_OUT);
+			return failed_reading("dovik : cannot read kvm");
+		*fresh = fold_kernel_record(slots, INTERRUPT_LEFT_OUT);
 	}
+	return taken_reading();
+}
+
+}  // namespace
+
+CounterReading read_cpu_counters()
+{
+	switch (counter_choice.source) {
+	case SOURCE_KERNEL:
+		break;
+	case SOURCE_REMOTE: {
+		// The remote source's module answers here; a build without it has none.
+		CounterReading reading;
+		reading.outcome = READING_FAILED;
+		snprintf(reading.fault, sizeof reading.fault, "dovik: no remote counter source in this build");
+		return reading;
+	}
+	}
+	if (counter_choice.cores && !read_cpu_table())
+		return failed_reading("dovik: cannot sysctl cp_times");
+	CpuCounters fresh = current_counters;
+	const CounterReading reading = read_kernel_counters(&fresh);
+	if (reading.outcome != READING_TAKEN) {
+		// The table read with it belongs to no reading.
+		if (counter_choice.cores)
+			undo_cpu_table_read();
+		return reading;
+	}
+	previous_counters = current_counters;
+	current_counters = fresh;
+	return reading;
+}
+
+CounterReading start_counter_sources()
+{
+	hold_counter_reading();
+	bind_counter_sources();
+	const CounterReading reading = read_cpu_counters();
+	release_counter_reading();
+	// Said only once the counters read, so that a start that fails has its
+	// one message, and this one never reads as if the program went on.
+	if (reading.outcome == READING_TAKEN && counter_choice.cores && cpu_table.unbound_reason != nullptr)
+		puts(cpu_table.unbound_reason);
+	return reading;
 }

@@ -12,16 +12,22 @@ struct CpuTable {
 	size_t room;               // CPUs each block holds
 	size_t cpu_count;          // CPUs in the latest reading
 	size_t previous_cpu_count; // CPUs in the reading before
+	const char *unbound_reason; // why binding found no table, as a message; null when it found one
 };
 
 extern CpuTable cpu_table;
 
 // Allocates both blocks once, at start-up, with room to spare over the table
 // the kernel reports now (CPUs that come online later); runs after
-// bind_counter_sources. Without a per-CPU table the count stays 0.
+// bind_counter_sources. Without a per-CPU table the count stays 0 and
+// unbound_reason says why.
 void bind_cpu_table();
 
 // Reads the whole table into the latest block, the old latest becoming the
 // previous one. A table grown past the room is read as far as it fits; any
-// other failure prints a message and exits 1.
-void read_cpu_table();
+// other failure leaves the blocks as they were and returns false.
+bool read_cpu_table();
+
+// Puts the blocks back as they were before the last read_cpu_table(), for a
+// reading that failed after the table was read.
+void undo_cpu_table_read();

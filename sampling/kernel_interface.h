@@ -11,6 +11,11 @@
 #include <kvm.h>
 #include <limits.h>
 #include <nlist.h>
+
+// FreeBSD's calls ask the kernel afresh and cost little, so there is no
+// reading to hold for the start-up (see the Linux declarations below).
+inline void hold_counter_reading() {}
+inline void release_counter_reading() {}
 #else
 // Linux has neither sysctl names for the CPU states nor libkvm. These calls
 // mean what FreeBSD's mean, backed by the counter file at counter_file_path
@@ -70,4 +75,17 @@ int kvm_nlist(kvm_t *kd, struct nlist *nl);
 // Reads nbytes of the symbol at addr; returns the count read (at most the
 // symbol's CPUSTATES slots) or -1.
 ssize_t kvm_read(kvm_t *kd, unsigned long addr, void *buf, size_t nbytes);
+
+// From hold_counter_reading() to release_counter_reading(), every call above
+// answers from one reading of the counter file, the first that any of them
+// makes (a failure included), so that the start-up's binding and first
+// reading open the file once instead of once for each call.
+void hold_counter_reading();
+void release_counter_reading();
 #endif
+
+// Writes the message of a failed read into text (room bytes). FreeBSD's
+// calls leave nothing more to say than kernel_words, the call that failed
+// ("dovik: cannot sysctl cp_time"); the Linux layer names its counter file
+// and the reason instead.
+void word_counter_failure(const char *kernel_words, char *text, size_t room);

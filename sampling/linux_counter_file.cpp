@@ -138,6 +138,48 @@ bool on_held_file_system(int fd)
 #endif
 }
 
+// The line where the last malformed text stopped its parse.
+size_t bad_line = 0;
+
+// Why the last failed read of the counter file failed, in words for a
+// message; set by every read that fails, so it never speaks of an older one.
+char failure_reason[96];
+
+void note_reason(const char *reason)
+{
+	snprintf(failure_reason, sizeof failure_reason, "%s", reason);
+}
+
+// Set when the last read found no cpu line in what is not a file, such as a
+// directory or a FIFO: that is the reason to give, not the missing lines. A
+// character device may stream counter text, so it is judged by what it gave.
+bool last_read_not_a_file = false;
+
+bool is_not_a_file(int fd)
+{
+	struct stat status;
+	return fstat(fd, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode);
+}
+
+// The reason for a read that found no line it needs.
+void note_missing_lines()
+{
+	note_reason(last_read_not_a_file ? "not a regular file" : "no cpu line");
+}
+
+// The words for a read of fd that failed with error.
+void note_read_failure(int fd, int error)
+{
+	if (is_not_a_file(fd))
+		note_reason("not a regular file");
+	else if (error == EINVAL)
+		snprintf(failure_reason, sizeof failure_reason, "not in /proc/stat's format: line %zu", bad_line);
+	else if (error == EFBIG)
+		note_reason("no cpu line in its first 4 MiB");
+	else
+		note_reason(strerror(error));
+}
+
 // Reads the counter text from fd into table, by read() from where fd stands
 // or, when positioned, by pread() from offset 0 on.
 int read_lines(int fd, size_t read_size, CounterTable *table, int total_only, bool positioned)
@@ -157,8 +199,10 @@ int read_lines(int fd, size_t read_size, CounterTable *table, int total_only, bo
 		offset += got;
 		const int outcome = got == 0 ? counter_parser_finish(&parser)
 		                             : counter_parser_take(&parser, static_cast<size_t>(got));
-		if (outcome < 0)
+		if (outcome < 0) {
+			bad_line = counter_parser_bad_line(&parser);
 			return fail_with(counter_parser_over_limit(&parser) ? EFBIG : EINVAL);
+		}
 		if (outcome > 0)
 			return 0;
 	}
@@ -167,11 +211,12 @@ int read_lines(int fd, size_t read_size, CounterTable *table, int total_only, bo
 // Reads the file into table, by the held descriptor or else by its path; 0,
 // or -1 with errno (EINVAL when it is malformed, EFBIG when it runs on past
 // the bound).
-int read_counter_file(CounterTable *table, int total_only)
+int read_file_afresh(CounterTable *table, int total_only)
 {
 	const size_t read_size = total_only ? TOTAL_READ_SIZE : sizeof read_buffer;
 	if (held.path[0] != '\0' && strcmp(held.path, counter_file_path) != 0)
 		forget_held();
+	last_read_not_a_file = false;
 	if (held.fd >= 0) {
 		if (read_lines(held.fd, read_size, table, total_only, true) == 0)
 			return 0;
@@ -182,8 +227,10 @@ int read_counter_file(CounterTable *table, int total_only)
 		forget_held();
 	}
 	const int fd = open_counter_file();
-	if (fd < 0)
+	if (fd < 0) {
+		note_reason(strerror(errno));
 		return -1;
+	}
 	// Asked once for a path: a file renamed into its place is on the same
 	// file system. The read of a fresh open is the plain one, as it always
 	// was, even of a file to be held, so that a file that pread() can't read
@@ -191,6 +238,9 @@ int read_counter_file(CounterTable *table, int total_only)
 	const bool hold = !held.plain && on_held_file_system(fd);
 	const int result = read_lines(fd, read_size, table, total_only, false);
 	const int error = errno;
+	if (result != 0)
+		note_read_failure(fd, error);
+	last_read_not_a_file = result == 0 && !table->has_total && table->record_count == 0 && is_not_a_file(fd);
 	if (result == 0 && strlen(counter_file_path) < sizeof held.path) {
 		strcpy(held.path, counter_file_path);
 		held.plain = !hold;
@@ -202,6 +252,59 @@ int read_counter_file(CounterTable *table, int total_only)
 	close(fd);
 	errno = error;
 	return result;
+}
+
+// The one reading that answers every call while a reading is held, with
+// room for the cpu lines of the largest machine Linux builds for.
+constexpr size_t HELD_READING_ROOM = 8192;
+long held_records[HELD_READING_ROOM * CPUSTATES];
+
+struct HeldReading {
+	bool holding;       // between hold_counter_reading() and release_counter_reading()
+	bool taken;         // the file has been read since the hold began
+	int result;         // that read's outcome: 0, or -1 with error
+	int error;
+	char reason[sizeof failure_reason];
+	bool not_a_file;    // last_read_not_a_file after that read
+	CounterTable table; // what it found, its records in held_records
+};
+
+HeldReading held_reading = {};
+
+// Reads the file into table, from the held reading while there is one;
+// 0, or -1 with errno (EINVAL when it is malformed, EFBIG when it runs on
+// past the bound).
+int read_counter_file(CounterTable *table, int total_only)
+{
+	if (!held_reading.holding)
+		return read_file_afresh(table, total_only);
+	HeldReading &h = held_reading;
+	if (!h.taken) {
+		h.table = CounterTable{};
+		h.table.records = held_records;
+		h.table.record_room = HELD_READING_ROOM;
+		h.result = read_file_afresh(&h.table, 0);
+		h.error = errno;
+		memcpy(h.reason, failure_reason, sizeof h.reason);
+		h.not_a_file = last_read_not_a_file;
+		h.taken = true;
+	}
+	last_read_not_a_file = h.not_a_file;
+	if (h.result != 0) {
+		memcpy(failure_reason, h.reason, sizeof failure_reason);
+		return fail_with(h.error);
+	}
+	const size_t wanted = table->records == nullptr ? 0
+	                      : table->record_room < h.table.record_count ? table->record_room
+	                                                                  : h.table.record_count;
+	if (wanted > HELD_READING_ROOM)
+		return read_file_afresh(table, total_only);  // more CPUs than the held reading keeps
+	memcpy(table->total, h.table.total, sizeof table->total);
+	table->has_total = h.table.has_total;
+	table->record_count = h.table.record_count;
+	if (wanted != 0)
+		memcpy(table->records, held_records, wanted * RECORD_SIZE);
+	return 0;
 }
 
 // The "cpu" line of the latest read of the table of "cpuN" lines, for the
@@ -223,8 +326,10 @@ int read_total(long *slots)
 	CounterTable table = {};
 	if (read_counter_file(&table, 1) != 0)
 		return -1;
-	if (!table.has_total)
+	if (!table.has_total) {
+		note_missing_lines();
 		return fail_with(ENOENT);
+	}
 	memcpy(slots, table.total, RECORD_SIZE);
 	return 0;
 }
@@ -242,8 +347,10 @@ long read_records(long *records, size_t room)
 	total_kept = false;
 	if (read_counter_file(&table, 0) != 0)
 		return -1;
-	if (table.record_count == 0 && !table.has_total)
+	if (table.record_count == 0 && !table.has_total) {
+		note_missing_lines();
 		return fail_with(ENOENT);
+	}
 	// Only a total the file had: without one the read of the total looks for
 	// itself and fails as it always has.
 	if (table.has_total && records != nullptr) {
@@ -251,31 +358,6 @@ long read_records(long *records, size_t room)
 		total_kept = true;
 	}
 	return static_cast<long>(table.record_count);
-}
-
-// Why the counter file can't serve the total's symbol, in words for the
-// user, or null when it can.
-const char *counter_file_fault()
-{
-	const int fd = open_counter_file();
-	if (fd < 0)
-		return strerror(errno);
-	// A character device may stream counter text; what else is not a file
-	// (a directory, a FIFO) can't be one.
-	struct stat status;
-	if (fstat(fd, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISCHR(status.st_mode)) {
-		close(fd);
-		return "not a regular file";
-	}
-	CounterTable table = {};
-	const int result = read_counter_lines(fd, TOTAL_READ_SIZE, &table, 1);
-	const int error = errno;
-	close(fd);
-	if (result != 0)
-		return error == EINVAL ? "malformed cpu line"
-		       : error == EFBIG ? "no cpu line in its first 4 MiB"
-		                        : strerror(error);
-	return table.has_total ? nullptr : "no cpu line";
 }
 
 bool is_name(const int *name, unsigned int namelen, const int *mib)
@@ -353,6 +435,7 @@ int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, c
 			return 0;
 		}
 		*oldlenp = room * RECORD_SIZE;  // as much as fits, as sysctl(3) does
+		note_reason("more cpu lines than at start");
 		return fail_with(ENOMEM);
 	}
 
@@ -372,15 +455,12 @@ int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, c
 	return 0;
 }
 
-kvm_t *kvm_open(const char *, const char *, const char *, int, const char *errstr)
+kvm_t *kvm_open(const char *, const char *, const char *, int, const char *)
 {
-	const char *fault = counter_file_fault();
-	if (fault != nullptr) {
-		if (errstr != nullptr)
-			fprintf(stderr, "%s: %s: %s\n", errstr, counter_file_path, fault);
-		return nullptr;
-	}
-	return &the_kvm;
+	// Whatever fails is said by the reading that needs the symbol, in the
+	// words of word_counter_failure(), so this says nothing of its own.
+	long slots[CPUSTATES];
+	return read_total(slots) == 0 ? &the_kvm : nullptr;
 }
 
 int kvm_nlist(kvm_t *kd, struct nlist *nl)
@@ -414,4 +494,24 @@ ssize_t kvm_read(kvm_t *kd, unsigned long addr, void *buf, size_t nbytes)
 	const size_t count = nbytes < RECORD_SIZE ? nbytes : RECORD_SIZE;
 	memcpy(buf, slots, count);
 	return static_cast<ssize_t>(count);
+}
+
+void hold_counter_reading()
+{
+	held_reading = HeldReading{};
+	held_reading.holding = true;
+}
+
+void release_counter_reading()
+{
+	held_reading.holding = false;
+	held_reading.taken = false;
+}
+
+void word_counter_failure(const char *kernel_words, char *text, size_t room)
+{
+	if (failure_reason[0] == '\0')
+		snprintf(text, room, "%s", kernel_words);
+	else
+		snprintf(text, room, "dovik: cannot read %s: %s", counter_file_path, failure_reason);
 }

@@ -183,6 +183,7 @@ int parse_lines(CounterParser *p, const unsigned char *s, size_t length, size_t 
 		const unsigned char *newline = find_newline(s, length);
 		at = newline == nullptr ? length : static_cast<size_t>(newline - s) + 1;
 		p->skipping = newline == nullptr;
+		p->lines_done += newline != nullptr;
 	}
 	while (at < length) {
 		const unsigned char *line = s + at;
@@ -197,6 +198,7 @@ int parse_lines(CounterParser *p, const unsigned char *s, size_t length, size_t 
 			const unsigned char *newline = find_newline(line, left);
 			at = newline == nullptr ? length : static_cast<size_t>(newline - s) + 1;
 			p->skipping = newline == nullptr;
+			p->lines_done += newline != nullptr;
 			continue;
 		}
 		const unsigned char *newline = find_newline(line + 3, left - 3);
@@ -205,6 +207,7 @@ int parse_lines(CounterParser *p, const unsigned char *s, size_t length, size_t 
 		const int outcome = parse_cpu_line(p, line, newline);
 		if (outcome != 0)
 			return outcome;
+		++p->lines_done;
 		at = static_cast<size_t>(newline - s) + 1;
 	}
 	*used = at;
@@ -275,3 +278,5 @@ int counter_parser_finish(CounterParser *p)
 }
 
 bool counter_parser_over_limit(const CounterParser *parser) { return parser->outcome == OVER_LIMIT; }
+
+size_t counter_parser_bad_line(const CounterParser *parser) { return parser->lines_done + 1; }

@@ -39,6 +39,7 @@ struct CounterParser {
 	int skipping;           // the rest of a skipped line is still to come
 	int outcome;            // 0 going on, 1 done, below 0 malformed
 	size_t zeroed_records;  // leading records already written or cleared
+	size_t lines_done;      // whole lines parsed or skipped so far
 };
 
 // Begins a parse into table (its records, record_room are the caller's; the
@@ -63,3 +64,6 @@ int counter_parser_finish(CounterParser *parser);
 
 // True when the parse failed by taking more than COUNTER_FILE_BYTE_LIMIT bytes.
 bool counter_parser_over_limit(const CounterParser *parser);
+
+// The number of the line, counting from 1, where a malformed parse stopped.
+size_t counter_parser_bad_line(const CounterParser *parser);

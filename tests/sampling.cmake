@@ -42,3 +42,9 @@ if(NOT DOVIK_HTTP)
   dovik_unit_test(remote_without_http_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling/remote_without_http_test.cpp
                   LINK dovik_remote)
 endif()
+
+# Sampling reports a failed reading as a value and leaves the decision to
+# control: no call in it may end the process.
+add_test(NAME sampling_never_ends_the_process
+         COMMAND sh -c "! grep -nE '(^|[^_a-zA-Z0-9])(exit|_Exit|_exit|quick_exit|abort|err|errx)[[:space:]]*[(]' \"$0\"/*.cpp \"$0\"/*.h"
+                 ${CMAKE_SOURCE_DIR}/sampling)

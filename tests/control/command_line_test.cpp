@@ -178,7 +178,7 @@ void expect_invariants(const Settings &s, const std::string &label)
 	EXPECT_GE(s.history, 1);
 	EXPECT_GE(s.samples, 1);
 	EXPECT_GE(s.cpu, -1);
-	EXPECT_LE(s.cpu, 15);
+	EXPECT_LE(s.cpu, 1023);
 	EXPECT_GE(s.scale, 1);
 	EXPECT_LE(s.scale, 4);
 	for (int32_t side : {s.tile_width, s.tile_height}) {
@@ -409,12 +409,14 @@ TEST(CommandLineTest, AcceptedArgumentsSetOnlyTheirFields)
 		{{"-cpu", "-5"}, {}},
 		{{"-cpu", "0"}, {{CPU, "0"}}},
 		{{"-cpu", "15"}, {{CPU, "15"}}},
+		{{"-cpu", "20"}, {{CPU, "20"}}},
+		{{"-cpu", "1023"}, {{CPU, "1023"}}},
 		{{"-cpu", "abc"}, {{CPU, "0"}}},
 		{{"-cpus", "3"}, {{CPU, "3"}}},
-		// A CPU past 15 is reported, stands for all of them, and parsing goes on.
-		{{"-cpu", "16"}, {}, CPU_LIMIT},
+		// A CPU past 1023 is reported, stands for all of them, and parsing goes on.
+		{{"-cpu", "1024"}, {}, CPU_LIMIT},
 		{{"-cpu", "99999999999", "-u", "4", "-cpu", "2"}, {{CPU, "2"}, {UPDATE_INTERVAL, "4"}}, CPU_LIMIT},
-		{{"-cpu", "3", "-cpu", "16"}, {}, CPU_LIMIT},
+		{{"-cpu", "3", "-cpu", "1024"}, {}, CPU_LIMIT},
 		// -samples and -history
 		{{"-samples", "0"}, {}},
 		{{"-samples", "-2"}, {}},
@@ -672,7 +674,7 @@ TEST(CommandLineTest, ArgumentsThatEndTheProcess)
 		{{""}, VERSION + USAGE, 1},
 		{{"-u", "3", "stray"}, VERSION + USAGE, 1},
 		// The CPU limit's message comes before a later refusal's texts.
-		{{"-cpu", "20", "stray"}, CPU_LIMIT + VERSION + USAGE, 1},
+		{{"-cpu", "2000", "stray"}, CPU_LIMIT + VERSION + USAGE, 1},
 		{{"-stray"}, VERSION + USAGE, 1},
 		{{"-w"}, VERSION + USAGE, 1},
 		{{"-wai"}, VERSION + USAGE, 1},

@@ -28,6 +28,7 @@ enum class Source {
 	DIRECTORY,   // a directory in the scratch directory
 	FIFO,        // a FIFO there, no writer
 	GROWING,     // a file there that grows faster than it is read
+	MISSING,     // nothing there
 };
 
 struct StartCase {
@@ -35,13 +36,13 @@ struct StartCase {
 	Source source;
 	const char *path;    // for PATH
 	std::vector<std::string> args;
-	const char *reason;  // after "kvm_open: PATH: "
+	const char *reason;  // after "dovik: cannot read PATH: "
 };
 
 using StartsOnABadCounterFile = DockTestWith<StartCase>;
 
 // No counter source binds, so the program ends at its first reading with
-// the documented message; the line before it names the file and the reason.
+// one line that names the file and the reason and says that it stops.
 TEST_P(StartsOnABadCounterFile, NamesTheFileAndTheReasonAndEndsWithStatusOne)
 {
 	const StartCase &c = GetParam();
@@ -49,6 +50,7 @@ TEST_P(StartsOnABadCounterFile, NamesTheFileAndTheReasonAndEndsWithStatusOne)
 	pid_t grower = -1;
 	switch (c.source) {
 	case Source::PATH:
+	case Source::MISSING:
 		break;
 	case Source::DIRECTORY:
 		ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
@@ -69,13 +71,16 @@ TEST_P(StartsOnABadCounterFile, NamesTheFileAndTheReasonAndEndsWithStatusOne)
 	stop_growing(grower);
 	ASSERT_TRUE(ended) << "dovik still runs " << SLOW_READY_MS << " ms after its start on " << path;
 	EXPECT_TRUE(exited_with(session.applet, 1)) << process_report(session.applet);
-	EXPECT_EQ(process_stdout(session.applet), "dovik : cannot get nlist\n");
+	const std::string said = process_stdout(session.applet);
+	const std::string begins = "dovik: cannot read " + path + ": ";
 	std::string reason = c.reason;
 	// Random bytes may begin a line with "cpu", which then is malformed.
+	const std::string malformed = "not in /proc/stat's format: line ";
 	if (c.path != nullptr && std::string(c.path) == "/dev/urandom" &&
-	    process_stderr(session.applet) == "kvm_open: /dev/urandom: malformed cpu line\n")
-		reason = "malformed cpu line";
-	EXPECT_EQ(process_stderr(session.applet), "kvm_open: " + path + ": " + reason + "\n");
+	    said.compare(0, begins.size() + malformed.size(), begins + malformed) == 0)
+		reason = said.substr(begins.size(), said.find(';') - begins.size());
+	EXPECT_EQ(said, begins + reason + "; dovik stops\n");
+	EXPECT_EQ(process_stderr(session.applet), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,7 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"directory", Source::DIRECTORY, nullptr, {}, "not a regular file"},
         StartCase{"fifo", Source::FIFO, nullptr, {}, "not a regular file"},
         StartCase{"devNull", Source::PATH, "/dev/null", {}, "no cpu line"},
-        StartCase{"procSelfStat", Source::PATH, "/proc/self/stat", {}, "no cpu line"}),
+        StartCase{"procSelfStat", Source::PATH, "/proc/self/stat", {}, "no cpu line"},
+        StartCase{"missing", Source::MISSING, nullptr, {}, "No such file or directory"},
+        // -cores says first that it stops, not that it goes on without its CPUs.
+        StartCase{"coresDirectory", Source::DIRECTORY, nullptr, {"-cores"}, "not a regular file"},
+        StartCase{"coresFifo", Source::FIFO, nullptr, {"-cores"}, "not a regular file"},
+        StartCase{"coresMissing", Source::MISSING, nullptr, {"-cores"}, "No such file or directory"},
+        StartCase{"coresDevNull", Source::PATH, "/dev/null", {"-cores"}, "no cpu line"}),
     case_label<StartCase>);
 
 // ---- Under the running applet -----------------------------------------------------
@@ -116,15 +127,14 @@ struct RunningCase {
 	bool growing;  // else a link to /dev/zero takes the file's place
 	std::vector<std::string> args;
 	Then then;
-	const char *message;  // for UPDATE
 };
 
 struct EndlessUnderTheApplet : public ClockTest, public ::testing::WithParamInterface<RunningCase> {};
 
-// The read of an endless file ends at the bound and the update fails as for
-// any broken file: the message, status 1, the tile as it was until the
-// window goes. Until that update, the applet answers the delete request.
-TEST_P(EndlessUnderTheApplet, FailsTheNextUpdateAndAnswersTheDeleteRequestUntilThen)
+// The read of an endless file ends at the bound and the update goes without
+// a reading, as for any broken file: the applet runs on and says why once.
+// Until that update, the applet answers the delete request.
+TEST_P(EndlessUnderTheApplet, FailsTheNextUpdateAndAnswersTheDeleteRequest)
 {
 	const RunningCase &c = GetParam();
 	const std::string counters = stat_line("cpu", BOOT) + stat_line("cpu0", BOOT) + "intr 12345 0 0\n";
@@ -132,11 +142,7 @@ TEST_P(EndlessUnderTheApplet, FailsTheNextUpdateAndAnswersTheDeleteRequestUntilT
 	args.insert(args.end(), c.args.begin(), c.args.end());
 	ASSERT_TRUE(start_for_view(this, counters, args));
 	ASSERT_TRUE(ticks_passed(this));
-	Pixels before;
-	std::string error;
-	ASSERT_TRUE(read_tile(this, &before, &error)) << error;
 	Display *display = session.server.display;
-	watch_window_end(display, main_window);
 
 	const std::string path = counter_path(session);
 	ASSERT_EQ(unlink(path.c_str()), 0);
@@ -146,53 +152,42 @@ TEST_P(EndlessUnderTheApplet, FailsTheNextUpdateAndAnswersTheDeleteRequestUntilT
 	else
 		ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
 
-	if (c.then == Then::DELETE_REQUEST) {
-		send_client_message(display, main_window, atom(display, "WM_PROTOCOLS"),
-		                    static_cast<long>(atom(display, "WM_DELETE_WINDOW")));
-	} else {
-		ASSERT_TRUE(set_fake_clock(clock, 1, &error)) << error;
-	}
-	// The frames read while the window still stands show the tile as it was.
-	// A frame is judged only once the window is known to have stood through
-	// its read: the server's news of the window's end, sent before the
-	// image's reply, is in by the time the reply is.
-	Wait wait = begin_wait(SLOW_READY_MS);
-	bool still_runs = false;
-	for (;;) {
-		Pixels now;
-		ASSERT_TRUE(read_tile(this, &now, &error)) << error;
-		if (window_ended(display, main_window))
-			break;
-		ASSERT_EQ(column_runs(now, NEWEST_COLUMN, FIRST_ROW, LAST_ROW),
-		          column_runs(before, NEWEST_COLUMN, FIRST_ROW, LAST_ROW));
-		if (!keep_waiting(&wait)) {
-			still_runs = true;
-			break;
+	std::string error;
+	const std::string said = c.then == Then::UPDATE ? "dovik: cannot read " + path +
+	                                                      ": no cpu line in its first 4 MiB; no readings until "
+	                                                      "it reads again\n"
+	                                                : "";
+	if (c.then == Then::UPDATE) {
+		for (int update = 1; update <= 2; ++update) {
+			ASSERT_TRUE(set_fake_clock(clock, update, &error)) << error;
+			ASSERT_TRUE(ticks_passed(this));
 		}
+		Wait wait = begin_wait(SLOW_READY_MS);
+		while (process_stdout(session.applet).size() < said.size() && keep_waiting(&wait)) {
+		}
+		EXPECT_TRUE(process_running(&session.applet)) << process_report(session.applet);
 	}
-	const bool ended = !still_runs && wait_for_exit(&session.applet, SLOW_READY_MS);
+	send_client_message(display, main_window, atom(display, "WM_PROTOCOLS"),
+	                    static_cast<long>(atom(display, "WM_DELETE_WINDOW")));
+	const bool ended = wait_for_exit(&session.applet, SLOW_READY_MS);
 	stop_growing(grower);
-	ASSERT_TRUE(ended) << "dovik still runs " << SLOW_READY_MS << " ms after its counter file became endless";
-	const int status = c.then == Then::UPDATE ? 1 : 0;
-	EXPECT_TRUE(exited_with(session.applet, status)) << process_report(session.applet);
-	EXPECT_EQ(process_stdout(session.applet), c.then == Then::UPDATE ? c.message : "");
+	ASSERT_TRUE(ended) << "dovik still runs " << SLOW_READY_MS << " ms after the delete request";
+	EXPECT_TRUE(exited_with(session.applet, 0)) << process_report(session.applet);
+	EXPECT_EQ(process_stdout(session.applet), said);
 	EXPECT_EQ(process_stderr(session.applet), "");
 }
-
-const char *const ALL_CPUS_MESSAGE = "dovik: cannot sysctl cp_time\n";
-const char *const ONE_CPU_MESSAGE = "dovik: cannot sysctl cp_times\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Swapped, EndlessUnderTheApplet,
     ::testing::Values(
-        RunningCase{"linkToDevZero", false, {}, Then::UPDATE, ALL_CPUS_MESSAGE},
-        RunningCase{"linkToDevZeroOneCpu", false, {"-cpu", "0"}, Then::UPDATE, ONE_CPU_MESSAGE},
-        RunningCase{"growingFile", true, {}, Then::UPDATE, ALL_CPUS_MESSAGE},
-        RunningCase{"growingFileOneCpu", true, {"-cpu", "0"}, Then::UPDATE, ONE_CPU_MESSAGE},
-        // -cores reads the per-CPU table first, and its failure ends the update.
-        RunningCase{"linkToDevZeroCores", false, {"-cores"}, Then::UPDATE, ONE_CPU_MESSAGE},
-        RunningCase{"linkToDevZeroThenDelete", false, {}, Then::DELETE_REQUEST, ""},
-        RunningCase{"growingFileThenDelete", true, {}, Then::DELETE_REQUEST, ""}),
+        RunningCase{"linkToDevZero", false, {}, Then::UPDATE},
+        RunningCase{"linkToDevZeroOneCpu", false, {"-cpu", "0"}, Then::UPDATE},
+        RunningCase{"growingFile", true, {}, Then::UPDATE},
+        RunningCase{"growingFileOneCpu", true, {"-cpu", "0"}, Then::UPDATE},
+        // -cores reads the per-CPU table first, and its failure is the update's.
+        RunningCase{"linkToDevZeroCores", false, {"-cores"}, Then::UPDATE},
+        RunningCase{"linkToDevZeroThenDelete", false, {}, Then::DELETE_REQUEST},
+        RunningCase{"growingFileThenDelete", true, {}, Then::DELETE_REQUEST}),
     case_label<RunningCase>);
 
 // ---- CPUs that go offline and come back ---------------------------------------------

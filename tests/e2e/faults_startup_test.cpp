@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         // These only warn, and the tile runs on.
         OutputCase{"unknownSystemColourIntoADeadPipe", {"-sys", "nosuchcolour"}, Stream::BROKEN_PIPE, Outcome::RUNS, 0,
                    BLACK_SYSTEM},
-        OutputCase{"cpuPastTheLimitIntoADeadPipe", {"-cpu", "99"}, Stream::BROKEN_PIPE, Outcome::RUNS, 0,
+        OutputCase{"cpuPastTheLimitIntoADeadPipe", {"-cpu", "9999"}, Stream::BROKEN_PIPE, Outcome::RUNS, 0,
                    DEFAULT_COLOURS},
         OutputCase{"unknownSystemColourIntoAFullDevice", {"-sys", "nosuchcolour"}, Stream::FULL, Outcome::RUNS, 0,
                    BLACK_SYSTEM},

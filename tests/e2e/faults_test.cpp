@@ -217,38 +217,40 @@ struct CounterFaultCase {
 	std::vector<std::string> args;
 	Breakage breakage;
 	std::string content;  // for REPLACE
-	const char *message;
+	const char *reason;   // after "dovik: cannot read PATH: "
 };
 
 struct CounterFault : public ClockTest, public ::testing::WithParamInterface<CounterFaultCase> {};
 
-// "x,y #was -> #now" for the first pixel that differs, or "".
-std::string first_difference(const Pixels &was, const Pixels &now)
+// The total and CPUs 0 and 1 all show the same counters, so a column is the same whichever is read.
+std::string three_lines_of(const CpuTimes &times)
 {
-	for (int y = 0; y < TILE; ++y)
-		for (int x = 0; x < TILE; ++x)
-			if (pixel_at(was, x, y) != pixel_at(now, x, y))
-				return std::to_string(x) + "," + std::to_string(y) + " " + colour_text(pixel_at(was, x, y)) +
-				       " -> " + colour_text(pixel_at(now, x, y));
-	return "";
+	return stat_line("cpu", times) + stat_line("cpu0", times) + stat_line("cpu1", times) +
+	       "intr 12345 0 0\nctxt 67890\n";
 }
 
-TEST_P(CounterFault, EndsWithTheMessageAndStatusOneAndNothingDrawn)
+// Waits until the applet's standard output is text, and fails if it is not.
+::testing::AssertionResult wait_for_output(const Process &applet, const std::string &text)
+{
+	Wait wait = begin_wait(SLOW_READY_MS);
+	while (process_stdout(applet).size() < text.size())
+		if (!keep_waiting(&wait))
+			break;
+	if (process_stdout(applet) != text)
+		return ::testing::AssertionFailure() << "standard output " << process_report(applet) << "\nnot\n" << text;
+	return ::testing::AssertionSuccess();
+}
+
+// After start-up the applet rides over a counter file that breaks: the
+// updates go without a reading, the reason is said once with the file's
+// name, and the readings come back by themselves once the file is whole.
+TEST_P(CounterFault, GoesWithoutReadingsSaysWhyOnceAndResumes)
 {
 	const CounterFaultCase &c = GetParam();
-	// The total and CPUs 0 and 1 all show the boot counters, so the first column is the same either way.
-	const std::string counters = stat_line("cpu", BOOT) + stat_line("cpu0", BOOT) + stat_line("cpu1", BOOT) +
-	                             "intr 12345 0 0\nctxt 67890\n";
 	std::vector<std::string> args = {"-u", "1"};
 	args.insert(args.end(), c.args.begin(), c.args.end());
-	ASSERT_TRUE(start_on_clock(this, counters, args));
+	ASSERT_TRUE(start_on_clock(this, three_lines_of(BOOT), args));
 	ASSERT_TRUE(ticks_passed(this));
-	Pixels before;
-	ASSERT_TRUE(read_tile(this, &before));
-	ASSERT_EQ(column_runs(before, NEWEST_COLUMN, FIRST_ROW, LAST_ROW), stack_runs(BOOT_HEIGHTS, OWN_IDLE_COLOURS));
-	// The counters still stand: it runs on until the test breaks them.
-	Display *display = session.server.display;
-	watch_window_end(display, main_window);
 
 	const std::string path = counter_path(session);
 	switch (c.breakage) {
@@ -266,31 +268,46 @@ TEST_P(CounterFault, EndsWithTheMessageAndStatusOneAndNothingDrawn)
 		ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
 		break;
 	}
-	ASSERT_TRUE(set_fake_clock(clock, 1));
-
-	// Until its window goes, it shows what it showed before the update that
-	// failed. The server closes the window as soon as dovik's connection closes,
-	// which can be before waitpid reports the exit: the window's own end tells
-	// which frames were read while it still stood.
-	int frames = 0;
-	Wait wait = begin_wait(SLOW_READY_MS);
-	for (;;) {
-		Pixels now;
-		ASSERT_TRUE(read_tile(this, &now));
-		if (window_ended(display, main_window))
-			break;
-		++frames;
-		ASSERT_EQ(first_difference(before, now), "")
-		    << "the tile changed after the counter file broke (frame " << frames << ")";
-		ASSERT_TRUE(keep_waiting(&wait)) << "dovik still runs after its counter file broke";
+	// Three updates without a reading, and one line for all of them.
+	const std::string said =
+	    "dovik: cannot read " + path + ": " + c.reason + "; no readings until it reads again\n";
+	std::string error;
+	for (int update = 1; update <= 3; ++update) {
+		ASSERT_TRUE(set_fake_clock(clock, update, &error)) << error;
+		ASSERT_TRUE(ticks_passed(this));
+		ASSERT_TRUE(process_running(&session.applet)) << process_report(session.applet);
 	}
-	ASSERT_TRUE(wait_for_exit(&session.applet, SLOW_READY_MS)) << "dovik still runs after its window went";
-	EXPECT_TRUE(exited_with(session.applet, 1)) << process_report(session.applet);
-	EXPECT_EQ(process_stdout(session.applet), c.message);
+	ASSERT_TRUE(wait_for_output(session.applet, said));
+
+	// The file whole again, as at the start and then one interval on: that
+	// interval's column shows, whether the first reading after the break
+	// draws a column of its own or only takes up the count.
+	if (c.breakage == Breakage::DIRECTORY) {
+		ASSERT_EQ(rmdir(path.c_str()), 0);
+	}
+	ASSERT_TRUE(replace_file(path, three_lines_of(BOOT)));
+	ASSERT_TRUE(set_fake_clock(clock, 4, &error)) << error;
+	ASSERT_TRUE(ticks_passed(this));
+	ASSERT_TRUE(replace_file(path, three_lines_of(AFTER_INTERVAL)));
+	ASSERT_TRUE(set_fake_clock(clock, 5, &error)) << error;
+	int found = 0;
+	ASSERT_TRUE(wait_for_column_among(&session, main_window, NEWEST_COLUMN, NEWEST_COLUMN, FIRST_ROW, LAST_ROW,
+	                                  stack_runs(INTERVAL_HEIGHTS, OWN_IDLE_COLOURS), SLOW_READY_MS, &found))
+	    << "the readings did not come back";
+
+	// A break after the readings came back is said again.
+	ASSERT_EQ(unlink(path.c_str()), 0);
+	ASSERT_TRUE(set_fake_clock(clock, 6, &error)) << error;
+	ASSERT_TRUE(wait_for_output(
+	    session.applet, said + "dovik: cannot read " + path +
+	                        ": No such file or directory; no readings until it reads again\n"));
+	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
+	EXPECT_TRUE(exited_with(session.applet, 0)) << process_report(session.applet);
 	EXPECT_EQ(process_stderr(session.applet), "");
 }
 
 // Bytes that are no statistics file at all: every value, NUL and newline among them, over several reads' worth.
+// Each newline (10) is followed by 47, "/", so no line begins with "cpu".
 std::string binary_junk()
 {
 	std::string junk;
@@ -299,31 +316,34 @@ std::string binary_junk()
 	return junk;
 }
 
-const char *const ALL_CPUS_MESSAGE = "dovik: cannot sysctl cp_time\n";
-const char *const ONE_CPU_MESSAGE = "dovik: cannot sysctl cp_times\n";
+const char *const NOT_ITS_FORMAT_LINE_ONE = "not in /proc/stat's format: line 1";
 
 // 18446744073709551616 is 2^64, one more than 64 bits hold.
 INSTANTIATE_TEST_SUITE_P(
     Breakages, CounterFault,
     ::testing::Values(
-        CounterFaultCase{"textJunk", {}, Breakage::REPLACE, "this is not a statistics file\n", ALL_CPUS_MESSAGE},
-        CounterFaultCase{"binaryJunk", {}, Breakage::REPLACE, binary_junk(), ALL_CPUS_MESSAGE},
+        CounterFaultCase{"textJunk", {}, Breakage::REPLACE, "this is not a statistics file\n", "no cpu line"},
+        CounterFaultCase{"binaryJunk", {}, Breakage::REPLACE, binary_junk(), "no cpu line"},
         CounterFaultCase{"numberPastSixtyFourBits", {}, Breakage::REPLACE,
-                         "cpu 18446744073709551616 100 150 550 0 0 0 0 0 0\n", ALL_CPUS_MESSAGE},
+                         "cpu 18446744073709551616 100 150 550 0 0 0 0 0 0\n", NOT_ITS_FORMAT_LINE_ONE},
         CounterFaultCase{"negativeNumber", {}, Breakage::REPLACE, "cpu 200 -100 150 550 0 0 0 0 0 0\n",
-                         ALL_CPUS_MESSAGE},
-        CounterFaultCase{"wordForANumber", {}, Breakage::REPLACE, "cpu 1 2 three\n", ALL_CPUS_MESSAGE},
-        CounterFaultCase{"truncated", {}, Breakage::TRUNCATE, "", ALL_CPUS_MESSAGE},
-        CounterFaultCase{"removed", {}, Breakage::REMOVE, "", ALL_CPUS_MESSAGE},
-        CounterFaultCase{"directory", {}, Breakage::DIRECTORY, "", ALL_CPUS_MESSAGE},
+                         NOT_ITS_FORMAT_LINE_ONE},
+        CounterFaultCase{"wordForANumber", {}, Breakage::REPLACE, "cpu 1 2 three\n", NOT_ITS_FORMAT_LINE_ONE},
+        CounterFaultCase{"truncated", {}, Breakage::TRUNCATE, "", "no cpu line"},
+        CounterFaultCase{"removed", {}, Breakage::REMOVE, "", "No such file or directory"},
+        CounterFaultCase{"directory", {}, Breakage::DIRECTORY, "", "not a regular file"},
         CounterFaultCase{"oneCpuTextJunk", {"-cpu", "1"}, Breakage::REPLACE, "this is not a statistics file\n",
-                         ONE_CPU_MESSAGE},
+                         "no cpu line"},
         CounterFaultCase{"oneCpuNumberPastSixtyFourBits", {"-cpu", "1"}, Breakage::REPLACE,
                          stat_line("cpu", BOOT) + stat_line("cpu0", BOOT) +
                              "cpu1 18446744073709551616 100 150 550 0 0 0 0 0 0\n",
-                         ONE_CPU_MESSAGE},
-        CounterFaultCase{"oneCpuTruncated", {"-cpu", "1"}, Breakage::TRUNCATE, "", ONE_CPU_MESSAGE},
-        CounterFaultCase{"firstCpuRemoved", {"-cpu", "0"}, Breakage::REMOVE, "", ONE_CPU_MESSAGE}),
+                         "not in /proc/stat's format: line 3"},
+        CounterFaultCase{"oneCpuHugeCpuNumber", {"-cpu", "1"}, Breakage::REPLACE,
+                         stat_line("cpu", BOOT) + stat_line("cpu0", BOOT) + stat_line("cpu1", BOOT) +
+                             "cpu9999999 1 2 3 4\nintr 1\n",
+                         "not in /proc/stat's format: line 4"},
+        CounterFaultCase{"oneCpuTruncated", {"-cpu", "1"}, Breakage::TRUNCATE, "", "no cpu line"},
+        CounterFaultCase{"firstCpuRemoved", {"-cpu", "0"}, Breakage::REMOVE, "", "No such file or directory"}),
     case_label<CounterFaultCase>);
 
 // ---- A burst of clicks ----------------------------------------------------------

@@ -336,8 +336,8 @@ TEST_F(PrivilegeDrop, SetGroupIdCopyReadsTheCounterFileWithTheUsersOwnIds)
 	ASSERT_TRUE(start_as_user(&session, accounts, copy, {"-dev", counters}));
 	ASSERT_TRUE(wait_for_exit(&session.applet, WAIT_MS)) << "dovik still runs on a counter file it can't read";
 	EXPECT_TRUE(exited_with(session.applet, 1)) << describe_end(session.applet);
-	// No counter source works: the all-CPU name did not resolve and the kvm stand-in could not open the file.
-	EXPECT_EQ(process_stdout(session.applet), "dovik : cannot get nlist\n");
+	// The file is opened with the user's rights, which it refuses.
+	EXPECT_EQ(process_stdout(session.applet), "dovik: cannot read " + counters + ": Permission denied; dovik stops\n");
 }
 
 }  // namespace

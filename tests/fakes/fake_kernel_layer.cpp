@@ -3,6 +3,7 @@
 #include "fakes/fake_kernel_layer.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 FakeKernel fake_kernel;
@@ -126,4 +127,14 @@ ssize_t kvm_read(kvm_t *kd, unsigned long addr, void *buf, size_t nbytes)
 		count = static_cast<size_t>(fake_kernel.kvm_read_result);
 	memcpy(buf, fake_kernel.kvm_cp_time, count);
 	return fake_kernel.kvm_read_result < 0 ? -1 : static_cast<ssize_t>(count);
+}
+
+// FreeBSD asks the kernel afresh at every call; there is nothing to hold.
+void hold_counter_reading() { ++fake_kernel.holds; }
+void release_counter_reading() {}
+
+// FreeBSD's calls say no more than which of them failed.
+void word_counter_failure(const char *kernel_words, char *text, size_t room)
+{
+	snprintf(text, room, "%s", kernel_words);
 }

@@ -4,7 +4,7 @@
 #include "sampling/kernel_interface.h"
 
 // Up to this many CPUs in the scripted per-CPU table.
-constexpr int FAKE_MAX_CPUS = 64;
+constexpr int FAKE_MAX_CPUS = 2048;
 
 // The numeric names and the symbol address the fake hands out.
 constexpr int FAKE_CP_TIMES_MIB[2] = {1, 701};
@@ -37,6 +37,7 @@ struct FakeKernel {
 	int nlist_calls;
 	int kvm_read_calls;
 	size_t last_kvm_bytes;    // nbytes of the last kvm_read
+	int holds;                // hold_counter_reading calls
 };
 
 extern FakeKernel fake_kernel;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -290,28 +291,33 @@ TEST(CounterReadings, NoniceShowsNiceAsIdleInEveryReading)
 	}
 }
 
-TEST(CounterReadings, TableLargerThanSixteenCpusIsSizedAtBinding)
+// The per-CPU buffer has room for 1024 CPUs, as many as -cpu can choose;
+// a larger table gets a buffer of its size at binding. Record N of the
+// scripted table holds 1000 * (N + 1) + slot.
+TEST(CounterReadings, ChosenCpuOfALargeTableIsReadWhole)
 {
 	struct Case {
 		int cpus;
 		int cpu;
-		size_t room;  // the buffer the read offers, in records: 16 up to 16 CPUs
+		size_t room;  // the buffer the read offers, in records
 		uint64_t user, nice, system, idle;
 	} cases[] = {
-	    {16, 15, 16, 16000, 16001, 32005, 16004},
-	    {17, 15, 17, 16000, 16001, 32005, 16004},
-	    {64, 15, 64, 16000, 16001, 32005, 16004},
-	    {64, 0, 64, 1000, 1001, 2005, 1004},
+	    {16, 15, 1024, 16000, 16001, 32005, 16004},
+	    {48, 20, 1024, 21000, 21001, 42005, 21004},
+	    {256, 255, 1024, 256000, 256001, 512005, 256004},
+	    {1024, 1023, 1024, 1024000, 1024001, 2048005, 1024004},
+	    {1024, 0, 1024, 1000, 1001, 2005, 1004},
+	    {2048, 1023, 2048, 1024000, 1024001, 2048005, 1024004},
 	};
 	const size_t record = CPUSTATES * sizeof(long);  // 40 bytes on FreeBSD
 	for (const Case &c : cases) {
-		SCOPED_TRACE(c.cpus);
+		SCOPED_TRACE(std::to_string(c.cpus) + " CPUs, CPU " + std::to_string(c.cpu));
 		script_all_sources(c.cpus);
 		start_fresh(c.cpu, 0);
 		bind_counter_sources();
 		EXPECT_EQ(fake_kernel.size_queries, 1);
-		read_cpu_counters();
-		read_cpu_counters();
+		EXPECT_EQ(read_cpu_counters().outcome, READING_TAKEN);
+		EXPECT_EQ(read_cpu_counters().outcome, READING_TAKEN);
 		EXPECT_EQ(fake_kernel.last_room, c.room * record);
 		EXPECT_EQ(fake_kernel.size_queries, 1);  // reads never ask the size again
 		expect_counters(current_counters, c.user, c.nice, c.system, c.idle);
@@ -357,35 +363,37 @@ struct FatalCase {
 	const char *out;
 };
 
-TEST(CounterFailures, EachEndsWithItsMessageAndStatusOne)
+// A failure is a reading that says what failed, at the first reading and at
+// any later one alike; the counters stay as the last reading left them.
+TEST(CounterFailures, EachIsAReadingWithItsMessage)
 {
 	const FatalCase cases[] = {
 	    {"cp_times read fails", 2, 4, OFFERS_ALL, CP_TIMES_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
-	     "dovik: cannot sysctl cp_times\n"},
+	     "dovik: cannot sysctl cp_times"},
 	    {"cp_times fails at a later update", 2, 4, OFFERS_ALL, CP_TIMES_READ_FAILS, KVM_READ_WHOLE, AT_NEXT_UPDATE,
-	     "dovik: cannot sysctl cp_times\n"},
+	     "dovik: cannot sysctl cp_times"},
 	    {"cp_time read fails", -1, 4, OFFERS_ALL, CP_TIME_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
-	     "dovik: cannot sysctl cp_time\n"},
+	     "dovik: cannot sysctl cp_time"},
 	    {"cp_time fails at a later update", -1, 4, OFFERS_ALL, CP_TIME_READ_FAILS, KVM_READ_WHOLE, AT_NEXT_UPDATE,
-	     "dovik: cannot sysctl cp_time\n"},
+	     "dovik: cannot sysctl cp_time"},
 	    {"nothing bound", -1, 4, OFFERS_NOTHING, NO_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
-	     "dovik : cannot get nlist\n"},
+	     "dovik : cannot get nlist"},
 	    {"chosen cpu, nothing bound", 3, 4, OFFERS_NOTHING, NO_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
-	     "dovik : cannot get nlist\n"},
+	     "dovik : cannot get nlist"},
 	    {"kvm open but symbol missing", -1, 4, OFFERS_KVM, NO_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
-	     "dovik : cannot get nlist\n"},
+	     "dovik : cannot get nlist"},
 	    {"kvm_read short", -1, 4, OFFERS_KVM_ONLY, NO_READ_FAILS, KVM_READ_SHORT, AT_FIRST_READ,
-	     "dovik : cannot read kvm\n"},
+	     "dovik : cannot read kvm"},
 	    {"kvm_read error", -1, 4, OFFERS_KVM_ONLY, NO_READ_FAILS, KVM_READ_ERROR, AT_FIRST_READ,
-	     "dovik : cannot read kvm\n"},
+	     "dovik : cannot read kvm"},
 	    {"kvm_read fails at a later update", 1, 4, OFFERS_CP_TIME | OFFERS_KVM_ONLY, NO_READ_FAILS, KVM_READ_ERROR,
-	     AT_NEXT_UPDATE, "dovik : cannot read kvm\n"},
+	     AT_NEXT_UPDATE, "dovik : cannot read kvm"},
 	    {"cpu past the table", 5, 4, OFFERS_ALL, NO_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
-	     "dovik: there is no CPU 5: the system reports 4 CPUs\n"},
+	     "dovik: there is no CPU 5: the system reports 4 CPUs"},
 	    {"cpu just past the table", 4, 4, OFFERS_ALL, NO_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
-	     "dovik: there is no CPU 4: the system reports 4 CPUs\n"},
+	     "dovik: there is no CPU 4: the system reports 4 CPUs"},
 	    {"cpu 1 of a single CPU", 1, 1, OFFERS_ALL, NO_READ_FAILS, KVM_READ_WHOLE, AT_FIRST_READ,
-	     "dovik: there is no CPU 1: the system reports 1 CPU\n"},
+	     "dovik: there is no CPU 1: the system reports 1 CPU"},
 	};
 	for (const FatalCase &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -399,17 +407,21 @@ TEST(CounterFailures, EachEndsWithItsMessageAndStatusOne)
 		const pid_t pid = start_child(&read_end);
 		if (pid == 0) {
 			bind_counter_sources();
-			if (c.fails_at == AT_NEXT_UPDATE)
-				read_cpu_counters();
+			if (c.fails_at == AT_NEXT_UPDATE && read_cpu_counters().outcome != READING_TAKEN)
+				_exit(3);
+			const CpuCounters before = current_counters;
 			fake_kernel.cp_times_fails = (c.failing & CP_TIMES_READ_FAILS) != 0;
 			fake_kernel.cp_time_fails = (c.failing & CP_TIME_READ_FAILS) != 0;
 			fake_kernel.kvm_read_result = c.kvm_read_result;
-			read_cpu_counters();
+			const CounterReading reading = read_cpu_counters();
+			// The fault on standard output, for the parent to compare.
+			fputs(reading.fault, stdout);
 			fflush(stdout);
-			_exit(0);
+			const bool unchanged = memcmp(&before, &current_counters, sizeof before) == 0;
+			_exit(reading.outcome == READING_FAILED && unchanged ? 0 : 2);
 		}
 		const ChildEnd end = finish_child(pid, read_end);
-		EXPECT_EQ(end.exit_status, 1);
+		EXPECT_EQ(end.exit_status, 0);
 		EXPECT_EQ(end.out, c.out);
 	}
 }

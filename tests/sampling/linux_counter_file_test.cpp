@@ -108,19 +108,6 @@ template <typename Run>
 	return ::testing::AssertionSuccess();
 }
 
-// A reading of the counters in a child, which a failure ends: what it printed and its status.
-ChildEnd read_in_child()
-{
-	int read_end = 0;
-	const pid_t pid = start_child(&read_end);
-	if (pid == 0) {
-		read_cpu_counters();
-		fflush(stdout);
-		_exit(0);
-	}
-	return finish_child(pid, read_end);
-}
-
 // Each test gets an empty directory for its counter files.
 class CounterFile : public ::testing::Test {
 protected:
@@ -647,38 +634,50 @@ TEST_F(CounterFile, FifoInPlaceOfTheFileFailsTheRead)
 	alarm(0);
 }
 
-TEST_F(CounterFile, VanishedFileEndsTheProgramAtTheNextUpdate)
+// After start-up a reading that fails is a value that names the file and
+// the reason; the counters stay as they were, and the next reading that
+// works takes up from them.
+TEST_F(CounterFile, VanishedFileFailsTheReadingsUntilItComesBack)
 {
 	const std::string path = put("stat", "cpu 1 2 3 4\ncpu0 1 2 3 4\n");
 	counter_choice.cpu = -1;
 	cp_times_mib[0] = cp_time_mib[0] = 0;
-	bind_counter_sources();
-	read_cpu_counters();
+	current_counters = previous_counters = CpuCounters{};
+	ASSERT_EQ(start_counter_sources().outcome, READING_TAKEN);
 	ASSERT_EQ(unlink(path.c_str()), 0);
 
-	const ChildEnd end = read_in_child();
-	EXPECT_EQ(end.out, "dovik: cannot sysctl cp_time\n");
-	EXPECT_EQ(end.exit_status, 1);
+	for (int update = 0; update < 2; ++update) {
+		const CounterReading reading = read_cpu_counters();
+		EXPECT_EQ(reading.outcome, READING_FAILED);
+		EXPECT_EQ(std::string(reading.fault), "dovik: cannot read " + path + ": No such file or directory");
+		EXPECT_EQ(std::string(fault_reason(reading)), "cannot read " + path + ": No such file or directory");
+		EXPECT_EQ(current_counters.ticks[STATE_USER], 1u);
+		EXPECT_EQ(previous_counters.ticks[STATE_USER], 0u);
+	}
+	put("stat", "cpu 5 2 3 4\ncpu0 5 2 3 4\n");
+	EXPECT_EQ(read_cpu_counters().outcome, READING_TAKEN);
+	EXPECT_EQ(previous_counters.ticks[STATE_USER], 1u);
+	EXPECT_EQ(current_counters.ticks[STATE_USER], 5u);
 }
 
-// The program's start on the layer: the kvm stand-in is opened (and names
-// the file and the reason on standard error) only when the lines the reads
-// will take are missing, and then serves the total when it can.
+// The program's start on the layer: the kvm stand-in is opened only when
+// the lines the reads will take are missing, and then serves the total when
+// it can; when nothing can, the first reading names the file and the reason,
+// and nothing is said on standard error.
 TEST_F(CounterFile, FallbackIsOpenedOnlyWhenTheChosenLinesAreMissing)
 {
 	struct Case {
 		const char *what;
 		const char *text;  // null: no file
 		int cpu;
-		const char *reason;  // of the kvm_open line; null: none
-		const char *out;
+		const char *reason;  // why the first reading failed; null: it worked
 	} cases[] = {
-	    {"no file", nullptr, -1, "No such file or directory", "dovik : cannot get nlist\n"},
-	    {"no file, CPU 0", nullptr, 0, "No such file or directory", "dovik : cannot get nlist\n"},
-	    {"only per-CPU lines", "cpu0 1 2 3 4\n", -1, "no cpu line", "dovik : cannot get nlist\n"},
-	    {"only the total, CPU 0", "cpu 1 2 3 4\n", 0, nullptr, ""},
-	    {"both kinds", "cpu 1 2 3 4\ncpu0 1 2 3 4\n", -1, nullptr, ""},
-	    {"both kinds, CPU 0", "cpu 1 2 3 4\ncpu0 1 2 3 4\n", 0, nullptr, ""},
+	    {"no file", nullptr, -1, "No such file or directory"},
+	    {"no file, CPU 0", nullptr, 0, "No such file or directory"},
+	    {"only per-CPU lines", "cpu0 1 2 3 4\n", -1, "no cpu line"},
+	    {"only the total, CPU 0", "cpu 1 2 3 4\n", 0, nullptr},
+	    {"both kinds", "cpu 1 2 3 4\ncpu0 1 2 3 4\n", -1, nullptr},
+	    {"both kinds, CPU 0", "cpu 1 2 3 4\ncpu0 1 2 3 4\n", 0, nullptr},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -687,11 +686,12 @@ TEST_F(CounterFile, FallbackIsOpenedOnlyWhenTheChosenLinesAreMissing)
 		counter_choice.cpu = c.cpu;
 		cp_times_mib[0] = cp_time_mib[0] = 0;
 		std::string report;
-		ASSERT_TRUE(capture_stderr([] { bind_counter_sources(); }, &report));
-		EXPECT_EQ(report, c.reason != nullptr ? "kvm_open: " + path + ": " + c.reason + "\n" : "");
-		const ChildEnd end = read_in_child();
-		EXPECT_EQ(end.out, c.out);
-		EXPECT_EQ(end.exit_status, c.out[0] == '\0' ? 0 : 1);
+		CounterReading reading = {};
+		ASSERT_TRUE(capture_stderr([&] { reading = start_counter_sources(); }, &report));
+		EXPECT_EQ(report, "");
+		EXPECT_EQ(reading.outcome, c.reason != nullptr ? READING_FAILED : READING_TAKEN);
+		EXPECT_EQ(std::string(reading.fault),
+		          c.reason != nullptr ? "dovik: cannot read " + path + ": " + c.reason : "");
 		if (c.text != nullptr)
 			unlink(path.c_str());
 	}
@@ -797,7 +797,11 @@ TEST_F(CounterFile, SysctlAndKvmKeepTheirContracts)
 	EXPECT_EQ(kvm_read(kd, nl[0].n_value + 8, slots, 8), -1);
 }
 
-TEST_F(CounterFile, KvmOpenNamesTheFileAndTheReasonOnStandardError)
+// Every kind of counter file that can't be read, at start-up and under a
+// running applet: the reading fails with the file's name and the reason,
+// whichever source the reads take; the counters stay as they were, and a
+// good file brings the readings back.
+TEST_F(CounterFile, AFailedReadingNamesTheFileAndTheReason)
 {
 	const std::string missing = dir + "/missing";
 	const std::string fifo = dir + "/fifo";
@@ -805,35 +809,63 @@ TEST_F(CounterFile, KvmOpenNamesTheFileAndTheReasonOnStandardError)
 	const std::string directory = dir + "/directory";
 	ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
 	struct Case {
-		std::string path;  // empty: the file written with text
+		std::string path;  // empty: the file "stat" written with text
 		const char *text;
-		const char *reason;  // null: opened, no report
+		const char *reason;
+		bool per_cpu;  // a fault of the cpuN lines, which the reads of the total alone never reach
 	} cases[] = {
-	    {missing, nullptr, "No such file or directory"},
-	    {directory, nullptr, "not a regular file"},
-	    {fifo, nullptr, "not a regular file"},
-	    {"/dev/null", nullptr, "no cpu line"},
-	    {"/proc/self/stat", nullptr, "no cpu line"},
-	    {"/dev/zero", nullptr, "no cpu line in its first 4 MiB"},
-	    {"", "intr 1\nctxt 2\n", "no cpu line"},
-	    {"", "cpu0 1 2 3 4\n", "no cpu line"},
-	    {"", "cpu 1 2 x\n", "malformed cpu line"},
-	    {"", "cpu 1 2 3 4\n", nullptr},
+	    {missing, nullptr, "No such file or directory", false},
+	    {directory, nullptr, "not a regular file", false},
+	    {fifo, nullptr, "not a regular file", false},
+	    {"/dev/null", nullptr, "no cpu line", false},
+	    {"/proc/self/stat", nullptr, "no cpu line", false},
+	    {"/dev/zero", nullptr, "no cpu line in its first 4 MiB", false},
+	    {"", "", "no cpu line", false},
+	    {"", "intr 1\nctxt 2\n", "no cpu line", false},
+	    {"", "cpu 1 2 x\n", "not in /proc/stat's format: line 1", false},
+	    {"", "intr 1\ncpu 1 -2 3 4\n", "not in /proc/stat's format: line 2", false},
+	    {"", "intr 1\ncpu 1 2 3 4\ncpu0 1 -2 3 4\n", "not in /proc/stat's format: line 3", true},
+	    {"", "cpu 1 2 3 4\ncpu0 1 2 3 4\ncpu9999999 1 2 3 4\n", "not in /proc/stat's format: line 3", true},
+	    {"", "cpu 1 2 3 4\ncpu0 1 2 3 99999999999999999999\n", "not in /proc/stat's format: line 2", true},
 	};
+	const std::string good = "cpu 1 2 3 4\ncpu0 1 2 3 4\ncpu1 1 2 3 4\n";
 	for (const Case &c : cases) {
-		const std::string path = c.path.empty() ? put("stat", c.text) : c.path;
-		SCOPED_TRACE(path);
-		point_at(path);
-		std::string report;
-		kvm_t *kd = nullptr;
-		ASSERT_TRUE(capture_stderr([&] { kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, "kvm_open"); },
-		                           &report));
-		EXPECT_EQ(kd != nullptr, c.reason == nullptr);
-		EXPECT_EQ(report, c.reason == nullptr ? "" : "kvm_open: " + path + ": " + c.reason + "\n");
-		// Without a prefix nothing is reported.
-		ASSERT_TRUE(capture_stderr([&] { kd = kvm_open(nullptr, nullptr, nullptr, O_RDONLY, nullptr); },
-		                           &report));
-		EXPECT_EQ(report, "");
+		for (const int cpu : {-1, 1}) {
+			for (const bool cores : {false, true}) {
+				if (c.per_cpu && cpu < 0 && !cores)
+					continue;
+				const std::string label = (c.path.empty() ? std::string(c.text) : c.path) +
+				                          (cpu < 0 ? "" : ", CPU 1") + (cores ? ", -cores" : "");
+				SCOPED_TRACE(label);
+				counter_choice = CounterChoice{cpu, cores};
+				cp_times_mib[0] = cp_time_mib[0] = 0;
+				auto point_at_case = [&] { return c.path.empty() ? put("stat", c.text) : (point_at(c.path), c.path); };
+				const std::string expected_fault = "dovik: cannot read " + point_at_case() + ": " + c.reason;
+
+				// At start-up, with nothing on standard error.
+				std::string report;
+				CounterReading reading = {};
+				ASSERT_TRUE(capture_stderr([&] { reading = start_counter_sources(); }, &report));
+				EXPECT_EQ(report, "");
+				EXPECT_EQ(reading.outcome, READING_FAILED);
+				EXPECT_EQ(std::string(reading.fault), expected_fault);
+
+				// Under a running applet: a good start, then the broken file.
+				put("stat", good);
+				cp_times_mib[0] = cp_time_mib[0] = 0;
+				ASSERT_EQ(start_counter_sources().outcome, READING_TAKEN);
+				const CpuCounters before = current_counters;
+				point_at_case();
+				reading = read_cpu_counters();
+				EXPECT_EQ(reading.outcome, READING_FAILED);
+				EXPECT_EQ(std::string(reading.fault), expected_fault);
+				EXPECT_EQ(current_counters.ticks[STATE_USER], before.ticks[STATE_USER]);
+				put("stat", "cpu 2 2 3 4\ncpu0 2 2 3 4\ncpu1 2 2 3 4\n");
+				EXPECT_EQ(read_cpu_counters().outcome, READING_TAKEN);
+				EXPECT_EQ(current_counters.ticks[STATE_USER], 2u);
+				EXPECT_EQ(previous_counters.ticks[STATE_USER], 1u);
+			}
+		}
 	}
 }
 

@@ -52,4 +52,4 @@ inline constexpr char USAGE_TEXT[] =
 	"--help          print this message, as -h does\n"
 	"\n";
 inline constexpr char CPU_LIMIT_TEXT[] =
-	"dovik: The maximum number of CPUs supported was restricted to 16 at compilation\n";
+	"dovik: The maximum number of CPUs supported was restricted to 1024 at compilation\n";
