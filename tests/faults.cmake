@@ -62,7 +62,11 @@ dovik_faults_test(e2e_click_burst_test TIMEOUT 300 SPEED slow LABEL faults RUN_S
 # Its table has a row for each loop mode, each with as many updates as fit.
 dovik_faults_test(e2e_faults_long_run_test TIMEOUT 300 SPEED slow LABEL long ONE_MODE
                   SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_long_run_test.cpp)
+# Four applets on a counter file rewritten in place every 3 ms, for 20 s in each loop mode.
+dovik_faults_test(e2e_faults_rewriter_test TIMEOUT 120 SPEED slow LABEL faults ONE_MODE
+                  SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/faults_rewriter_test.cpp)
 if(DOVIK_SANITIZE)
+  target_compile_definitions(e2e_faults_rewriter_test PRIVATE DOVIK_E2E_SANITIZED=1)
   target_compile_definitions(e2e_faults_long_run_test PRIVATE DOVIK_E2E_SANITIZED=1)
   target_compile_definitions(e2e_click_burst_test PRIVATE DOVIK_E2E_SANITIZED=1)
 endif()

@@ -317,4 +317,39 @@ TEST_F(ProcStatHeld, OneDescriptorServesEveryUpdate)
 	EXPECT_EQ(process_stderr(session.applet), "");
 }
 
+// ---- The opens of the start-up ----------------------------------------------------
+
+struct StartUpReadsCase {
+	const char *label;
+	std::vector<std::string> args;
+};
+
+struct StartUpReads : public ClockTest, public ::testing::WithParamInterface<StartUpReadsCase> {};
+
+// The binding of the counter sources and the first reading take one read of
+// the counter file between them, whatever they look for in it; the first
+// update then reads it once more, and the clock stands still after that.
+TEST_P(StartUpReads, TheCounterFileOnceBeforeTheFirstUpdate)
+{
+	const std::string counters = stat_line("cpu", BOOT) + stat_line("cpu0", BOOT) + stat_line("cpu1", BOOT);
+	std::string error;
+	ASSERT_TRUE(replace_file(counter_path(session), counters, &error)) << error;
+	OpenCounter reads;
+	ASSERT_TRUE(count_opens(&reads, session.work_dir, "stat", &error)) << error;
+	ASSERT_TRUE(launch_with_environment(this, GetParam().args, fake_clock_environment(clock)));
+	ASSERT_TRUE(ticks_passed(this));
+	EXPECT_FALSE(reads.overflowed);
+	EXPECT_EQ(opens_so_far(&reads), 2) << "opens of the counter file at start-up and the first update";
+	stop_counting(&reads);
+	ASSERT_TRUE(delete_and_wait_for_exit(this, main_window));
+	EXPECT_TRUE(exited_with(session.applet, 0)) << process_report(session.applet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, StartUpReads,
+                         ::testing::Values(StartUpReadsCase{"allCpus", {}},
+                                           StartUpReadsCase{"oneCpu", {"-cpu", "1"}},
+                                           StartUpReadsCase{"cores", {"-cores"}},
+                                           StartUpReadsCase{"coresOneCpu", {"-cores", "-cpu", "1"}}),
+                         case_label<StartUpReadsCase>);
+
 }  // namespace

@@ -125,11 +125,26 @@ TEST_P(FirstColumn, SplitsTheCountersSinceBoot)
 const std::string PER_CPU_FILE = stat_line("cpu", BOOT) + stat_line("cpu0", {150, 100, 60, 470, 50, 20, 20, 10, 40, 10}) +
                                  stat_line("cpu2", {50, 0, 10, 30, 0, 10, 0, 0, 0, 0}) + "intr 1\n";
 
+// A counter file of cpus CPUs where CPU chosen has cpu2's counters above and
+// every other CPU cpu0's, so that only the chosen one splits as {16, 10, 0, 26}.
+std::string many_cpus_file(int cpus, int chosen)
+{
+	std::string text = stat_line("cpu", BOOT);
+	for (int n = 0; n < cpus; ++n)
+		text += stat_line("cpu" + std::to_string(n), n == chosen ? CpuTimes{50, 0, 10, 30, 0, 10, 0, 0, 0, 0}
+		                                                          : CpuTimes{150, 100, 60, 470, 50, 20, 20, 10, 40, 10});
+	return text + "intr 1\n";
+}
+
 // -nonice: nice 100 counts as idle, 650 in all; user 10.4 -> 10, system 7.8 -> 8, idle 33.8 -> 34.
 INSTANTIATE_TEST_SUITE_P(
     Sources, FirstColumn,
     ::testing::Values(FirstColumnCase{"allCpus", {}, all_cpus_file(BOOT), BOOT_HEIGHTS},
                       FirstColumnCase{"cpuTwo", {"-cpu", "2"}, PER_CPU_FILE, {16, 10, 0, 26}},
+                      // CPUs past the first 16, up to the last that -cpu can choose.
+                      FirstColumnCase{"cpuTwentyOfFortyEight", {"-cpu", "20"}, many_cpus_file(48, 20), {16, 10, 0, 26}},
+                      FirstColumnCase{"cpu255Of256", {"-cpu", "255"}, many_cpus_file(256, 255), {16, 10, 0, 26}},
+                      FirstColumnCase{"cpu1023Of1024", {"-cpu", "1023"}, many_cpus_file(1024, 1023), {16, 10, 0, 26}},
                       FirstColumnCase{"niceAsIdle", {"-nonice"}, all_cpus_file(BOOT), {34, 8, 0, 10}}),
     case_label<FirstColumnCase>);
 
