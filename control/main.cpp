@@ -54,7 +54,10 @@ int main(int argc, char **argv)
 	signal(SIGPIPE, SIG_IGN);
 	// Messages must reach a log file or pipe when they are written, not when
 	// the applet ends, which for a dock applet may be months later or never.
-	setvbuf(stdout, nullptr, _IOLBF, 0);
+	// The buffer is the program's own, so that a message of the running
+	// applet (a reading that failed) allocates nothing.
+	static char stdout_buffer[BUFSIZ];
+	setvbuf(stdout, stdout_buffer, _IOLBF, sizeof stdout_buffer);
 	set_defaults();
 	parse_command_line(argc, argv);
 	start_up(argc, argv);

@@ -37,7 +37,6 @@ static void go_without_reading(const CounterReading &reading)
 {
 	if (reading.outcome == READING_FAILED && !failure_reported) {
 		printf("%s; no readings until it reads again\n", reading.fault);
-		fflush(stdout);
 		failure_reported = true;
 	}
 	update_without_reading();

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <regex>
 #include <sstream>
@@ -28,18 +31,20 @@ std::string counters_at(long n)
 	return stat_line("cpu", times) + stat_line("cpu0", times) + stat_line("cpu1", times) + "intr 12345 0 0\n";
 }
 
-// Forks a writer that truncates path and writes it anew, in place, every
-// 3 ms, until it is killed: a reader may find the file empty, cut short, or
-// changed between two of its reads. Returns its pid.
-pid_t start_rewriter(const std::string &path)
+// Forks a writer that truncates each of paths and writes it anew, in place,
+// every 3 ms, until it is killed: a reader may find the file empty, cut
+// short, or changed between two of its reads. Returns its pid.
+pid_t start_rewriter(const std::vector<std::string> &paths)
 {
 	const pid_t pid = fork();
 	if (pid != 0)
 		return pid;
 	for (long n = 1;; ++n) {
 		const std::string text = counters_at(n);
-		const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-		if (fd >= 0) {
+		for (const std::string &path : paths) {
+			const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+			if (fd < 0)
+				_exit(2);
 			// Two writes, so that a reader can also come between them.
 			const size_t half = text.size() / 2;
 			if (write(fd, text.data(), half) < 0 || write(fd, text.data() + half, text.size() - half) < 0)
@@ -67,9 +72,37 @@ int lasting_descriptors(pid_t pid)
 	return fewest;
 }
 
+// Each mapping of pid with its anonymous KiB, one a line, for a failure's
+// message: which of them grew.
+std::string anonymous_by_mapping(pid_t pid)
+{
+	FILE *smaps = fopen(("/proc/" + std::to_string(pid) + "/smaps").c_str(), "r");
+	if (smaps == nullptr)
+		return "";
+	std::string listing, mapping;
+	char line[512];
+	while (fgets(line, sizeof line, smaps) != nullptr) {
+		long kib = 0;
+		if (sscanf(line, "Anonymous: %ld kB", &kib) == 1) {
+			if (kib != 0)
+				listing += mapping + " " + std::to_string(kib) + " KiB\n";
+		} else {
+			// A mapping's own line begins with its range, "start-end ".
+			const char *dash = strchr(line, '-');
+			const char *space = strchr(line, ' ');
+			if (isxdigit(static_cast<unsigned char>(line[0])) && dash != nullptr && space != nullptr && dash < space)
+				mapping = std::string(line, strcspn(line, "\n"));
+		}
+	}
+	fclose(smaps);
+	return listing;
+}
+
 struct Holding {
+	long updates;
 	long anonymous_kib;
 	int descriptors;
+	std::string mappings;
 };
 
 struct RewriterCase {
@@ -110,55 +143,91 @@ bool only_rewrite_reasons(const std::string &output, const std::string &path, lo
 	return true;
 }
 
-// Applets of each kind of reading share the file; the clock runs 50 times as
-// fast as real time, so each updates about 50 times a second. Every applet
-// must live through the whole run, its memory and descriptors the same late
-// as early, and say nothing but why a reading failed.
+// An applet of each kind of reading, each on a file of its own, which one
+// writer rewrites in place every 3 ms; the clock runs 50 times as fast as
+// real time, so each updates about 50 times a second. Every applet must live
+// through the whole run, its memory and descriptors the same late as early,
+// and say nothing but why a reading failed.
 TEST_P(InPlaceRewriter, EveryInstanceRidesOverItAndStaysTheSameSize)
 {
 	const std::vector<std::vector<std::string>> readings = {{}, {"-cpu", "1"}, {"-cores"}, {"-cores", "-cpu", "0"}};
 	std::vector<std::string> args = {"-u", "1"};
 	args.insert(args.end(), GetParam().mode.begin(), GetParam().mode.end());
 	ASSERT_TRUE(start_on_clock(this, counters_at(0), args));
-	const std::string path = counter_path(session);
+	std::vector<Process *> applets = {&session.applet};
+	std::vector<std::string> files = {counter_path(session)};
+	// Each applet's opens of its file count its updates. Each of the others
+	// opens its file once to start and once for its first update; the files
+	// are rewritten only after that, so that none meets a broken file at its
+	// start, which would end it as it should.
+	std::vector<OpenCounter> updates(readings.size());
+	std::string error;
+	ASSERT_TRUE(count_opens(&updates[0], session.work_dir, "stat", &error)) << error;
 	others.resize(readings.size() - 1);
 	for (size_t k = 1; k < readings.size(); ++k) {
-		std::vector<std::string> more = {"-dev", path};
+		const std::string name = "stat" + std::to_string(k);
+		files.push_back(session.work_dir + "/" + name);
+		ASSERT_TRUE(replace_file(files[k], counters_at(0), &error)) << error;
+		ASSERT_TRUE(count_opens(&updates[k], session.work_dir, name, &error)) << error;
+		std::vector<std::string> more = {"-dev", files[k]};
 		more.insert(more.end(), args.begin(), args.end());
 		more.insert(more.end(), readings[k].begin(), readings[k].end());
 		// A folder of its own for each, where its outputs go.
 		const std::string own_dir = session.work_dir + "/applet" + std::to_string(k);
 		ASSERT_EQ(mkdir(own_dir.c_str(), 0755), 0);
-		std::string error;
 		ASSERT_TRUE(start_applet_with_environment(&others[k - 1], more, fake_clock_environment(clock),
 		                                          session.server.name, own_dir, &error))
 		    << error;
+		applets.push_back(&others[k - 1]);
+		ASSERT_TRUE(wait_for_more_opens(&updates[k], 2, SLOW_READY_MS)) << "applet " << k << " did not update";
 	}
-	std::vector<Process *> applets = {&session.applet};
-	for (Process &other : others)
-		applets.push_back(&other);
+	// The writer writes through names of its own for the same files, so
+	// that its opens are not counted as the applets'.
+	std::vector<std::string> rewritten;
+	for (size_t k = 0; k < files.size(); ++k) {
+		rewritten.push_back(session.work_dir + "/rewritten" + std::to_string(k));
+		ASSERT_EQ(link(files[k].c_str(), rewritten[k].c_str()), 0) << strerror(errno);
+	}
 
 	stop_counting(&clock_readings);  // a fast clock is read far too often to count
 	ASSERT_TRUE(run_fake_clock(clock, 1, 50));
-	rewriter = start_rewriter(path);
+	// The updates are counted from here on.
+	for (OpenCounter &counter : updates) {
+		opens_so_far(&counter);
+		counter.opens = 0;
+	}
+	rewriter = start_rewriter(rewritten);
 	ASSERT_GT(rewriter, 0);
 
-	constexpr long EARLY_MS = 8000;  // some 400 updates: the history's kept columns are all written
-	constexpr long LATE_MS = 20000;
+	// The first look comes once every applet has updated some 400 times,
+	// when the history's kept columns are all written; the last 12 s later.
+	constexpr long EARLY_UPDATES = 400;
+	constexpr long LATE_AFTER_MS = 12000;
 	std::vector<Holding> early(applets.size()), late(applets.size());
-	const long started = now_ms();
+	long early_at = -1;
+	Wait wait = begin_wait(90000);
 	for (bool late_taken = false; !late_taken;) {
-		const long elapsed = now_ms() - started;
-		const bool take_early = elapsed >= EARLY_MS && early[0].descriptors == 0;
-		late_taken = elapsed >= LATE_MS;
+		bool all_early = true;
+		for (OpenCounter &counter : updates) {
+			ASSERT_FALSE(counter.overflowed) << "the kernel dropped opens of " << counter.name << " after " << counter.opens;
+			const long seen = opens_so_far(&counter);  // drained every time, lest its queue overflow
+			all_early = all_early && seen >= EARLY_UPDATES;
+		}
+		const bool take_early = early_at < 0 && all_early;
+		late_taken = early_at >= 0 && now_ms() - early_at >= LATE_AFTER_MS;
 		for (size_t k = 0; k < applets.size(); ++k) {
-			ASSERT_TRUE(process_running(applets[k])) << "applet " << k << " ended after " << elapsed << " ms\n"
+			ASSERT_TRUE(process_running(applets[k])) << "applet " << k << " ended after "
+			                                          << updates[k].opens << " updates\n"
 			                                          << process_report(*applets[k]);
 			if (take_early || late_taken) {
 				Holding &holding = take_early ? early[k] : late[k];
-				holding = {anonymous_kib(applets[k]->pid), lasting_descriptors(applets[k]->pid)};
+				holding = {updates[k].opens, anonymous_kib(applets[k]->pid), lasting_descriptors(applets[k]->pid),
+				           anonymous_by_mapping(applets[k]->pid)};
 			}
 		}
+		if (take_early)
+			early_at = now_ms();
+		ASSERT_TRUE(keep_waiting(&wait)) << "the applets did not reach " << EARLY_UPDATES << " updates";
 		const timespec pause = {0, 100 * 1000 * 1000};
 		nanosleep(&pause, nullptr);
 	}
@@ -166,18 +235,22 @@ TEST_P(InPlaceRewriter, EveryInstanceRidesOverItAndStaysTheSameSize)
 	waitpid(rewriter, nullptr, 0);
 	rewriter = -1;
 	ASSERT_TRUE(set_fake_clock(clock, 0));
+	for (OpenCounter &counter : updates)
+		stop_counting(&counter);
 
 	for (size_t k = 0; k < applets.size(); ++k) {
 		SCOPED_TRACE("applet " + std::to_string(k));
 		long lines = 0;
-		EXPECT_TRUE(only_rewrite_reasons(process_stdout(*applets[k]), path, &lines))
+		EXPECT_TRUE(only_rewrite_reasons(process_stdout(*applets[k]), files[k], &lines))
 		    << process_report(*applets[k]);
-		printf("[ figures  ] applet %zu: anonymous memory %ld KiB at %ld s, %ld KiB at %ld s; descriptors %d, %d;"
-		       " %ld lines of failed readings\n",
-		       k, early[k].anonymous_kib, EARLY_MS / 1000, late[k].anonymous_kib, LATE_MS / 1000,
+		printf("[ figures  ] applet %zu: anonymous memory %ld KiB after %ld updates, %ld KiB after %ld;"
+		       " descriptors %d, %d; %ld lines of failed readings\n",
+		       k, early[k].anonymous_kib, early[k].updates, late[k].anonymous_kib, late[k].updates,
 		       early[k].descriptors, late[k].descriptors, lines);
 #if !DOVIK_E2E_SANITIZED
-		EXPECT_EQ(late[k].anonymous_kib, early[k].anonymous_kib);
+		EXPECT_EQ(late[k].anonymous_kib, early[k].anonymous_kib) << "early:\n"
+		                                                          << early[k].mappings << "late:\n"
+		                                                          << late[k].mappings;
 #endif
 		EXPECT_EQ(late[k].descriptors, early[k].descriptors);
 		EXPECT_EQ(process_stderr(*applets[k]), "");
