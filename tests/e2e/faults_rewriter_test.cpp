@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -72,35 +73,53 @@ int lasting_descriptors(pid_t pid)
 	return fewest;
 }
 
-// Each mapping of pid with its anonymous KiB, one a line, for a failure's
-// message: which of them grew.
-std::string anonymous_by_mapping(pid_t pid)
+// The anonymous memory of pid that an allocation can grow: every mapping's
+// but that of the program's own static arrays (the one that follows the
+// program's file), which fill up to their high-water mark as the pictures of
+// the updates call for, more rectangles to draw in one update than ever
+// before, and can't leak. *listing gets each mapping with its KiB, for a
+// failure's message.
+long allocated_kib(pid_t pid, std::string *listing)
 {
-	FILE *smaps = fopen(("/proc/" + std::to_string(pid) + "/smaps").c_str(), "r");
+	const std::string proc = "/proc/" + std::to_string(pid);
+	char program[PATH_MAX] = {};
+	if (readlink((proc + "/exe").c_str(), program, sizeof program - 1) < 0)
+		return -1;
+	FILE *smaps = fopen((proc + "/smaps").c_str(), "r");
 	if (smaps == nullptr)
-		return "";
-	std::string listing, mapping;
-	char line[512];
+		return -1;
+	long total = 0;
+	std::string mapping;
+	bool statics = false, after_program = false;
+	char line[PATH_MAX + 128];
+	listing->clear();
 	while (fgets(line, sizeof line, smaps) != nullptr) {
 		long kib = 0;
+		const char *dash = strchr(line, '-');
+		const char *space = strchr(line, ' ');
 		if (sscanf(line, "Anonymous: %ld kB", &kib) == 1) {
 			if (kib != 0)
-				listing += mapping + " " + std::to_string(kib) + " KiB\n";
-		} else {
-			// A mapping's own line begins with its range, "start-end ".
-			const char *dash = strchr(line, '-');
-			const char *space = strchr(line, ' ');
-			if (isxdigit(static_cast<unsigned char>(line[0])) && dash != nullptr && space != nullptr && dash < space)
-				mapping = std::string(line, strcspn(line, "\n"));
+				*listing += mapping + (statics ? " (static) " : " ") + std::to_string(kib) + " KiB\n";
+			if (!statics)
+				total += kib;
+		} else if (isxdigit(static_cast<unsigned char>(line[0])) && dash != nullptr && space != nullptr &&
+		           dash < space) {
+			// A mapping's own line: its range, then its rights, offset, device, inode and path.
+			mapping = std::string(line, strcspn(line, "\n"));
+			const bool of_program = mapping.size() > strlen(program) &&
+			                        mapping.compare(mapping.size() - strlen(program), std::string::npos, program) == 0;
+			statics = after_program && !of_program && mapping.find('/') == std::string::npos &&
+			          mapping.find('[') == std::string::npos;
+			after_program = of_program;
 		}
 	}
 	fclose(smaps);
-	return listing;
+	return total;
 }
 
 struct Holding {
 	long updates;
-	long anonymous_kib;
+	long allocated_kib;
 	int descriptors;
 	std::string mappings;
 };
@@ -221,8 +240,9 @@ TEST_P(InPlaceRewriter, EveryInstanceRidesOverItAndStaysTheSameSize)
 			                                          << process_report(*applets[k]);
 			if (take_early || late_taken) {
 				Holding &holding = take_early ? early[k] : late[k];
-				holding = {updates[k].opens, anonymous_kib(applets[k]->pid), lasting_descriptors(applets[k]->pid),
-				           anonymous_by_mapping(applets[k]->pid)};
+				holding.updates = updates[k].opens;
+				holding.allocated_kib = allocated_kib(applets[k]->pid, &holding.mappings);
+				holding.descriptors = lasting_descriptors(applets[k]->pid);
 			}
 		}
 		if (take_early)
@@ -243,12 +263,13 @@ TEST_P(InPlaceRewriter, EveryInstanceRidesOverItAndStaysTheSameSize)
 		long lines = 0;
 		EXPECT_TRUE(only_rewrite_reasons(process_stdout(*applets[k]), files[k], &lines))
 		    << process_report(*applets[k]);
-		printf("[ figures  ] applet %zu: anonymous memory %ld KiB after %ld updates, %ld KiB after %ld;"
+		printf("[ figures  ] applet %zu: allocated memory %ld KiB after %ld updates, %ld KiB after %ld;"
 		       " descriptors %d, %d; %ld lines of failed readings\n",
-		       k, early[k].anonymous_kib, early[k].updates, late[k].anonymous_kib, late[k].updates,
+		       k, early[k].allocated_kib, early[k].updates, late[k].allocated_kib, late[k].updates,
 		       early[k].descriptors, late[k].descriptors, lines);
 #if !DOVIK_E2E_SANITIZED
-		EXPECT_EQ(late[k].anonymous_kib, early[k].anonymous_kib) << "early:\n"
+		EXPECT_GT(early[k].allocated_kib, 0);
+		EXPECT_EQ(late[k].allocated_kib, early[k].allocated_kib) << "early:\n"
 		                                                          << early[k].mappings << "late:\n"
 		                                                          << late[k].mappings;
 #endif
