@@ -3,6 +3,7 @@
 #include "sampling/cpu_table.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "sampling/counter_sources.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr size_t RECORD_SIZE = KERNEL_SLOT_COUNT * sizeof(long);
 // Room for at least this many CPUs, and twice the CPUs there are at start-up.
 constexpr size_t MINIMUM_ROOM = 64;
+
+// The message of a start without a table, in the platform's words.
+char missing_table_words[320];
 
 // The previous reading's count before the last read, for undo_cpu_table_read().
 size_t previous_count_before_read = 0;
@@ -30,12 +34,20 @@ void release_cpu_table()
 
 }  // namespace
 
+#if defined(__FreeBSD__)
+void word_missing_cpu_table(char *text, size_t room)
+{
+	snprintf(text, room, "dovik: no per-CPU counters (kern.cp_times), so -cores shows no CPU");
+}
+#endif
+
 void bind_cpu_table()
 {
 	release_cpu_table();
 	size_t table_size = 0;
 	if (cp_times_mib[0] == 0 || sysctl(cp_times_mib, 2, nullptr, &table_size, nullptr, 0) != 0) {
-		cpu_table.unbound_reason = "dovik: no per-CPU counters (kern.cp_times), so -cores shows no CPU";
+		word_missing_cpu_table(missing_table_words, sizeof missing_table_words);
+		cpu_table.unbound_reason = missing_table_words;
 		return;
 	}
 	size_t room = 2 * (table_size / RECORD_SIZE);

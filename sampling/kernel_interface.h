@@ -89,3 +89,7 @@ void release_counter_reading();
 // ("dovik: cannot sysctl cp_time"); the Linux layer names its counter file
 // and the reason instead.
 void word_counter_failure(const char *kernel_words, char *text, size_t room);
+
+// Writes the message for a start without the per-CPU table that -cores
+// shows: FreeBSD names its sysctl, the Linux layer its counter file.
+void word_missing_cpu_table(char *text, size_t room);

@@ -515,3 +515,8 @@ void word_counter_failure(const char *kernel_words, char *text, size_t room)
 	else
 		snprintf(text, room, "dovik: cannot read %s: %s", counter_file_path, failure_reason);
 }
+
+void word_missing_cpu_table(char *text, size_t room)
+{
+	snprintf(text, room, "dovik: no cpuN line in %s, so -cores shows no CPU", counter_file_path);
+}

@@ -138,3 +138,8 @@ void word_counter_failure(const char *kernel_words, char *text, size_t room)
 {
 	snprintf(text, room, "%s", kernel_words);
 }
+
+void word_missing_cpu_table(char *text, size_t room)
+{
+	snprintf(text, room, "dovik: no per-CPU counters (kern.cp_times), so -cores shows no CPU");
+}

@@ -869,6 +869,40 @@ TEST_F(CounterFile, AFailedReadingNamesTheFileAndTheReason)
 	}
 }
 
+// -cores on a file without cpuN lines goes on without its CPUs, and says so
+// naming the file, once the first reading worked; a start that fails says
+// only why, since the program then stops.
+TEST_F(CounterFile, CoresWithoutCpuLinesSaysSoOnlyWhenTheStartWorks)
+{
+	const std::string total_only = put("stat", "cpu 1 2 3 4\n");
+	const std::string directory = dir + "/directory";
+	ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+	struct Case {
+		std::string path;
+		ReadingOutcome outcome;
+		std::string out;
+	} cases[] = {
+	    {total_only, READING_TAKEN, "dovik: no cpuN line in " + total_only + ", so -cores shows no CPU\n"},
+	    {directory, READING_FAILED, ""},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.path);
+		point_at(c.path);
+		counter_choice = CounterChoice{-1, true};
+		cp_times_mib[0] = cp_time_mib[0] = 0;
+		int read_end = 0;
+		const pid_t pid = start_child(&read_end);
+		if (pid == 0) {
+			const CounterReading reading = start_counter_sources();
+			fflush(stdout);
+			_exit(reading.outcome);
+		}
+		const ChildEnd end = finish_child(pid, read_end);
+		EXPECT_EQ(end.exit_status, c.outcome);
+		EXPECT_EQ(end.out, c.out);
+	}
+}
+
 TEST_F(CounterFile, ThousandCpusReadWithoutAllocating)
 {
 	std::string text = "cpu  1 1 1 1 1 1 1 1 1 1\n";
