@@ -20,6 +20,9 @@
 //   as a kernel reading does, and asks again. No answer yet is
 //   READING_PENDING; an answer that failed is READING_FAILED with its reason.
 //   Nothing of it blocks the loop, and nothing is allocated per reading.
+//   The remote source of sampling/remote_source.h keeps this contract with
+//   a reading record of its own; control still reads it on a path of its
+//   own (control/remote_reading.h) rather than through this kind.
 #pragma once
 #include <climits>
 #include <cstddef>

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # CPU time sampling: the counter code against a scripted kernel, and the Linux counter file layer.
 dovik_unit_test(cpu_counters_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sampling/cpu_counters_test.cpp
-                ROOMS dovik_sampling LINK dovik_fake_kernel dovik_kernel_record)
+                ROOMS dovik_sampling LINK dovik_fake_kernel dovik_kernel_record dovik_picture)
 
 if(TARGET dovik_linux_layer)
   # The layer alone, and with the counter code on top of it.

@@ -14,6 +14,7 @@
 #include "fakes/fake_kernel_layer.h"
 #include "sampling/counter_sources.h"
 #include "sampling/cpu_counters.h"
+#include "picture/split.h"
 #include "sampling/kernel_record.h"
 #include "states/shown_states.h"
 #include "tests/support/child_output.h"
@@ -321,6 +322,25 @@ TEST(CounterReadings, ChosenCpuOfALargeTableIsReadWhole)
 		EXPECT_EQ(fake_kernel.last_room, c.room * record);
 		EXPECT_EQ(fake_kernel.size_queries, 1);  // reads never ask the size again
 		expect_counters(current_counters, c.user, c.nice, c.system, c.idle);
+
+		// One interval of the chosen CPU alone: user 50, system 10 and
+		// interrupt 10, idle 30, 100 ticks over 52 rows: user 26, system
+		// 20 * 0.52 = 10.4 -> 10, idle 15.6 -> 16. Any other record read
+		// shows no time, all idle.
+		long *chosen = fake_kernel.cp_times + c.cpu * CPUSTATES;
+		chosen[CP_USER] += 50;
+		chosen[CP_SYS] += 10;
+		chosen[CP_INTR] += 10;
+		chosen[CP_IDLE] += 30;
+		EXPECT_EQ(read_cpu_counters().outcome, READING_TAKEN);
+		CpuDeltas interval = {};
+		for (int state = 0; state < STATE_COUNT; ++state)
+			interval.ticks[state] = current_counters.ticks[state] - previous_counters.ticks[state];
+		const SegmentHeights heights = split_deltas(interval, 52);
+		EXPECT_EQ(heights.rows[STATE_USER], 26);
+		EXPECT_EQ(heights.rows[STATE_NICE], 0);
+		EXPECT_EQ(heights.rows[STATE_SYSTEM], 10);
+		EXPECT_EQ(heights.rows[STATE_IDLE], 16);
 	}
 }
 
