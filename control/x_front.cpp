@@ -287,6 +287,8 @@ bool prepare_x_for_sleep()
 
 void end_x_front()
 {
+	release_dock_gcs();
+	release_frame_image();
 	if (dock.display != nullptr)
 		XCloseDisplay(dock.display);
 	dock.display = nullptr;

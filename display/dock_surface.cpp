@@ -273,3 +273,19 @@ void create_dock_windows(int argc, char **argv)
 	XWMHints wm_hints = compute_wm_hints(size_hints);
 	XSetWMHints(display, dock.main_window, &wm_hints);
 }
+
+void release_dock_gcs()
+{
+	if (dock.display == nullptr)
+		return;
+	GC *const gcs[] = {&dock.gc, &dock.face_gc, &dock.no_reading_gc};
+	for (GC *gc : gcs)
+		if (*gc != nullptr)
+			XFreeGC(dock.display, *gc);
+	for (GC &gc : dock.state_gcs)
+		if (gc != nullptr)
+			XFreeGC(dock.display, gc);
+	dock.gc = dock.face_gc = dock.no_reading_gc = nullptr;
+	for (GC &gc : dock.state_gcs)
+		gc = nullptr;
+}

@@ -42,3 +42,7 @@ void create_dock_windows(int argc, char **argv);
 // Drops the first event after mapping, which only says the window is there,
 // shows the frame in the window in sight and leaves the connection ready for the ticks.
 void await_first_event();
+
+// Frees the graphics contexts, whose records Xlib keeps apart from the
+// connection, before the connection closes for a second start-up in one process.
+void release_dock_gcs();

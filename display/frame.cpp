@@ -135,3 +135,9 @@ void alloc_segment_pixels(Display *display, Window root_window)
 	}
 	palette.no_reading_pixel = colour_pixel(tile_colours.no_reading, display, root_window);
 }
+
+void release_frame_image()
+{
+	XpmFreeAttributes(&frame_attributes);
+	frame_attributes = XpmAttributes{};
+}

@@ -37,3 +37,7 @@ bool frame_needs_drawing();
 // Allocates the pixel of each shown state's colour and of the no-reading
 // look; a failed colour is pixel 0.
 void alloc_segment_pixels(Display *display, Window root_window);
+
+// Frees what the image library returned with the frame image, before the
+// connection closes for a second start-up in one process.
+void release_frame_image();
