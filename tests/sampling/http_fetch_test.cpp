@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "sampling/http_fetch.h"
+#include "tests/support/http_bits.h"
 #include "waiting/wait_list.h"
 
 namespace {
@@ -52,38 +53,6 @@ enum Behaviour {
 	SERVE_CUT,           // Content-Length 100, 40 bytes sent, closed
 	SERVE_GARBAGE,       // bytes that are not HTTP
 };
-
-void send_all(int fd, const std::string &text)
-{
-	size_t at = 0;
-	while (at < text.size()) {
-		const ssize_t sent = send(fd, text.data() + at, text.size() - at, MSG_NOSIGNAL);
-		if (sent <= 0)
-			return;
-		at += static_cast<size_t>(sent);
-	}
-}
-
-// Reads one request's head; empty when the connection closed.
-std::string read_request(int fd)
-{
-	std::string request;
-	char buffer[4096];
-	while (request.find("\r\n\r\n") == std::string::npos) {
-		const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-		if (got <= 0)
-			return "";
-		request.append(buffer, static_cast<size_t>(got));
-	}
-	return request;
-}
-
-std::string chunk(const std::string &text)
-{
-	char size[32];
-	snprintf(size, sizeof size, "%zx\r\n", text.size());
-	return size + text + "\r\n";
-}
 
 [[noreturn]] void serve(int listener, Behaviour behaviour)
 {

@@ -27,6 +27,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/http_bits.h"
+
 namespace {
 
 // When the server started, on CLOCK_MONOTONIC: the zero of the "clock" counters.
@@ -45,39 +47,6 @@ std::string read_file(const char *path)
 	std::stringstream text;
 	text << in.rdbuf();
 	return text.str();
-}
-
-bool send_all(int fd, const std::string &text)
-{
-	size_t at = 0;
-	while (at < text.size()) {
-		const ssize_t sent = send(fd, text.data() + at, text.size() - at, MSG_NOSIGNAL);
-		if (sent <= 0)
-			return false;
-		at += static_cast<size_t>(sent);
-	}
-	return true;
-}
-
-// Reads one request's head; false when the client closed.
-bool read_request(int fd)
-{
-	std::string request;
-	char buffer[4096];
-	while (request.find("\r\n\r\n") == std::string::npos) {
-		const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-		if (got <= 0)
-			return false;
-		request.append(buffer, static_cast<size_t>(got));
-	}
-	return true;
-}
-
-std::string chunk(const std::string &text)
-{
-	char size[32];
-	snprintf(size, sizeof size, "%zx\r\n", text.size());
-	return size + text + "\r\n";
 }
 
 // Waits for the client to go: the end of a silent answer.
@@ -206,7 +175,7 @@ int main(int argc, char **argv)
 			close(listener);
 			alarm(60);
 			for (;;) {
-				if (!read_request(fd))
+				if (read_request(fd).empty())
 					break;
 				const int log = open(argv[3], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 				if (log >= 0) {
