@@ -46,8 +46,10 @@ static void go_without_reading(const CounterReading &reading)
 void run_update()
 {
 	if (remote_counters) {
-		// An update without a reading leaves the picture as it is for now.
 		if (!read_remote_update()) {
+			// No new answer, a failed one or a restart: the interval shows the no-reading look.
+			update_without_reading();
+			give_fronts_figures(kept_figures());
 			if (settings.tooltip)
 				present_tooltip_figures(tooltip_figures());
 			return;

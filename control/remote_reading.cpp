@@ -73,7 +73,8 @@ void start_remote_counters()
 		fflush(stdout);
 		failure_reported = true;
 	}
-	(void)read_remote_update();
+	(void)read_first_remote_counters();
+	remote_status_line(tooltip_line, sizeof tooltip_line);
 }
 
 bool read_remote_update()

@@ -84,6 +84,8 @@ void start_up(int argc, char **argv)
 		shutdown(1);
 	if (remote_counters) {
 		start_remote_counters();
+		if (settings.cores)
+			allocate_cpu_amounts(REMOTE_CPU_ROOM);
 	} else {
 		take_first_reading();
 		if (settings.cores)

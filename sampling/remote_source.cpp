@@ -343,6 +343,15 @@ bool bind_remote_source(const RemoteSetup &setup, char *fault, size_t fault_room
 	return true;
 }
 
+RemoteReading read_first_remote_counters()
+{
+	if (!remote.fresh)
+		return REMOTE_FAILED;
+	previous_counters = current_counters;
+	current_counters = fold_kernel_record(remote.latest, INTERRUPT_COUNTED);
+	return REMOTE_TAKEN;
+}
+
 RemoteReading read_remote_counters()
 {
 	RemoteReading reading = remote_status.answered ? REMOTE_PENDING : REMOTE_FAILED;

@@ -86,6 +86,11 @@ RemoteKind remote_kind_of(const char *url);
 // leaves the reason in remote_status and the source goes on asking.
 bool bind_remote_source(const RemoteSetup &setup, char *fault, size_t fault_room);
 
+// The start-up's reading: the first answer into current_counters, as a
+// local source's start-up reading does, and kept for the first update too,
+// which comes at once and would otherwise find no answer yet. Asks nothing.
+RemoteReading read_first_remote_counters();
+
 // The update's reading: takes the newest answer, if one came, into the
 // counters, then begins the next fetch unless one still runs.
 RemoteReading read_remote_counters();

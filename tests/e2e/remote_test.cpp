@@ -17,6 +17,9 @@
 namespace {
 
 constexpr uint32_t OWN_IDLE = 0x000080;
+// The no-reading look: the bevel's light shade of the default background,
+// 0x30 * 2.8 = 134.4 -> 0x86 in each component.
+constexpr uint32_t NO_READING = 0x868686;
 const Colours OWN_IDLE_COLOURS = {OWN_IDLE, DEFAULT_COLOURS.system, DEFAULT_COLOURS.nice, DEFAULT_COLOURS.user};
 const std::vector<std::string> INTERVAL_ARGS = {"-u", "1", "-samples", "1", "-idle", "#000080"};
 
@@ -205,7 +208,14 @@ std::string exporter_body(int cpus, const std::string &value)
 	return text;
 }
 
-// The heights of exporter_body's answers, worked out in the test below.
+// Counters that grow at 1 CPU-second a second in every mode, the same
+// number of ticks in each between any two answers: user 1, nice 1, system
+// 1 + irq, softirq and steal 3, idle 1 + iowait 1, 8 in all. 52/8 = 6.5 a
+// share: user 6.5 -> 6 (halves to even), nice 6, system 26, idle 13, and
+// idle takes the 52nd row: 14. exporter_body with the same value in every
+// mode splits alike (52/800 in single precision is 0.0649999976: 6.4999998
+// -> 6, 25.999999 -> 26, 12.999999 -> 13).
+const char MENDED_MODE[] = "clock idle=1 iowait=1 irq=1 nice=1 softirq=1 steal=1 system=1 user=1";
 constexpr Heights MENDED_HEIGHTS = {14, 26, 6, 6};
 
 struct RemoteFaultTest : public RemoteTest, public ::testing::WithParamInterface<FaultCase> {};
@@ -223,22 +233,20 @@ TEST_P(RemoteFaultTest, SaysWhyAndWaitsAndReadsAgainWhenItAnswers)
 	ASSERT_TRUE(wait_for_output(&session.applet, 1, "dovik: " + url() + ": " + c.reason + "; waiting for it to answer\n",
 	                            PROGRAM_READY_MS, &out));
 	// A few more fetches of the same: still running, and in bounded memory
-	// (libcurl and its libraries take about 10 MB); nothing was drawn.
+	// (libcurl and its libraries take about 10 MB); the bar and the newest
+	// column show the no-reading look.
 	ASSERT_TRUE(wait_for_requests(3));
 	Pixels seen;
-	ASSERT_TRUE(wait_for_column(&session, main_window, 2, FIRST_ROW, LAST_ROW, plain_runs(FACE), READY_MS, &seen));
+	ASSERT_TRUE(wait_for_column(&session, main_window, 2, FIRST_ROW, LAST_ROW, plain_runs(NO_READING), READY_MS, &seen));
+	EXPECT_EQ(column_runs(seen, NEWEST_COLUMN, FIRST_ROW, LAST_ROW), plain_runs(NO_READING));
 	EXPECT_TRUE(process_running(&session.applet)) << describe_end(session.applet);
 	const long rss_kb = resident_kib(session.applet.pid);
 	EXPECT_GT(rss_kb, 0);
 	EXPECT_LT(rss_kb, 40 * 1024) << "the answers were held in memory";
 
-	// Two CPUs of 1 s in every mode, the same split as one: user 100, nice
-	// 100, system 100 + irq, softirq and steal 300, idle 100 + iowait 100;
-	// 800 in all, 52/800 (0.0649999976 in single precision) a tick: user
-	// 6.4999998 -> 6, nice 6, system 25.999999 -> 26, idle 12.999999 -> 13,
-	// and idle takes the 52nd row: 14.
-	ASSERT_TRUE(replace_file(session.work_dir + "/body", exporter_body(2, "1")));
-	ASSERT_TRUE(replace_file(session.work_dir + "/mode", "ok"));
+	// Mended: counters that grow alike in every mode. The first reading
+	// after the gap only starts the next interval; the one after it shows.
+	ASSERT_TRUE(replace_file(session.work_dir + "/mode", MENDED_MODE));
 	int found = -1;
 	EXPECT_TRUE(wait_for_history_column(MENDED_HEIGHTS, &found)) << "no reading after the server mended";
 }
@@ -284,7 +292,7 @@ TEST_F(RemoteTest, NothingListeningIsOneLineAndAWait)
 	ASSERT_TRUE(wait_for_output(&session.applet, 1, "dovik: " + url() + ": refused; waiting for it to answer\n",
 	                            PROGRAM_READY_MS, &out));
 	Pixels seen;
-	ASSERT_TRUE(wait_for_column(&session, main_window, 2, FIRST_ROW, LAST_ROW, plain_runs(FACE), READY_MS, &seen));
+	ASSERT_TRUE(wait_for_column(&session, main_window, 2, FIRST_ROW, LAST_ROW, plain_runs(NO_READING), READY_MS, &seen));
 	EXPECT_TRUE(process_running(&session.applet));
 }
 

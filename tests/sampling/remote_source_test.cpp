@@ -98,7 +98,13 @@ TEST_F(RemoteSource, EachUpdateTakesTheNewestAnswerAndAsksAgain)
 {
 	bind("http://host:9100/metrics", ok(exporter_answer("1.5", "0.25", "10")));
 	EXPECT_EQ(start_fault, "");
+	// The start-up's reading asks nothing, and the first update, which
+	// comes at once, takes the same answer again.
+	EXPECT_EQ(read_first_remote_counters(), REMOTE_TAKEN);
+	EXPECT_EQ(current_counters.ticks[STATE_USER], 300u);
+	EXPECT_FALSE(fetch_running());
 	EXPECT_EQ(read_remote_counters(), REMOTE_TAKEN);
+	EXPECT_EQ(previous_counters.ticks[STATE_USER], 300u);
 	// Two CPUs: user 2 x 150 ticks, system 2 x 25, idle 2 x 1000.
 	EXPECT_EQ(current_counters.ticks[STATE_USER], 300u);
 	EXPECT_EQ(current_counters.ticks[STATE_SYSTEM], 50u);
