@@ -21,17 +21,7 @@
 
 namespace {
 
-struct Restart : public DockTest, public ::testing::WithParamInterface<const char *> {
-	std::vector<std::string> words;
-	std::vector<char *> argv;
-
-	void TearDown() override
-	{
-		end_fronts();
-		reset_loop();
-		DockTest::TearDown();
-	}
-
+struct Restart : public InProcessTest, public ::testing::WithParamInterface<const char *> {
 	// Start-up as the program runs it, with the loop mode of this case.
 	void start()
 	{

@@ -94,18 +94,9 @@ std::string case_name(const ::testing::TestParamInfo<Case> &info)
 	return std::string(info.param.look->label) + "At" + size;
 }
 
-struct ArgbAgainstX : public DockTest, public ::testing::WithParamInterface<Case> {
+struct ArgbAgainstX : public InProcessTest, public ::testing::WithParamInterface<Case> {
 	TestLoad<CPUS> load = {2027, true};
 	std::string counter_file;
-	std::vector<std::string> words;
-	std::vector<char *> argv;
-
-	void TearDown() override
-	{
-		end_fronts();
-		reset_loop();
-		DockTest::TearDown();
-	}
 
 	// Runs the program's start-up with these options, on this test's server.
 	void start(const Case &c)

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The program's command line and start-up run in a test's own process, as main() runs them.
 #pragma once
+// gtest first: X11's None and Bool macros would break its templates.
+#include "tests/e2e/harness.h"
+
 #include <string>
 #include <vector>
 
 #include "control/command_line.h"
+#include "control/fronts.h"
+#include "control/main_loop.h"
 #include "control/settings.h"
 #include "control/startup.h"
 
@@ -21,3 +26,18 @@ inline void start_in_process(std::vector<std::string> &words, std::vector<char *
 	parse_command_line(static_cast<int>(words.size()), argv.data());
 	start_up(static_cast<int>(words.size()), argv.data());
 }
+
+// A test on a private X server of its own that runs start-up in its own
+// process: the words and the vector made of them live as long as the test,
+// and the fronts end and the loop is reset before the server goes.
+struct InProcessTest : public DockTest {
+	std::vector<std::string> words;
+	std::vector<char *> argv;
+
+	void TearDown() override
+	{
+		end_fronts();
+		reset_loop();
+		DockTest::TearDown();
+	}
+};
