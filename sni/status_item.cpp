@@ -680,6 +680,14 @@ void note_signal(DBusMessage *signal)
 {
 	if (dbus_message_is_signal(signal, DBUS_INTERFACE_LOCAL, "Disconnected"))
 		end_with_bus();
+	// A watcher may own its name before the panel's host has asked it for the
+	// items, and a host that comes later may miss one registered before it
+	// (waybar, restarted under load, did): each new host gets the item again.
+	// The watchers keep an item registered twice once.
+	if (dbus_message_is_signal(signal, WATCHER_NAME, "StatusNotifierHostRegistered")) {
+		register_with_watcher();
+		return;
+	}
 	if (!dbus_message_is_signal(signal, DBUS_INTERFACE_DBUS, "NameOwnerChanged"))
 		return;
 	const char *sender = dbus_message_get_sender(signal);
@@ -768,6 +776,11 @@ void start_status_item()
 	                   "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
 	                   "member='NameOwnerChanged',arg0='org.kde.StatusNotifierWatcher'",
 	                   &error);
+	if (!dbus_error_is_set(&error))
+		dbus_bus_add_match(item.connection,
+		                   "type='signal',interface='org.kde.StatusNotifierWatcher',"
+		                   "member='StatusNotifierHostRegistered'",
+		                   &error);
 	if (dbus_error_is_set(&error))
 		fail_on_bus("can't follow the StatusNotifierWatcher on the session bus", &error);
 	if (!dbus_connection_set_watch_functions(item.connection, add_watch, remove_watch, toggle_watch, nullptr,

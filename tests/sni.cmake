@@ -9,9 +9,18 @@ if(DOVIK_SNI)
   dovik_e2e_modes(sni_status_item_test TIMEOUT 60 SPEED fast LABEL sni)
 
   # Real panels, each with its own Xvfb, HOME and bus.
-  add_executable(sni_hosts_test ${CMAKE_SOURCE_DIR}/tests/sni/hosts_test.cpp ${CMAKE_SOURCE_DIR}/tests/sni/private_bus.cpp)
+  add_executable(sni_hosts_test ${CMAKE_SOURCE_DIR}/tests/sni/hosts_test.cpp ${CMAKE_SOURCE_DIR}/tests/sni/private_bus.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/sni/idle_icon.cpp)
   target_compile_definitions(sni_hosts_test PRIVATE DOVIK_SNI_HOSTS_DIR="${CMAKE_SOURCE_DIR}/tests/sni/hosts")
   target_link_libraries(sni_hosts_test PRIVATE dovik_e2e_harness GTest::gtest_main PkgConfig::DBUS)
   add_dependencies(sni_hosts_test dovik)
   dovik_e2e_modes(sni_hosts_test TIMEOUT 180 SPEED slow LABEL sni)
+
+  # Bars of a Wayland session with no X at all: waybar and swaybar on a headless sway, run as nobody.
+  add_executable(sni_wayland_hosts_test ${CMAKE_SOURCE_DIR}/tests/sni/wayland_hosts_test.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/sni/private_bus.cpp ${CMAKE_SOURCE_DIR}/tests/sni/idle_icon.cpp)
+  target_compile_definitions(sni_wayland_hosts_test PRIVATE DOVIK_SNI_HOSTS_DIR="${CMAKE_SOURCE_DIR}/tests/sni/hosts")
+  target_link_libraries(sni_wayland_hosts_test PRIVATE dovik_e2e_harness GTest::gtest_main PkgConfig::DBUS)
+  add_dependencies(sni_wayland_hosts_test dovik)
+  dovik_e2e_modes(sni_wayland_hosts_test TIMEOUT 180 SPEED slow LABEL sni)
 endif()

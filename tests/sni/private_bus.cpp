@@ -2,12 +2,32 @@
 // A session bus of the test's own: a dbus-daemon in its own session, ready once it says where it listens.
 #include "tests/sni/private_bus.h"
 
+#include "tests/e2e/harness/files.h"
+
 #include <poll.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int BUS_READY_MS = 10000;
+
+// A session bus that every user may join and use, for a desk whose panel
+// runs as another user than the test. The command line's --address takes
+// the place of the address it listens on.
+constexpr const char ANY_USER_CONFIG[] =
+	"<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+	" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+	"<busconfig>\n"
+	"  <type>session</type>\n"
+	"  <listen>unix:tmpdir=/tmp</listen>\n"
+	"  <auth>EXTERNAL</auth>\n"
+	"  <policy context=\"default\">\n"
+	"    <allow user=\"*\"/>\n"
+	"    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+	"    <allow eavesdrop=\"true\"/>\n"
+	"    <allow own=\"*\"/>\n"
+	"  </policy>\n"
+	"</busconfig>\n";
 
 // The first line written to fd within ms, without its newline; empty when none came.
 std::string read_line(int fd, int ms)
@@ -24,7 +44,7 @@ std::string read_line(int fd, int ms)
 
 ::testing::AssertionResult start_private_bus(Process *bus, const std::string &work_dir,
                                              const std::vector<std::string> &environment,
-                                             const std::string &display_name, std::string *address)
+                                             const std::string &display_name, std::string *address, bool any_user)
 {
 	int pipe_fds[2];
 	if (pipe(pipe_fds) != 0)
@@ -34,6 +54,12 @@ std::string read_line(int fd, int ms)
 	// A session of its own, so that ending it reaches the services it started.
 	start.argv = {"setsid", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3",
 	              "--address=unix:path=" + work_dir + "/bus"};
+	if (any_user) {
+		const std::string config = work_dir + "/bus.conf";
+		if (!replace_file(config, ANY_USER_CONFIG))
+			return ::testing::AssertionFailure() << "can't write " << config;
+		start.argv[2] = "--config-file=" + config;
+	}
 	start.environment = environment;
 	start.display_name = display_name;
 	start.work_dir = work_dir;

@@ -9,7 +9,9 @@
 // Starts dbus-daemon --session listening on a socket in work_dir, with
 // environment (for the services it starts) and DISPLAY display_name (empty:
 // none), and waits until it prints its address, which it does once it
-// listens. Sets *address to it.
+// listens. Sets *address to it. With any_user, clients of every user may
+// join it (the session bus's own rule takes only the daemon's user).
 ::testing::AssertionResult start_private_bus(Process *bus, const std::string &work_dir,
                                              const std::vector<std::string> &environment,
-                                             const std::string &display_name, std::string *address);
+                                             const std::string &display_name, std::string *address,
+                                             bool any_user = false);
