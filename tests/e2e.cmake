@@ -82,8 +82,13 @@ gtest_discover_tests(restart_test TEST_PREFIX "control." NO_PRETTY_VALUES DISCOV
 dovik_label_tests(restart_tests control e2e-fast)
 
 # The waits where the ways the applet prefers are refused by a preload: the input signal, the epoll set, the signalfd.
+# The preload is built without the sanitizers even in their build: a
+# preloaded library that needs their runtime puts that runtime behind itself
+# in the program's first libraries, and the runtime then refuses to start.
+# It keeps the warnings, and calls nothing the sanitizers would check.
 add_library(dovik_refusing_preload MODULE ${CMAKE_SOURCE_DIR}/tests/e2e/refusing_preload.cpp)
-target_link_libraries(dovik_refusing_preload PRIVATE dovik_build_flags ${CMAKE_DL_LIBS})
+target_compile_options(dovik_refusing_preload PRIVATE ${DOVIK_WARNING_FLAGS})
+target_link_libraries(dovik_refusing_preload PRIVATE ${CMAKE_DL_LIBS})
 dovik_e2e_test(e2e_fallback_waits_test SPEED fast SOURCES ${CMAKE_SOURCE_DIR}/tests/e2e/fallback_waits_test.cpp)
 target_compile_definitions(e2e_fallback_waits_test PRIVATE
                            DOVIK_REFUSING_PRELOAD="$<TARGET_FILE:dovik_refusing_preload>")
