@@ -63,8 +63,9 @@ int sysctlnametomib(const char *name, int *mibp, size_t *sizep);
 int sysctl(const int *name, unsigned int namelen, void *oldp, size_t *oldlenp, const void *newp,
            size_t newlen);
 
-// Opens the counter file once to check it; on failure reports under errstr
-// on standard error (when errstr is not null) and returns null.
+// Reads the counter file once to check that it can serve the total's
+// symbol; returns null when it can't. It prints nothing, whatever errstr
+// says: the reading that needs the symbol names the file and the reason.
 kvm_t *kvm_open(const char *execfile, const char *corefile, const char *swapfile, int flags,
                 const char *errstr);
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Linux stand-ins for sysctl and libkvm: the counter file at counter_file_path, read afresh each time.
+// Linux stand-ins for sysctl and libkvm: the counter file at counter_file_path, read afresh each time, and why a read failed.
 #include "sampling/linux_counter_file.h"
 
 #include <fcntl.h>
