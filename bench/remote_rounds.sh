@@ -94,7 +94,7 @@ sleep 4
 first=$(od -An -t u8 -j 16 -N 8 "$work/counts" | tr -d ' ')
 sleep 30
 last=$(od -An -t u8 -j 16 -N 8 "$work/counts" | tr -d ' ')
-echo "  $(( (last - first) / 30 )) allocations per update (libcurl's own; dovik makes none)"
+echo "  $(( (last - first) / 30 )) allocations per update (libcurl's: the remote source allocates nothing of its own)"
 
 echo
 echo "The remote source's fetches back to back:"

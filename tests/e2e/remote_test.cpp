@@ -98,8 +98,9 @@ struct RemoteTest : public DockTest {
 	std::string stat_path() const { return session.work_dir + "/proc/stat"; }
 	std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/metrics"; }
 
-	// Starts the node exporter on the test's proc tree, with its cpu collector alone.
-	::testing::AssertionResult start_exporter(const CpuTimes &times)
+	// Starts the node exporter on the test's proc tree, with its cpu collector
+	// alone; with web_config, that file's TLS and authentication settings.
+	::testing::AssertionResult start_exporter(const CpuTimes &times, const std::string &web_config = "")
 	{
 		mkdir((session.work_dir + "/proc").c_str(), 0755);
 		::testing::AssertionResult step = replace_file(stat_path(), one_cpu_stat(times));
@@ -107,11 +108,11 @@ struct RemoteTest : public DockTest {
 			step = start_process(&exporter, "prometheus-node-exporter",
 			                     {"prometheus-node-exporter", "--web.listen-address=127.0.0.1:0",
 			                      "--path.procfs=" + session.work_dir + "/proc", "--collector.disable-defaults",
-			                      "--collector.cpu"},
+			                      "--collector.cpu", "--web.config.file=" + web_config},
 			                     "", session.work_dir);
 		std::string seen;
 		if (step)
-			step = wait_for_output(&exporter, 2, "msg=\"TLS is disabled.\"", PROGRAM_READY_MS, &seen);
+			step = wait_for_output(&exporter, 2, "msg=\"Listening on\"", PROGRAM_READY_MS, &seen);
 		if (step && (port = port_after(seen, "Listening on\" address=127.0.0.1:")) == 0)
 			step = ::testing::AssertionFailure() << "no port in the exporter's log: " << seen;
 		return step;
@@ -324,6 +325,36 @@ TEST_F(RemoteTest, AFleetIsDrawnFromItsRatesByMode)
 	                                  &found))
 	    << process_report(session.applet);
 	EXPECT_TRUE(process_running(&session.applet));
+}
+
+// An exporter behind TLS with a certificate of its own, which no authority
+// signed: the certificate is checked, so the fetch fails and says so; plain
+// HTTP to it gets the exporter's 400.
+TEST_F(RemoteTest, TlsCertificatesAreVerified)
+{
+	const std::string key = session.work_dir + "/node.key";
+	const std::string certificate = session.work_dir + "/node.crt";
+	Process openssl;
+	ASSERT_TRUE(start_process(&openssl, "openssl",
+	                          {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out",
+	                           certificate, "-subj", "/CN=127.0.0.1", "-days", "2"},
+	                          "", session.work_dir));
+	ASSERT_TRUE(wait_for_exit(&openssl, PROGRAM_READY_MS) && exited_with(openssl, 0)) << process_report(openssl);
+	ASSERT_TRUE(replace_file(session.work_dir + "/web.yml",
+	                         "tls_server_config: {cert_file: " + certificate + ", key_file: " + key + "}\n"));
+	ASSERT_TRUE(start_exporter(BOOT, session.work_dir + "/web.yml"));
+	const std::string https = "https://127.0.0.1:" + std::to_string(port) + "/metrics";
+	std::vector<std::string> args = {"-dev", https};
+	args.insert(args.end(), INTERVAL_ARGS.begin(), INTERVAL_ARGS.end());
+	ASSERT_TRUE(launch_applet(&session, args, &main_window));
+	std::string out;
+	EXPECT_TRUE(wait_for_output(&session.applet, 1, "dovik: " + https + ": TLS failed; waiting for it to answer\n",
+	                            PROGRAM_READY_MS, &out));
+	stop_process(&session.applet);
+
+	ASSERT_TRUE(launch_applet(&session, {"-dev", url(), "-u", "1"}, &main_window));
+	EXPECT_TRUE(wait_for_output(&session.applet, 1, "dovik: " + url() + ": HTTP status 400; waiting for it to answer\n",
+	                            PROGRAM_READY_MS, &out));
 }
 
 }  // namespace
