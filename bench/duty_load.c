@@ -11,20 +11,17 @@
  * at, so every program of a round sees the same load at the same moments. */
 #define _GNU_SOURCE
 #include <stdint.h>
-#include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "second_timer.h"
+
 int main(void)
 {
-	int timer = timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC);
+	int timer = open_second_timer();
 	if (timer < 0)
 		return 1;
 	struct timespec now;
-	clock_gettime(CLOCK_REALTIME, &now);
-	struct itimerspec every_second = {{1, 0}, {now.tv_sec + 1, 0}};
-	if (timerfd_settime(timer, TFD_TIMER_ABSTIME, &every_second, NULL) != 0)
-		return 1;
 	for (;;) {
 		uint64_t expirations;
 		if (read(timer, &expirations, sizeof expirations) < 0)

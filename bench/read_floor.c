@@ -15,9 +15,10 @@
 #include <fcntl.h>
 #include <stdint.h>
 #include <string.h>
-#include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "second_timer.h"
 
 /* As large as dovik's own buffer, so that one read takes the whole file. */
 static char buffer[131072];
@@ -57,13 +58,8 @@ int main(int argc, char **argv)
 	int fd = -1;
 	if (held && (fd = open(path, O_RDONLY | O_CLOEXEC)) < 0)
 		return 1;
-	int timer = timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC);
+	int timer = open_second_timer();
 	if (timer < 0)
-		return 1;
-	struct timespec now;
-	clock_gettime(CLOCK_REALTIME, &now);
-	struct itimerspec every_second = {{1, 0}, {now.tv_sec + 1, 0}};
-	if (timerfd_settime(timer, TFD_TIMER_ABSTIME, &every_second, NULL) != 0)
 		return 1;
 	for (;;) {
 		uint64_t expirations;
