@@ -24,6 +24,7 @@ TooltipFigures tooltip_figures()
 	figures.busy_percentage = settings.cores ? cores_view.busiest_percentage : 0.0f;
 	figures.cpu_count = settings.cores ? static_cast<int>(cpu_table.cpu_count) : 0;
 	figures.source_line = remote_counters ? remote_tooltip_line() : nullptr;
+	figures.without_reading = remote_counters && !remote_answering();
 	return figures;
 }
 

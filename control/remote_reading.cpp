@@ -96,6 +96,11 @@ const char *remote_tooltip_line()
 	return tooltip_line;
 }
 
+bool remote_answering()
+{
+	return remote_status.answered;
+}
+
 void serve_remote_counters()
 {
 	service_remote_source(monotonic_ms());

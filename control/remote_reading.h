@@ -18,6 +18,9 @@ bool read_remote_update();
 // The tooltip's line of the remote source, as the last update left it.
 const char *remote_tooltip_line();
 
+// True when the remote source's last finished fetch gave a reading.
+bool remote_answering();
+
 // Hands the fetch what the loop's wait saw on its entries (WAIT_FETCH), or
 // that its deadline has come.
 void serve_remote_counters();

@@ -48,9 +48,7 @@ void draw_icons(const TileFigures &figures)
 void write_tooltip_text(const TooltipFigures &figures)
 {
 	TooltipText text = {};
-	format_tooltip_text(&text, figures.percentages, figures.busiest_cpu, figures.busy_percentage);
-	if (figures.source_line != nullptr)
-		add_tooltip_line(&text, figures.source_line);
+	format_figures_text(&text, figures);
 	char *out = status_look.tooltip_text;
 	size_t room = sizeof status_look.tooltip_text;
 	out[0] = '\0';

@@ -159,7 +159,7 @@ void setup_tooltip()
 	}
 	tooltip.scale = settings.scale;
 	// What the bar shows before its first update: no time counted, all idle.
-	tooltip.figures = TooltipFigures{{}, -1, 0.0f, 0, nullptr};
+	tooltip.figures = TooltipFigures{{}, -1, 0.0f, 0, nullptr, false};
 	tooltip.figures.percentages[STATE_IDLE] = 100.0f;
 	measure_tooltip();
 	XSetWindowAttributes attributes = {};
@@ -213,9 +213,7 @@ static bool fit_to_cpus()
 static void take_figures()
 {
 	const TooltipFigures &figures = tooltip.figures;
-	format_tooltip_text(&tooltip.text, figures.percentages, figures.busiest_cpu, figures.busy_percentage);
-	if (figures.source_line != nullptr)
-		add_tooltip_line(&tooltip.text, figures.source_line);
+	format_figures_text(&tooltip.text, figures);
 	name_tooltip();
 }
 

@@ -33,6 +33,15 @@ void add_tooltip_line(TooltipText *text, const char *line)
 	text->line_count += 1;
 }
 
+void format_figures_text(TooltipText *text, const TooltipFigures &figures)
+{
+	format_tooltip_text(text, figures.percentages, figures.busiest_cpu, figures.busy_percentage);
+	if (figures.without_reading)
+		text->line_count = 0;
+	if (figures.source_line != nullptr)
+		add_tooltip_line(text, figures.source_line);
+}
+
 void widest_tooltip_text(TooltipText *text, int highest_cpu)
 {
 	float full[STATE_COUNT];

@@ -20,6 +20,7 @@ struct TooltipFigures {
 	float busy_percentage;
 	int cpu_count;
 	const char *source_line;  // what the counters' source says (a remote one: "3 answered, 1 down"), or null
+	bool without_reading;     // the source has given no reading yet, or not since its last failure: the split is left out
 };
 
 // True when the tooltip has a source line: the popup is sized for one.
@@ -39,6 +40,10 @@ void format_tooltip_text(TooltipText *text, const float percentages[STATE_COUNT]
 
 // Adds line at the end, cut to TOOLTIP_LINE_WIDTH - 1 bytes.
 void add_tooltip_line(TooltipText *text, const char *line);
+
+// The whole text of the figures: format_tooltip_text's lines (none when the
+// source gives no reading, whose split would be stale), then the source line.
+void format_figures_text(TooltipText *text, const TooltipFigures &figures);
 
 // The widest text format_tooltip_text can write when no busiest CPU has a
 // higher number than highest_cpu (-1: no busiest CPU line), for sizing the popup.

@@ -144,4 +144,25 @@ TEST(TooltipFigures, ALineForEachShownStateInTheirOrder)
 	reset_bar();
 }
 
+TEST(TooltipFigures, ASourceLineComesLastAndAloneWhenThereIsNoReading)
+{
+	reset_bar();
+	TooltipFigures figures = {{10.0f, 0.0f, 20.0f}, -1, 0.0f, 0, "3 answered, 1 down", false};
+	figures.percentages[STATE_IDLE] = 70.0f;
+	TooltipText text;
+	format_figures_text(&text, figures);
+	EXPECT_EQ(lines_of(text), "user    10.0%\nnice     0.0%\nsystem  20.0%\nidle    70.0%\n3 answered, 1 down");
+
+	// A stale split is left out; a reason past the line's room is cut.
+	figures.without_reading = true;
+	figures.source_line = "HTTP status 400: invalid parameter \"query\"";
+	format_figures_text(&text, figures);
+	EXPECT_EQ(lines_of(text), "HTTP status 400: invalid parame");
+
+	figures.source_line = nullptr;
+	figures.without_reading = false;
+	format_figures_text(&text, figures);
+	EXPECT_EQ(text.line_count, 4);
+}
+
 }  // namespace
