@@ -7,8 +7,8 @@
 
 #include "control/launch.h"
 #include "control/settings.h"
-#include "control/shutdown.h"
-#include "control/tick_wait.h"
+#include "control/end_request.h"
+#include "control/update_clock.h"
 #include "control/tile_size.h"
 #include "display/dock_surface.h"
 #include "display/render.h"
@@ -134,8 +134,10 @@ void process_events()
 		switch (event.type) {
 		case ClientMessage:
 			if (event.xclient.message_type == dock.wm_protocols &&
-			    static_cast<Atom>(event.xclient.data.l[0]) == dock.wm_delete_window && !is_tray_farewell(event))
-				shutdown(0);
+			    static_cast<Atom>(event.xclient.data.l[0]) == dock.wm_delete_window && !is_tray_farewell(event)) {
+				ask_to_end(0);
+				return;
+			}
 			break;
 		case Expose:
 			if (event.xexpose.window == tooltip.window && tooltip.window != 0) {

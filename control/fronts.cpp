@@ -46,20 +46,22 @@ void choose_fronts()
 	front_list.fronts[front_list.count++] = Front{settings.tray ? FRONT_TRAY_ICON : FRONT_DOCK_WINDOWS};
 }
 
-void start_fronts(int argc, char **argv)
+bool start_fronts(int argc, char **argv)
 {
 	for (int index = 0; index < front_list.count; index++) {
 		const FrontKind kind = front_list.fronts[index].kind;
 		switch (kind) {
 		case FRONT_DOCK_WINDOWS:
 		case FRONT_TRAY_ICON:
-			start_x_front(kind == FRONT_TRAY_ICON, argc, argv);
+			if (!start_x_front(kind == FRONT_TRAY_ICON, argc, argv))
+				return false;
 			break;
 		case FRONT_STATUS_NOTIFIER:
 			start_status_front();
 			break;
 		}
 	}
+	return true;
 }
 
 void show_fronts()

@@ -54,9 +54,9 @@ void open_front_connections();
 void choose_fronts();
 
 // Starts every front up to the moment the tile can be shown: colours, the
-// frame, the windows and their hints, the tooltip, the tray. Ends the process
-// on failure.
-void start_fronts(int argc, char **argv);
+// frame, the windows and their hints, the tooltip, the tray. False when one
+// could not be started, which ends start-up.
+bool start_fronts(int argc, char **argv);
 
 // Shows the tile for the first time, once the counters were read.
 void show_fronts();

@@ -4,7 +4,9 @@
 
 #include "control/fronts.h"
 #include "control/remote_reading.h"
+#include "control/end_request.h"
 #include "control/settings.h"
+#include "control/shutdown.h"
 #include "control/tick_wait.h"
 #include "display/tooltip_text.h"
 #include "sampling/cpu_counters.h"
@@ -75,6 +77,10 @@ void tick()
 	if (take_due_update())
 		run_update();
 	handle_front_input();
+	// The window manager's delete request is heard in the middle of the
+	// event drain, which leaves the end to the loop.
+	if (end_request.asked)
+		shutdown(end_request.exit_status);
 	present_fronts();
 }
 
@@ -94,4 +100,5 @@ void reset_loop()
 	reset_tile_colours();
 	reset_waiting();
 	reset_wait_list();
+	reset_end_request();
 }

@@ -44,19 +44,6 @@ void hand_out_settings()
 	choose_shown_states(settings.state_color_given, kernel_counts_steal_and_iowait());
 }
 
-ColourChoice colour_choice()
-{
-	ColourChoice choice = {};
-	choice.background = settings.bg_color;
-	choice.foreground = settings.fg_color;
-	for (int state = 0; state < STATE_COUNT; state++)
-		choice.state_texts[state] = settings.state_colors[state];
-	choice.state_given = settings.state_color_given;
-	choice.palette_name = settings.palette_name;
-	choice.pushed_in = settings.pushed_in != 0;
-	return choice;
-}
-
 void take_first_reading()
 {
 	const CounterReading first = start_counter_sources();
@@ -78,7 +65,8 @@ void start_up(int argc, char **argv)
 	open_front_connections();
 	hand_out_settings();
 	choose_fronts();
-	start_fronts(argc, argv);
+	if (!start_fronts(argc, argv))
+		shutdown(1);
 
 	if (!allocate_average_ring(settings.samples))
 		shutdown(1);

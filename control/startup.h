@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Start-up after the command line: the fronts, the statistics and the counters, made ready in a fixed order.
 #pragma once
-#include "picture/tile_colours.h"
 
 // Builds everything the main loop needs, in this order: the fronts'
 // connection (the display) and the resources it holds, the choice of the
@@ -15,9 +14,6 @@ void start_up(int argc, char **argv);
 // Hands sampling and the statistics what they need of the settings, once the
 // command line and the resources have both had their say.
 void hand_out_settings();
-
-// The colour texts of the settings, for the picture to choose its colours from.
-ColourChoice colour_choice();
 
 // Binds the counter sources and takes the first reading; a start without
 // counters ends here, with status 1 and one line that says why.

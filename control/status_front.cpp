@@ -17,7 +17,7 @@
 #include "control/events.h"
 #include "control/main_loop.h"
 #include "control/settings.h"
-#include "control/startup.h"
+#include "control/colour_choice.h"
 #include "display/tooltip_text.h"
 #include "picture/argb.h"
 #include "picture/tile_colours.h"

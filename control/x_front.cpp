@@ -25,8 +25,7 @@
 #include "control/events.h"
 #include "control/resources.h"
 #include "control/settings.h"
-#include "control/shutdown.h"
-#include "control/startup.h"
+#include "control/colour_choice.h"
 #include "control/tile_size.h"
 #include "display/colour.h"
 #include "display/dock_surface.h"
@@ -172,7 +171,7 @@ void open_x_connection()
 	apply_x_resources(dock.display, dock.screen);
 }
 
-void start_x_front(bool as_tray_icon, int argc, char **argv)
+bool start_x_front(bool as_tray_icon, int argc, char **argv)
 {
 	Display *display = dock.display;
 	// The colours are worked out without the server, which is asked only for
@@ -184,7 +183,7 @@ void start_x_front(bool as_tray_icon, int argc, char **argv)
 	palette.fg_pixel = colour_pixel(tile_colours.foreground, display, dock.root_window);
 	plan_tile();
 	if (!create_frame_pixmap(display, dock.root_window))
-		shutdown(1);
+		return false;
 	// Before the windows: a tile without a bevel paints its empty wells in
 	// the idle colour as soon as there is a graphics context to paint with.
 	choose_state_colours(choice);
@@ -200,6 +199,7 @@ void start_x_front(bool as_tray_icon, int argc, char **argv)
 		setup_tray_icon();
 	else
 		XMapWindow(display, dock.main_window);
+	return true;
 }
 
 void show_x_front()

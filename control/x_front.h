@@ -11,8 +11,9 @@ void open_x_connection();
 
 // Makes the colours, the frame, the windows with their hints and the tooltip;
 // then maps the main window, or with as_tray_icon docks an icon in the tray
-// instead. Ends the process on failure.
-void start_x_front(bool as_tray_icon, int argc, char **argv);
+// instead. False when the frame could not be made: start-up then ends the
+// program, as nothing can be shown.
+bool start_x_front(bool as_tray_icon, int argc, char **argv);
 
 // Waits for the first event of a mapped window, shows the frame and the
 // tooltip if the pointer is already on the tile.

@@ -8,6 +8,7 @@
 
 #include "control/main_loop.h"
 #include "control/tick_wait.h"
+#include "control/update_clock.h"
 
 namespace {
 
