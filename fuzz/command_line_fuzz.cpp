@@ -238,9 +238,9 @@ NOT_GUIDING bool model_apply(int option, const char *value, Prediction *p)
 		s.nonice = 1;
 	} else if (name == "-cpu") {
 		const int32_t n = model_number(value);
-		if (n >= 16)
+		if (n >= 1024)
 			p->output += CPU_LIMIT_TEXT;
-		s.cpu = n < 0 || n >= 16 ? -1 : n;
+		s.cpu = n < 0 || n >= 1024 ? -1 : n;
 	} else if (name == "-samples") {
 		const int32_t n = model_number(value);
 		s.samples = n <= 0 ? 60 : n;
@@ -440,8 +440,8 @@ NOT_GUIDING void check_record(const Settings &s, const Settings &m)
 	if (s.update_interval < 1 || s.history < 1 || s.samples < 1)
 		fail("a count below 1", std::to_string(s.update_interval) + " " +
 		                            std::to_string(s.history) + " " + std::to_string(s.samples));
-	if (s.cpu < -1 || s.cpu > 15)
-		fail("cpu out of -1..15", std::to_string(s.cpu));
+	if (s.cpu < -1 || s.cpu > 1023)
+		fail("cpu out of -1..1023", std::to_string(s.cpu));
 	for (const char *command : {s.exe_command, s.left_command, s.middle_command, s.right_command})
 		if (strnlen(command, sizeof s.exe_command) > 251)
 			fail("a click command longer than 251 characters", command);
