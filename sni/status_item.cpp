@@ -746,6 +746,22 @@ void handle_queued_messages()
 	exit(1);
 }
 
+// Runs the library's timeouts that are due; the clock is read only while it has one.
+void handle_due_timeouts()
+{
+	int64_t now = -1;
+	for (BusTimeout &slot : item.timeouts) {
+		if (slot.timeout == nullptr || !dbus_timeout_get_enabled(slot.timeout))
+			continue;
+		now = now < 0 ? monotonic_ms() : now;
+		if (slot.due_ms <= now) {
+			slot.due_ms = now + dbus_timeout_get_interval(slot.timeout);
+			dbus_timeout_handle(slot.timeout);
+			sync_bus_deadline();
+		}
+	}
+}
+
 } // namespace
 
 bool status_item_built_in()
@@ -821,16 +837,13 @@ void handle_status_item_bus()
 		if ((flags & wanted) != 0)
 			dbus_watch_handle(watch, flags & wanted);
 	}
-	const int64_t now = monotonic_ms();
-	for (BusTimeout &slot : item.timeouts) {
-		if (slot.timeout != nullptr && dbus_timeout_get_enabled(slot.timeout) && slot.due_ms <= now) {
-			slot.due_ms = now + dbus_timeout_get_interval(slot.timeout);
-			dbus_timeout_handle(slot.timeout);
-		}
-	}
-	sync_bus_deadline();
-	handle_queued_messages();
-	send_owed_signals();
+	handle_due_timeouts();
+	// A tick in which nothing came and nothing waits in the library's queue
+	// (the 10 ms tick's, mostly) asks the library nothing more.
+	if (flags != 0 || status_item_messages_queued())
+		handle_queued_messages();
+	if (item.icon_owed || item.tooltip_owed)
+		send_owed_signals();
 }
 
 bool status_item_messages_queued()
