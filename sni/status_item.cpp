@@ -647,7 +647,12 @@ void register_with_watcher()
 {
 	DBusMessage *call =
 		dbus_message_new_method_call(WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, "RegisterStatusNotifierItem");
-	const char *name = item.bus_name;
+	// The object path alone, for which the watcher takes the sender's unique
+	// name. Given the well-known name, gnome-shell's extension learns the
+	// name's owner after it has read the properties, forgets the Id and Menu
+	// it read, fails inside itself when it reads them again, and drops the
+	// item a second after showing it, one registration in three or so.
+	const char *name = ITEM_PATH;
 	if (call == nullptr || !dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) {
 		if (call != nullptr)
 			dbus_message_unref(call);

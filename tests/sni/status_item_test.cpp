@@ -322,7 +322,8 @@ TEST_F(StatusItemTest, RegistersWithTheWatcherAndAnswersEveryPropertyWithNoDispl
 	ASSERT_TRUE(start_watcher(&watcher, address));
 	start_item({"-title", "load", "-name", "cpu-icon", "-bg", "#102030"});
 	await_registrations(1);
-	EXPECT_EQ(watcher.registered[0], item_name());
+	// By its object path: the watcher takes the caller's unique name with it.
+	EXPECT_EQ(watcher.registered[0], "/StatusNotifierItem");
 
 	struct Expected {
 		const char *property;
@@ -603,7 +604,7 @@ TEST_F(StatusItemTest, StartedBeforeTheWatcherItSaysSoAndRegistersWithEachNewOne
 	watcher = Watcher{};
 	ASSERT_TRUE(start_watcher(&watcher, address));
 	await_registrations(1);
-	EXPECT_EQ(watcher.registered[0], item_name());
+	EXPECT_EQ(watcher.registered[0], "/StatusNotifierItem");
 	expect_alive();
 }
 
