@@ -23,4 +23,13 @@ if(DOVIK_SNI)
   target_link_libraries(sni_wayland_hosts_test PRIVATE dovik_e2e_harness GTest::gtest_main PkgConfig::DBUS)
   add_dependencies(sni_wayland_hosts_test dovik)
   dovik_e2e_modes(sni_wayland_hosts_test TIMEOUT 180 SPEED slow LABEL sni)
+
+  # The two desktop shells, KDE's plasmashell and gnome-shell: far heavier
+  # than the panels above, so they have a label of their own to be run apart.
+  add_executable(sni_heavy_hosts_test ${CMAKE_SOURCE_DIR}/tests/sni/heavy_hosts_test.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/sni/private_bus.cpp ${CMAKE_SOURCE_DIR}/tests/sni/idle_icon.cpp)
+  target_compile_definitions(sni_heavy_hosts_test PRIVATE DOVIK_SNI_HOSTS_DIR="${CMAKE_SOURCE_DIR}/tests/sni/hosts")
+  target_link_libraries(sni_heavy_hosts_test PRIVATE dovik_e2e_harness GTest::gtest_main PkgConfig::DBUS)
+  add_dependencies(sni_heavy_hosts_test dovik)
+  dovik_e2e_modes(sni_heavy_hosts_test TIMEOUT 240 SPEED slow LABEL sni-heavy)
 endif()
