@@ -109,17 +109,11 @@ struct Server {
 
 	explicit Server(Behaviour behaviour)
 	{
-		const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-		sockaddr_in address = {};
-		address.sin_family = AF_INET;
-		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		socklen_t length = sizeof address;
-		if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-		    listen(listener, 8) != 0 || getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+		const int listener = listen_on_loopback(&port);
+		if (listener < 0) {
 			ADD_FAILURE() << "no listening socket: " << strerror(errno);
 			return;
 		}
-		port = ntohs(address.sin_port);
 		pid = fork();
 		if (pid == 0)
 			serve(listener, behaviour);
@@ -140,15 +134,11 @@ struct Server {
 // A port where nothing listens: one that was bound and let go.
 int closed_port()
 {
-	const int fd = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in address = {};
-	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t length = sizeof address;
-	bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-	getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-	close(fd);
-	return ntohs(address.sin_port);
+	int port = 0;
+	const int fd = listen_on_loopback(&port);
+	if (fd >= 0)
+		close(fd);
+	return port;
 }
 
 constexpr long WHOLE_MS = 700;

@@ -155,17 +155,13 @@ int main(int argc, char **argv)
 	}
 	started_s = monotonic_s();
 	signal(SIGCHLD, SIG_IGN);  // the children are reaped by the system
-	const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	sockaddr_in address = {};
-	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t length = sizeof address;
-	if (listener < 0 || bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-	    listen(listener, 16) != 0 || getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
+	int port = 0;
+	const int listener = listen_on_loopback(&port);
+	if (listener < 0) {
 		perror("fault_server");
 		return 1;
 	}
-	printf("port %d\n", ntohs(address.sin_port));
+	printf("port %d\n", port);
 	fflush(stdout);
 	for (;;) {
 		const int fd = accept(listener, nullptr, nullptr);
