@@ -18,6 +18,10 @@ void start_status_item()
 	abort();
 }
 
+void take_status_item_arrival(const WaitEntry &)
+{
+}
+
 void handle_status_item_bus()
 {
 	abort();

@@ -31,7 +31,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # The README's two commands in their order: start.sh's build folder, then run-tests.sh's configure.
   add_test(NAME packaging_start_then_tests
            COMMAND sh ${DOVIK_PACKAGING_TESTS}/start_then_tests.sh ${CMAKE_SOURCE_DIR})
+  # The build without D-Bus: the status icon's stand-in links, and -sni says it is missing.
+  add_test(NAME build_without_dbus COMMAND sh ${DOVIK_PACKAGING_TESTS}/without_dbus.sh ${CMAKE_SOURCE_DIR})
   set_tests_properties(packaging_man_page_renders packaging_from_source packaging_debian_package
-                       packaging_start_then_tests PROPERTIES LABELS packaging TIMEOUT 300)
+                       packaging_start_then_tests build_without_dbus PROPERTIES LABELS packaging TIMEOUT 300)
   set_tests_properties(packaging_from_source PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -23,6 +23,7 @@
 #include "tests/e2e/harness/counters.h"
 #include "tests/e2e/harness/files.h"
 #include "tests/e2e/harness/waiting.h"
+#include "tests/e2e/harness/x_server.h"
 #include "tests/sni/private_bus.h"
 
 namespace {
@@ -269,12 +270,16 @@ protected:
 		ASSERT_NE(host, nullptr);
 	}
 
-	void start_item(const std::vector<std::string> &more = {})
+	// Starts dovik with -sni and more, or with more alone when sni is false,
+	// on display_name (empty: no DISPLAY at all).
+	void start_item(const std::vector<std::string> &more = {}, bool sni = true, const std::string &display_name = "")
 	{
-		std::vector<std::string> args = {"-sni", "-dev", work_dir + "/stat"};
+		std::vector<std::string> args = {"-dev", work_dir + "/stat"};
+		if (sni)
+			args.insert(args.begin(), "-sni");
 		args.insert(args.end(), more.begin(), more.end());
-		ASSERT_TRUE(start_applet_with_environment(&applet, args, {"DBUS_SESSION_BUS_ADDRESS=" + address}, "",
-		                                          work_dir));
+		ASSERT_TRUE(start_applet_with_environment(&applet, args, {"DBUS_SESSION_BUS_ADDRESS=" + address},
+		                                          display_name, work_dir));
 	}
 
 	std::string item_name() const
@@ -396,6 +401,39 @@ TEST_F(StatusItemTest, RegistersWithTheWatcherAndAnswersEveryPropertyWithNoDispl
 		dbus_message_unref(reply);
 	}
 	EXPECT_EQ(process_stdout(applet), "");
+}
+
+TEST_F(StatusItemTest, WinsOverTheTrayAndTheDockOptionsWithNoDisplay)
+{
+	// -tray, -withdrawn, -iconic and a display that does not exist change
+	// nothing: no X connection is tried, and the item registers.
+	ASSERT_TRUE(start_watcher(&watcher, address));
+	start_item({"-tray", "-withdrawn", "-iconic", "-display", "nowhere:99", "-position", "+5+5"});
+	await_registrations(1);
+	expect_alive();
+	EXPECT_EQ(process_stdout(applet), "");
+}
+
+TEST_F(StatusItemTest, TheSniResourceTurnsTheTileIntoTheItemAndLeavesNoWindow)
+{
+	// Read only where a display is there to read resources from: the
+	// connection that read it is closed before the item starts.
+	XServer server;
+	ASSERT_TRUE(start_xserver(&server, work_dir));
+	ASSERT_TRUE(start_watcher(&watcher, address));
+	start_item({"-xrm", "dovik.sni: true"}, false, server.name);
+	await_registrations(1);
+	EXPECT_EQ(watcher.registered[0], item_name());
+	// No client but the test's own is left on the server.
+	Window root = 0, parent = 0, *children = nullptr;
+	unsigned int count = 0;
+	XQueryTree(server.display, DefaultRootWindow(server.display), &root, &parent, &children, &count);
+	EXPECT_EQ(count, 0u) << "windows are left on the display";
+	if (children != nullptr)
+		XFree(children);
+	expect_alive();
+	stop_process(&applet);
+	EXPECT_TRUE(stop_xserver(&server));
 }
 
 TEST_F(StatusItemTest, ScaleOffersEachSizeTimesTheScaleEachPixelABlock)
