@@ -53,11 +53,26 @@ std::string one_cpu_stat(const CpuTimes &times)
 	}
 }
 
-// The port after marker in what the process printed.
-int port_after(const std::string &output, const std::string &marker)
+// Waits until the process has printed marker and the rest of its line, and
+// reads the port that follows the marker. The whole line is waited for, as a
+// number read while the line is still being written may be cut short. A
+// server's lines may come in any order (Prometheus tells that it is ready
+// from one thread and where it listens from another), so each line a test
+// needs is waited for by itself.
+::testing::AssertionResult wait_for_port(Process *process, int stream, const std::string &marker, int *port)
 {
-	const size_t at = output.find(marker);
-	return at == std::string::npos ? 0 : atoi(output.c_str() + at + marker.size());
+	std::string seen;
+	::testing::AssertionResult step = wait_for_output(process, stream, marker, PROGRAM_READY_MS, &seen);
+	const size_t at = seen.find(marker);
+	Wait wait = begin_wait(PROGRAM_READY_MS);
+	while (step && seen.find('\n', at) == std::string::npos) {
+		if (!keep_waiting(&wait))
+			return ::testing::AssertionFailure() << process->name << " left its line unended: " << seen;
+		seen = stream == 1 ? process_stdout(*process) : process_stderr(*process);
+	}
+	if (step && (*port = atoi(seen.c_str() + at + marker.size())) <= 0)
+		step = ::testing::AssertionFailure() << "no port after \"" << marker << "\": " << seen;
+	return step;
 }
 
 struct RemoteTest : public DockTest {
@@ -110,11 +125,8 @@ struct RemoteTest : public DockTest {
 			                      "--path.procfs=" + session.work_dir + "/proc", "--collector.disable-defaults",
 			                      "--collector.cpu", "--web.config.file=" + web_config},
 			                     "", session.work_dir);
-		std::string seen;
 		if (step)
-			step = wait_for_output(&exporter, 2, "msg=\"Listening on\"", PROGRAM_READY_MS, &seen);
-		if (step && (port = port_after(seen, "Listening on\" address=127.0.0.1:")) == 0)
-			step = ::testing::AssertionFailure() << "no port in the exporter's log: " << seen;
+			step = wait_for_port(&exporter, 2, "Listening on\" address=127.0.0.1:", &port);
 		return step;
 	}
 
@@ -130,11 +142,8 @@ struct RemoteTest : public DockTest {
 			                      request_log()},
 			                     "",
 			                     session.work_dir);
-		std::string seen;
 		if (step)
-			step = wait_for_output(&server, 1, "port ", PROGRAM_READY_MS, &seen);
-		if (step && (port = port_after(seen, "port ")) == 0)
-			step = ::testing::AssertionFailure() << "no port from the fault server: " << seen;
+			step = wait_for_port(&server, 1, "port ", &port);
 		return step;
 	}
 
@@ -157,8 +166,8 @@ struct RemoteTest : public DockTest {
 		std::string seen;
 		if (step)
 			step = wait_for_output(&prometheus, 2, "Server is ready to receive web requests.", PROGRAM_READY_MS, &seen);
-		if (step && (port = port_after(seen, "msg=\"Listening on\" address=127.0.0.1:")) == 0)
-			step = ::testing::AssertionFailure() << "no port in Prometheus's log: " << seen;
+		if (step)
+			step = wait_for_port(&prometheus, 2, "msg=\"Listening on\" address=127.0.0.1:", &port);
 		return step;
 	}
 
