@@ -423,7 +423,7 @@ TEST_F(StatusItemTest, TheSniResourceTurnsTheTileIntoTheItemAndLeavesNoWindow)
 	ASSERT_TRUE(start_watcher(&watcher, address));
 	start_item({"-xrm", "dovik.sni: true"}, false, server.name);
 	await_registrations(1);
-	EXPECT_EQ(watcher.registered[0], item_name());
+	EXPECT_EQ(watcher.registered[0], "/StatusNotifierItem");
 	// No client but the test's own is left on the server.
 	Window root = 0, parent = 0, *children = nullptr;
 	unsigned int count = 0;
