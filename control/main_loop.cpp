@@ -25,8 +25,9 @@ TooltipFigures tooltip_figures()
 	figures.busiest_cpu = settings.cores ? cores_view.busiest_cpu : -1;
 	figures.busy_percentage = settings.cores ? cores_view.busiest_percentage : 0.0f;
 	figures.cpu_count = settings.cores ? static_cast<int>(cpu_table.cpu_count) : 0;
-	figures.source_line = remote_counters ? remote_tooltip_line() : nullptr;
-	figures.without_reading = remote_counters && !remote_answering();
+	const bool remote = counter_choice.source == SOURCE_REMOTE;
+	figures.source_line = remote ? remote_tooltip_line() : nullptr;
+	figures.without_reading = remote && !remote_answering();
 	return figures;
 }
 
@@ -34,38 +35,47 @@ TooltipFigures tooltip_figures()
 // a source that fails for a while says so once, not at every update.
 static bool failure_reported = false;
 
-// After start-up a reading that fails is an update without a reading; the
-// readings resume by themselves when the source answers again.
+void note_failure_told()
+{
+	failure_reported = true;
+}
+
+// The update's reading, from the source the counters come from.
+static CounterReading read_update_counters()
+{
+	switch (counter_choice.source) {
+	case SOURCE_REMOTE:
+		return read_remote_update();
+	case SOURCE_KERNEL:
+		break;
+	}
+	return read_cpu_counters();
+}
+
+// After start-up a reading that fails or has not come is an update without
+// a reading: the interval shows the no-reading look, and the readings resume
+// by themselves when the source answers again. A failure is told once, with
+// what the source waits for: a file to be read again, a machine to answer.
 static void go_without_reading(const CounterReading &reading)
 {
 	if (reading.outcome == READING_FAILED && !failure_reported) {
-		printf("%s; no readings until it reads again\n", reading.fault);
+		const bool remote = counter_choice.source == SOURCE_REMOTE;
+		printf("%s; no readings until it %s again\n", reading.fault, remote ? "answers" : "reads");
+		fflush(stdout);
 		failure_reported = true;
 	}
 	update_without_reading();
-	give_fronts_figures(kept_figures());
 }
 
 void run_update()
 {
-	if (remote_counters) {
-		if (!read_remote_update()) {
-			// No new answer, a failed one or a restart: the interval shows the no-reading look.
-			update_without_reading();
-			give_fronts_figures(kept_figures());
-			if (settings.tooltip)
-				present_tooltip_figures(tooltip_figures());
-			return;
-		}
-	} else {
-		const CounterReading reading = read_cpu_counters();
-		if (reading.outcome != READING_TAKEN) {
-			go_without_reading(reading);
-			return;
-		}
+	const CounterReading reading = read_update_counters();
+	if (reading.outcome == READING_TAKEN) {
 		failure_reported = false;
+		update_stats();
+	} else {
+		go_without_reading(reading);
 	}
-	update_stats();
 	give_fronts_figures(kept_figures());
 	if (settings.tooltip)
 		present_tooltip_figures(tooltip_figures());
@@ -101,4 +111,5 @@ void reset_loop()
 	reset_waiting();
 	reset_wait_list();
 	reset_end_request();
+	failure_reported = false;
 }

@@ -24,3 +24,7 @@ void wait_between_ticks();
 // ended) with their pictures, the statistics, the colours, the clock, the
 // waits and the wait list; for a second start-up in one process.
 void reset_loop();
+
+// Notes that start-up already told of a failed reading, so that the updates
+// do not tell it again until a reading has worked.
+void note_failure_told();

@@ -11,13 +11,7 @@
 #include "sampling/cpu_counters.h"
 #include "sampling/remote_source.h"
 
-bool remote_counters = false;
-
 namespace {
-
-// Set while a run of failures has been reported, so that a machine that
-// stays away is told of once, not at every update.
-bool failure_reported = false;
 
 // The tooltip's line, made at each update.
 char tooltip_line[64];
@@ -50,7 +44,7 @@ void read_credentials(char *text, size_t room)
 
 }  // namespace
 
-void start_remote_counters()
+bool start_remote_counters()
 {
 	char credentials[CREDENTIALS_ROOM];
 	read_credentials(credentials, sizeof credentials);
@@ -68,27 +62,34 @@ void start_remote_counters()
 		puts(fault);
 		exit(1);
 	}
-	if (fault[0] != '\0') {
+	const bool told = fault[0] != '\0';
+	if (told) {
 		puts(fault);
 		fflush(stdout);
-		failure_reported = true;
 	}
 	(void)read_first_remote_counters();
 	remote_status_line(tooltip_line, sizeof tooltip_line);
+	return told;
 }
 
-bool read_remote_update()
+CounterReading read_remote_update()
 {
-	const RemoteReading reading = read_remote_counters();
-	if (reading == REMOTE_FAILED && !failure_reported) {
-		printf("dovik: %s: %s; no readings until it answers again\n", settings.stat_device, remote_status.reason);
-		fflush(stdout);
-		failure_reported = true;
-	}
-	if (reading == REMOTE_TAKEN)
-		failure_reported = false;
+	const RemoteReading answer = read_remote_counters();
 	remote_status_line(tooltip_line, sizeof tooltip_line);
-	return reading == REMOTE_TAKEN;
+	CounterReading reading = {};
+	switch (answer) {
+	case REMOTE_TAKEN:
+		reading.outcome = READING_TAKEN;
+		break;
+	case REMOTE_PENDING:
+		reading.outcome = READING_PENDING;
+		break;
+	case REMOTE_FAILED:
+		reading.outcome = READING_FAILED;
+		snprintf(reading.fault, sizeof reading.fault, "dovik: %s: %s", settings.stat_device, remote_status.reason);
+		break;
+	}
+	return reading;
 }
 
 const char *remote_tooltip_line()

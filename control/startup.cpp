@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "control/fronts.h"
+#include "control/main_loop.h"
 #include "control/remote_reading.h"
 #include "control/settings.h"
 #include "control/shutdown.h"
@@ -36,8 +37,8 @@ void hand_out_settings()
 #endif
 	// Only a value that begins with http:// or https:// is a URL; any other
 	// names a counter file, as it always has.
-	remote_counters = is_remote_url(settings.stat_device);
-	tooltip_has_source_line = remote_counters;
+	counter_choice.source = is_remote_url(settings.stat_device) ? SOURCE_REMOTE : SOURCE_KERNEL;
+	tooltip_has_source_line = counter_choice.source == SOURCE_REMOTE;
 	updates_per_column = settings.history;
 	well_shows_cores = settings.cores != 0;
 	// Every step from here on sizes its work by the states the tile shows.
@@ -70,8 +71,9 @@ void start_up(int argc, char **argv)
 
 	if (!allocate_average_ring(settings.samples))
 		shutdown(1);
-	if (remote_counters) {
-		start_remote_counters();
+	if (counter_choice.source == SOURCE_REMOTE) {
+		if (start_remote_counters())
+			note_failure_told();
 		if (settings.cores)
 			allocate_cpu_amounts(REMOTE_CPU_ROOM);
 	} else {

@@ -214,17 +214,6 @@ CounterReading read_kernel_counters(CpuCounters *fresh)
 
 CounterReading read_cpu_counters()
 {
-	switch (counter_choice.source) {
-	case SOURCE_KERNEL:
-		break;
-	case SOURCE_REMOTE: {
-		// The remote source's module answers here; a build without it has none.
-		CounterReading reading;
-		reading.outcome = READING_FAILED;
-		snprintf(reading.fault, sizeof reading.fault, "dovik: no remote counter source in this build");
-		return reading;
-	}
-	}
 	if (counter_choice.cores && !read_cpu_table())
 		return failed_reading("dovik: cannot sysctl cp_times");
 	CpuCounters fresh = current_counters;

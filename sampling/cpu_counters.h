@@ -8,11 +8,13 @@
 // control to decide: at start-up it ends the program, later it is an update
 // without a reading.
 //
-// The kinds of source, each a case of the switch in read_cpu_counters():
+// The kinds of source, each a case of the switch in control's reading of an
+// update (read_update_counters in control/main_loop.cpp):
 // - SOURCE_KERNEL answers at once, from the kernel's calls (on Linux from
-//   the counter file that stands in for them).
-// - SOURCE_REMOTE is the place of a source that answers later, such as
-//   another machine asked over HTTP, whose module plugs in here. Its contract:
+//   the counter file that stands in for them): read_cpu_counters() below.
+// - SOURCE_REMOTE answers later: another machine or a fleet asked over
+//   HTTP, sampling/remote_source.h, which control reads through
+//   control/remote_reading.h. Its contract:
 //   an ask starts a request and puts what it waits on (its sockets, its
 //   deadline) on the wait list (waiting/wait_list.h, kind WAIT_FETCH); the
 //   loop hands what arrives there to the source; a reading takes the newest
@@ -20,9 +22,8 @@
 //   as a kernel reading does, and asks again. No answer yet is
 //   READING_PENDING; an answer that failed is READING_FAILED with its reason.
 //   Nothing of it blocks the loop, and nothing is allocated per reading.
-//   The remote source of sampling/remote_source.h keeps this contract with
-//   a reading record of its own; control still reads it on a path of its
-//   own (control/remote_reading.h) rather than through this kind.
+//   The fetch and the parsers stay out of this file, so that a local
+//   applet's reading needs none of them.
 #pragma once
 #include <climits>
 #include <cstddef>
@@ -72,8 +73,9 @@ enum ReadingOutcome : uint8_t {
 	READING_FAILED,   // the counters are as they were, and fault says why
 };
 
-// Room for a fault's text: a path of 255 bytes and the words around it.
-constexpr size_t COUNTER_FAULT_ROOM = 384;
+// Room for a fault's text: a path or URL of 255 bytes and the words around
+// it, a remote source's reason of up to 160 bytes among them.
+constexpr size_t COUNTER_FAULT_ROOM = 512;
 
 struct CounterReading {
 	ReadingOutcome outcome;
@@ -92,8 +94,9 @@ bool kernel_counts_steal_and_iowait();
 // Resolves the counter sources once; never fails by itself.
 void bind_counter_sources();
 
-// Moves current_counters into previous_counters and takes a fresh reading
-// from the first available source, when it can.
+// The kernel source's reading: moves current_counters into
+// previous_counters and takes a fresh reading from the first available of
+// the kernel's calls, when it can.
 CounterReading read_cpu_counters();
 
 // The start-up: binds the sources and takes the first reading, with the
