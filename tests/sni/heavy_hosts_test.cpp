@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -409,6 +410,7 @@ protected:
 	// within ms of the update after that. plasmashell shows an item at once.
 	Found await_new_icon(const ItemColours &colours, int items, int ms, const char *when)
 	{
+		std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 		if (GetParam().kind == HOST_GNOME_SHELL) {
 			Wait wait = begin_wait(HOST_READY_MS);
 			while (registered_items() < items)
@@ -420,9 +422,13 @@ protected:
 			(busy_next ? counters.user : counters.idle) += 100;
 			busy_next = !busy_next;
 			write_counters();
+			started = std::chrono::steady_clock::now();
 			ms += UPDATE_MS;
 		}
-		return await_icon(colours, ms, when);
+		const Found found = await_icon(colours, ms, when);
+		if (!HasFailure())
+			print_shown_after(GetParam().label, when, started);
+		return found;
 	}
 
 	void await_icon_gone(const ItemColours &colours)
