@@ -573,34 +573,6 @@ void end_host(Process *process, int signal_number)
 		kill(-process->pid, signal_number);
 }
 
-// The processes of a session other than its leader that have not ended:
-// for the session bus's, the services it started for the host (mate-panel's
-// applets, xfconfd).
-std::vector<pid_t> session_members(pid_t session)
-{
-	std::vector<pid_t> members;
-	DIR *listing = opendir("/proc");
-	if (listing == nullptr)
-		return members;
-	while (dirent *entry = readdir(listing)) {
-		if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-			continue;
-		// "pid (command) state ppid pgrp session ...".
-		const std::string stat = read_whole_file(std::string("/proc/") + entry->d_name + "/stat");
-		const size_t close = stat.rfind(')');
-		if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z')
-			continue;
-		long ppid = 0, group = 0, member_of = 0;
-		if (sscanf(stat.c_str() + close + 3, "%ld %ld %ld", &ppid, &group, &member_of) != 3)
-			continue;
-		const pid_t pid = static_cast<pid_t>(atol(entry->d_name));
-		if (member_of == session && pid != session)
-			members.push_back(pid);
-	}
-	closedir(listing);
-	return members;
-}
-
 // The host's own tray process (i3bar, which i3 starts in a session of its
 // own): the one of that name whose command line names the test's HOME, as
 // the path of the host's socket does; 0 when there is none.

@@ -28,6 +28,7 @@
 #include "tests/e2e/harness/files.h"
 #include "tests/e2e/harness/input.h"
 #include "tests/e2e/harness/pixels.h"
+#include "tests/e2e/harness/process_state.h"
 #include "tests/e2e/harness/waiting.h"
 #include "tests/sni/idle_icon.h"
 #include "tests/sni/private_bus.h"
@@ -80,32 +81,6 @@ void PrintTo(const SniHost &host, std::ostream *out)
 std::string host_label(const ::testing::TestParamInfo<SniHost> &param_info)
 {
 	return param_info.param.label;
-}
-
-// The processes of a session other than its leader that have not ended:
-// for the session bus's, the services it started for the panel.
-std::vector<pid_t> session_members(pid_t session)
-{
-	std::vector<pid_t> members;
-	DIR *listing = opendir("/proc");
-	if (listing == nullptr)
-		return members;
-	while (dirent *entry = readdir(listing)) {
-		if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-			continue;
-		// "pid (command) state ppid pgrp session ...".
-		const std::string stat = read_whole_file(std::string("/proc/") + entry->d_name + "/stat");
-		const size_t close = stat.rfind(')');
-		long ppid = 0, group = 0, member_of = 0;
-		if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
-		    sscanf(stat.c_str() + close + 3, "%ld %ld %ld", &ppid, &group, &member_of) != 3)
-			continue;
-		const pid_t pid = static_cast<pid_t>(atol(entry->d_name));
-		if (member_of == session && pid != session)
-			members.push_back(pid);
-	}
-	closedir(listing);
-	return members;
 }
 
 class SniHostTest : public ::testing::TestWithParam<SniHost> {

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "tests/e2e/harness/files.h"
@@ -87,4 +88,29 @@ std::string describe_kernel_wait(pid_t pid)
 	while (!syscall.empty() && syscall.back() == '\n')
 		syscall.pop_back();
 	return "state " + state + ", waiting in " + read_whole_file(dir + "/wchan") + ", system call " + syscall;
+}
+
+std::vector<pid_t> session_members(pid_t session)
+{
+	std::vector<pid_t> members;
+	DIR *listing = opendir("/proc");
+	if (listing == nullptr)
+		return members;
+	while (dirent *entry = readdir(listing)) {
+		if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+			continue;
+		// "pid (command) state ppid pgrp session ...".
+		const std::string stat = read_whole_file(std::string("/proc/") + entry->d_name + "/stat");
+		const size_t close = stat.rfind(')');
+		if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z')
+			continue;
+		long ppid = 0, group = 0, member_of = 0;
+		if (sscanf(stat.c_str() + close + 3, "%ld %ld %ld", &ppid, &group, &member_of) != 3)
+			continue;
+		const pid_t pid = static_cast<pid_t>(atol(entry->d_name));
+		if (member_of == session && pid != session)
+			members.push_back(pid);
+	}
+	closedir(listing);
+	return members;
 }

@@ -33,3 +33,8 @@ long anonymous_kib(pid_t pid);
 // Where pid is in the kernel, for messages about a process that does not
 // end: "state S, waiting in do_epoll_wait, system call 232 ...".
 std::string describe_kernel_wait(pid_t pid);
+
+// The processes of a session other than its leader that have not ended: for
+// a session bus's, the services it started for a panel (mate-panel's applets,
+// xfconfd).
+std::vector<pid_t> session_members(pid_t session);
