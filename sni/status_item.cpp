@@ -81,6 +81,7 @@ struct StatusItem {
 	DBusWatch *watches[WATCH_ROOM];
 	BusTimeout timeouts[TIMEOUT_ROOM];
 	dbus_uint32_t register_serial;  // the RegisterStatusNotifierItem call waiting for its reply, 0 for none
+	dbus_uint32_t host_serial;      // the question whether the watcher has a host, waiting for its answer, 0 for none
 	bool icon_owed;               // a NewIcon waits for the outgoing queue to shrink
 	bool tooltip_owed;
 	bool presented;               // present_status_item() has run once: the sent look is the one to compare with
@@ -643,6 +644,19 @@ void send_owed_signals()
 	}
 }
 
+// Sends a call whose reply comes in as a message; its serial, for knowing
+// the reply, or 0 when it could not be sent. Takes the reference.
+dbus_uint32_t send_call(DBusMessage *call)
+{
+	dbus_uint32_t serial = 0;
+	if (call == nullptr)
+		return 0;
+	if (!dbus_connection_send(item.connection, call, &serial))
+		serial = 0;
+	dbus_message_unref(call);
+	return serial;
+}
+
 void register_with_watcher()
 {
 	DBusMessage *call =
@@ -653,22 +667,60 @@ void register_with_watcher()
 	// it read, fails inside itself when it reads them again, and drops the
 	// item a second after showing it, one registration in three or so.
 	const char *name = ITEM_PATH;
-	if (call == nullptr || !dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) {
-		if (call != nullptr)
-			dbus_message_unref(call);
-		return;
+	if (call != nullptr && !dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) {
+		dbus_message_unref(call);
+		call = nullptr;
 	}
-	dbus_uint32_t serial = 0;
-	if (dbus_connection_send(item.connection, call, &serial))
-		item.register_serial = serial;
-	dbus_message_unref(call);
+	item.register_serial = send_call(call);
+}
+
+// A new watcher is first asked whether a panel's host has registered with
+// it: an item registered before its host may be missed by the host for good
+// (waybar and mate-panel, started under load, showed no icon then, and took
+// the item registered again later for one they had), so the item waits for
+// the host's StatusNotifierHostRegistered when there is none yet.
+void ask_watcher_for_host()
+{
+	DBusMessage *call = dbus_message_new_method_call(WATCHER_NAME, WATCHER_PATH, DBUS_INTERFACE_PROPERTIES, "Get");
+	const char *interface = WATCHER_NAME;
+	const char *property = "IsStatusNotifierHostRegistered";
+	if (call != nullptr && !dbus_message_append_args(call, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property,
+	                                                 DBUS_TYPE_INVALID)) {
+		dbus_message_unref(call);
+		call = nullptr;
+	}
+	item.host_serial = send_call(call);
+}
+
+// True when a reply to the question says a host is there, or cannot say:
+// a watcher that keeps no such property gets the item at once.
+bool reply_tells_of_host(DBusMessage *reply)
+{
+	DBusMessageIter iter, variant;
+	if (dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN || !dbus_message_iter_init(reply, &iter) ||
+	    dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT)
+		return true;
+	dbus_message_iter_recurse(&iter, &variant);
+	if (dbus_message_iter_get_arg_type(&variant) != DBUS_TYPE_BOOLEAN)
+		return true;
+	dbus_bool_t registered = TRUE;
+	dbus_message_iter_get_basic(&variant, &registered);
+	return registered != FALSE;
 }
 
 // The watcher answered the registration: the host reads the item now, and
-// gnome-shell shows a placeholder until the first NewIcon after it.
+// gnome-shell shows a placeholder until the first NewIcon after it. Or it
+// answered whether it has a host.
 void note_reply(DBusMessage *reply)
 {
-	if (item.register_serial == 0 || dbus_message_get_reply_serial(reply) != item.register_serial)
+	const dbus_uint32_t serial = dbus_message_get_reply_serial(reply);
+	if (item.host_serial != 0 && serial == item.host_serial) {
+		item.host_serial = 0;
+		if (reply_tells_of_host(reply))
+			register_with_watcher();
+		return;
+	}
+	if (item.register_serial == 0 || serial != item.register_serial)
 		return;
 	item.register_serial = 0;
 	if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
@@ -685,10 +737,8 @@ void note_signal(DBusMessage *signal)
 {
 	if (dbus_message_is_signal(signal, DBUS_INTERFACE_LOCAL, "Disconnected"))
 		end_with_bus();
-	// A watcher may own its name before the panel's host has asked it for the
-	// items, and a host that comes later may miss one registered before it
-	// (waybar, restarted under load, did): each new host gets the item again.
-	// The watchers keep an item registered twice once.
+	// A host came: the item registers for it (a watcher keeps an item
+	// registered twice once).
 	if (dbus_message_is_signal(signal, WATCHER_NAME, "StatusNotifierHostRegistered")) {
 		register_with_watcher();
 		return;
@@ -703,7 +753,7 @@ void note_signal(DBusMessage *signal)
 	                           DBUS_TYPE_STRING, &new_owner, DBUS_TYPE_INVALID))
 		return;
 	if (strcmp(name, WATCHER_NAME) == 0 && new_owner[0] != '\0')
-		register_with_watcher();
+		ask_watcher_for_host();
 }
 
 void handle_message(DBusMessage *message)
@@ -811,7 +861,7 @@ void start_status_item()
 		fail_on_bus("can't watch the session bus connection", &error);
 	// Asked once, at start: from then on NameOwnerChanged tells.
 	if (dbus_bus_name_has_owner(item.connection, WATCHER_NAME, nullptr))
-		register_with_watcher();
+		ask_watcher_for_host();
 	else
 		puts("dovik: no StatusNotifierWatcher on the session bus yet; the icon appears when a panel starts one");
 }

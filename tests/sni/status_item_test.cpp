@@ -71,7 +71,8 @@ void close_bus(DBusConnection **connection)
 	*connection = nullptr;
 }
 
-// Handles what reached the watcher within ms: registrations are answered, signals counted.
+// Handles what reached the watcher within ms: registrations and the question
+// for a host are answered, signals counted.
 void pump_watcher(Watcher *watcher, int ms)
 {
 	dbus_connection_read_write(watcher->connection, ms);
@@ -81,6 +82,17 @@ void pump_watcher(Watcher *watcher, int ms)
 			dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
 			watcher->registered.push_back(name);
 			DBusMessage *reply = dbus_message_new_method_return(message);
+			dbus_connection_send(watcher->connection, reply, nullptr);
+			dbus_message_unref(reply);
+		} else if (dbus_message_is_method_call(message, PROPERTIES, "Get")) {
+			// The only property an item asks a watcher for: a host is there.
+			DBusMessage *reply = dbus_message_new_method_return(message);
+			DBusMessageIter iter, variant;
+			const dbus_bool_t yes = TRUE;
+			dbus_message_iter_init_append(reply, &iter);
+			dbus_message_iter_open_container(&iter, DBUS_TYPE_VARIANT, "b", &variant);
+			dbus_message_iter_append_basic(&variant, DBUS_TYPE_BOOLEAN, &yes);
+			dbus_message_iter_close_container(&iter, &variant);
 			dbus_connection_send(watcher->connection, reply, nullptr);
 			dbus_message_unref(reply);
 		} else if (dbus_message_is_signal(message, ITEM, "NewIcon")) {
