@@ -404,7 +404,9 @@ for case in defaults,/proc/stat 1024cpus,-cpu5; do
 	dump=$(grep -l "Client Request: update" "$work"/profile.out.* 2>/dev/null | head -n 1 || true)
 	if [ -n "$dump" ]; then
 		echo "-- $case, $iterations updates --"
-		callgrind_annotate "$dump" 2>/dev/null | awk '/^-+$/ { rule++; next } rule >= 3 && NF > 0' | head -n 8
+		# head leaves once it has its lines, and the pipe's writers then end by
+		# SIGPIPE, which pipefail would take for a failure of the run.
+		callgrind_annotate "$dump" 2>/dev/null | awk '/^-+$/ { rule++; next } rule >= 3 && NF > 0' | head -n 8 || true
 	fi
 	rm -f "$work"/profile.out*
 done
