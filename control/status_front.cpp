@@ -91,7 +91,7 @@ void start_status_front()
 	choose_state_colours(choice);
 	for (int index = 0; index < STATUS_ICON_COUNT; ++index)
 		start_picture(icon_pictures[index], tile_geometry(STATUS_ICON_SIDES[index], STATUS_ICON_SIDES[index]));
-	start_status_item();
+	start_status_item(StatusNames{settings.instance_name, settings.title});
 }
 
 void show_status_front()

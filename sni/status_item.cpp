@@ -89,6 +89,7 @@ struct StatusItem {
 	StatusClick clicks[CLICK_ROOM];
 	int click_count;
 	uint16_t arrived;             // what the waits found on the connection since it was last handled
+	StatusNames names;            // the Id and the Title, as control handed them over
 };
 
 StatusItem item = {};
@@ -308,7 +309,7 @@ bool append_tooltip(DBusMessageIter *iter)
 	DBusMessageIter tooltip;
 	return dbus_message_iter_open_container(iter, DBUS_TYPE_STRUCT, nullptr, &tooltip) &&
 	       append_string(&tooltip, DBUS_TYPE_STRING, "") && append_pixmaps(&tooltip, false) &&
-	       append_string(&tooltip, DBUS_TYPE_STRING, settings.title) &&
+	       append_string(&tooltip, DBUS_TYPE_STRING, item.names.title) &&
 	       append_string(&tooltip, DBUS_TYPE_STRING, sent_look.tooltip_text) &&
 	       dbus_message_iter_close_container(iter, &tooltip);
 }
@@ -321,9 +322,9 @@ bool append_value(DBusMessageIter *iter, int property)
 	case PROPERTY_CATEGORY:
 		return append_string(iter, DBUS_TYPE_STRING, "Hardware");
 	case PROPERTY_ID:
-		return append_string(iter, DBUS_TYPE_STRING, settings.instance_name);
+		return append_string(iter, DBUS_TYPE_STRING, item.names.id);
 	case PROPERTY_TITLE:
-		return append_string(iter, DBUS_TYPE_STRING, settings.title);
+		return append_string(iter, DBUS_TYPE_STRING, item.names.title);
 	case PROPERTY_STATUS:
 		// Passive takes the icon off the panel in five of the hosts.
 		return append_string(iter, DBUS_TYPE_STRING, "Active");
@@ -824,8 +825,9 @@ bool status_item_built_in()
 	return true;
 }
 
-void start_status_item()
+void start_status_item(const StatusNames &names)
 {
+	item.names = names;
 	DBusError error;
 	dbus_error_init(&error);
 	item.connection = dbus_bus_get_private(DBUS_BUS_SESSION, &error);

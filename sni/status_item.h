@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "control/settings.h"
+#include "picture/tile_geometry.h"
 #include "waiting/wait_list.h"
 
 // The icon sides offered to the hosts, in tile pixels: panels draw one of
@@ -38,11 +38,19 @@ struct StatusClick {
 // False when this dovik was built without D-Bus: -sni then says so and ends.
 bool status_item_built_in();
 
-// Connects to the session bus, owns the item's name, exports the item and
-// registers it with the watcher when there is one (else says so and waits
-// for one); the bus descriptor goes into the wait list. Ends the process with
-// one line and status 1 when there is no session bus.
-void start_status_item();
+// The names the item shows the hosts: its Id and its Title (and the
+// tooltip's title). The texts are the caller's and must last as long as the
+// item: control hands over the -name and the -title of the settings.
+struct StatusNames {
+	const char *id;
+	const char *title;
+};
+
+// Connects to the session bus, owns the item's name, exports the item with
+// names and registers it with the watcher when there is one (else says so
+// and waits for one); the bus descriptor goes into the wait list. Ends the
+// process with one line and status 1 when there is no session bus.
+void start_status_item(const StatusNames &names);
 
 // Notes what a wait found on one of the bus's entries of the wait list, for
 // the next handle_status_item_bus(); it leaves the list as it is.

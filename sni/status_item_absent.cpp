@@ -13,7 +13,7 @@ bool status_item_built_in()
 
 // The rest is never reached: the applet ends as soon as it finds the front missing.
 
-void start_status_item()
+void start_status_item(const StatusNames &)
 {
 	abort();
 }
