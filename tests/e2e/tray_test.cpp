@@ -27,12 +27,6 @@ constexpr int DOCK_AGAIN_MS = 3000;      // from the new tray's announcement
 constexpr int HOST_END_MS = 10000;
 constexpr int NOTICE_MS = 5000;          // for dovik to see that the tray went
 
-// A config file of the host, copied from tests/e2e/tray_hosts into the test's HOME.
-struct ConfigFile {
-	const char *source;       // under tests/e2e/tray_hosts
-	const char *destination;  // under HOME
-};
-
 struct TrayHost {
 	const char *label;
 	std::vector<std::string> argv;  // "$HOME" in an argument stands for the test's HOME
@@ -515,18 +509,7 @@ void TrayTest::SetUp()
 	if (HasFatalFailure())
 		return;
 	home = session.work_dir + "/home";
-	for (const std::string &dir : {home, home + "/.config", home + "/.cache", home + "/.local", home + "/.local/share",
-	                              home + "/run"})
-		ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << "can't make " << dir;
-	for (const ConfigFile &file : GetParam().files) {
-		const std::string path = home + "/" + file.destination;
-		for (size_t slash = path.find('/', home.size() + 1); slash != std::string::npos;
-		     slash = path.find('/', slash + 1))
-			mkdir(path.substr(0, slash).c_str(), 0700);
-		const std::string text = read_whole_file(std::string(DOVIK_TRAY_HOSTS_DIR) + "/" + file.source);
-		ASSERT_FALSE(text.empty()) << "can't read " << file.source;
-		ASSERT_TRUE(replace_file(path, text));
-	}
+	ASSERT_TRUE(make_host_home(home, GetParam().files, DOVIK_TRAY_HOSTS_DIR));
 	// The services the bus starts on demand (xfconfd, dconf) get its
 	// environment: the test's HOME, so that they keep their settings there.
 	const std::string bus_path = session.work_dir + "/bus";

@@ -201,17 +201,15 @@ protected:
 		}
 		ASSERT_TRUE(begin_session(&session, nullptr, "1280x720x24"));
 		home = session.work_dir + "/home";
-		for (const std::string &dir : {home, home + "/.config", home + "/.cache", home + "/.local",
-		                               home + "/.local/share", home + "/run", session.work_dir + "/system"})
-			ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << "can't make " << dir;
+		// gnome-shell's extension is enabled in a settings file, read through the keyfile backend.
+		std::vector<ConfigFile> files;
+		if (GetParam().kind == HOST_GNOME_SHELL)
+			files.push_back({"gnome-shell.keyfile", ".config/glib-2.0/settings/keyfile"});
+		ASSERT_TRUE(make_host_home(home, files, DOVIK_SNI_HOSTS_DIR));
+		const std::string system_dir = session.work_dir + "/system";
+		ASSERT_EQ(mkdir(system_dir.c_str(), 0700), 0) << "can't make " << system_dir;
 		if (GetParam().kind == HOST_GNOME_SHELL) {
-			// The extension is enabled in a settings file, read through the keyfile backend.
-			ASSERT_EQ(mkdir((home + "/.config/glib-2.0").c_str(), 0700), 0);
-			ASSERT_EQ(mkdir((home + "/.config/glib-2.0/settings").c_str(), 0700), 0);
-			const std::string keyfile = read_whole_file(std::string(DOVIK_SNI_HOSTS_DIR) + "/gnome-shell.keyfile");
-			ASSERT_FALSE(keyfile.empty()) << "can't read gnome-shell.keyfile";
-			ASSERT_TRUE(replace_file(home + "/.config/glib-2.0/settings/keyfile", keyfile));
-			ASSERT_TRUE(start_private_bus(&system_bus, session.work_dir + "/system", {}, "", &system_bus_address));
+			ASSERT_TRUE(start_private_bus(&system_bus, system_dir, {}, "", &system_bus_address));
 		}
 		// The session bus knows the display: it starts KDE's services, which need it.
 		ASSERT_TRUE(start_private_bus(&bus, session.work_dir, host_environment(), session.server.name, &bus_address));

@@ -45,12 +45,6 @@ constexpr int BACK_MS = 15000;
 constexpr int COMMAND_MS = 5000;
 constexpr int GONE_MS = 10000;
 
-// A config file of the panel, copied from tests/sni/hosts into the test's HOME.
-struct ConfigFile {
-	const char *source;
-	const char *destination;
-};
-
 struct SniHost {
 	const char *label;
 	std::vector<std::string> argv;
@@ -98,18 +92,7 @@ protected:
 	{
 		ASSERT_TRUE(begin_session(&session, nullptr, "1024x300x24"));
 		home = session.work_dir + "/home";
-		for (const std::string &dir : {home, home + "/.config", home + "/.cache", home + "/.local",
-		                               home + "/.local/share", home + "/run"})
-			ASSERT_EQ(mkdir(dir.c_str(), 0700), 0) << "can't make " << dir;
-		for (const ConfigFile &file : GetParam().files) {
-			const std::string path = home + "/" + file.destination;
-			for (size_t slash = path.find('/', home.size() + 1); slash != std::string::npos;
-			     slash = path.find('/', slash + 1))
-				mkdir(path.substr(0, slash).c_str(), 0700);
-			const std::string text = read_whole_file(std::string(DOVIK_SNI_HOSTS_DIR) + "/" + file.source);
-			ASSERT_FALSE(text.empty()) << "can't read " << file.source;
-			ASSERT_TRUE(replace_file(path, text));
-		}
+		ASSERT_TRUE(make_host_home(home, GetParam().files, DOVIK_SNI_HOSTS_DIR));
 		ASSERT_TRUE(start_private_bus(&bus, session.work_dir, host_environment(), session.server.name, &bus_address));
 		DBusError error;
 		dbus_error_init(&error);

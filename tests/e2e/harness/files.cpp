@@ -80,3 +80,25 @@ int count_lines(const std::string &path)
 			++lines;
 	return lines;
 }
+
+::testing::AssertionResult make_host_home(const std::string &home, const std::vector<ConfigFile> &files,
+                                          const std::string &source_dir)
+{
+	for (const std::string &dir : {home, home + "/.config", home + "/.cache", home + "/.local",
+	                               home + "/.local/share", home + "/run"})
+		if (mkdir(dir.c_str(), 0700) != 0)
+			return ::testing::AssertionFailure() << "can't make " << dir << ": " << strerror(errno);
+	for (const ConfigFile &file : files) {
+		const std::string path = home + "/" + file.destination;
+		for (size_t slash = path.find('/', home.size() + 1); slash != std::string::npos;
+		     slash = path.find('/', slash + 1))
+			mkdir(path.substr(0, slash).c_str(), 0700);
+		const std::string text = read_whole_file(source_dir + "/" + file.source);
+		if (text.empty())
+			return ::testing::AssertionFailure() << "can't read " << file.source;
+		::testing::AssertionResult copied = replace_file(path, text);
+		if (!copied)
+			return copied;
+	}
+	return ::testing::AssertionSuccess();
+}

@@ -2,6 +2,7 @@
 // The test's own files: a scratch directory, whole-file reads, and replacements a reader never sees half done.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "tests/e2e/harness/outcome.h"
 
@@ -21,3 +22,16 @@ std::string read_whole_file(const std::string &path);
 
 // Number of lines in a file; 0 when it does not exist.
 int count_lines(const std::string &path);
+
+// A config file of a panel or a tray, copied from a folder of the tests into
+// the test's HOME.
+struct ConfigFile {
+	const char *source;       // under the folder the test names
+	const char *destination;  // under HOME
+};
+
+// Makes home, private to the test, with the folders desktop programs write
+// to (.config, .cache, .local/share and run), and copies each of files from
+// source_dir into it, making the folders its destination names.
+::testing::AssertionResult make_host_home(const std::string &home, const std::vector<ConfigFile> &files,
+                                          const std::string &source_dir);
