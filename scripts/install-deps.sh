@@ -10,8 +10,9 @@ build="g++ cmake make pkg-config libx11-dev libxpm-dev libdbus-1-dev libcurl4-op
 packaging="dpkg-dev file"
 run="xvfb xauth x11-utils imagemagick"
 test="prometheus-node-exporter prometheus openssl libgtest-dev libbenchmark-dev libxtst-dev libxres-dev xdotool x11-xserver-utils wmaker fluxbox openbox blackbox pekwm icewm dbus-daemon trayer polybar lxpanel xfce4-panel tint2 i3-wm fonts-dejavu-core mate-panel lxqt-panel faketime clang libclang-rt-dev valgrind man-db groff-base lintian xfonts-base"
-# The status icon's tests run waybar and swaybar on a headless sway, read back with grim.
-test="$test sway waybar grim"
+# The status icon's tests run waybar and swaybar on a headless sway, read back with grim,
+# and click them through a pointer client built with libwayland-dev.
+test="$test sway waybar grim libwayland-dev"
 # And in the two desktop shells: KDE's plasmashell, with plasma-desktop (its
 # desktop shell package) and kded5 (whose module is KDE's watcher of status
 # icons), and gnome-shell with its AppIndicator extension.

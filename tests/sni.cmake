@@ -22,6 +22,28 @@ if(DOVIK_SNI)
   target_compile_definitions(sni_wayland_hosts_test PRIVATE DOVIK_SNI_HOSTS_DIR="${CMAKE_SOURCE_DIR}/tests/sni/hosts")
   target_link_libraries(sni_wayland_hosts_test PRIVATE dovik_e2e_harness GTest::gtest_main PkgConfig::DBUS)
   add_dependencies(sni_wayland_hosts_test dovik)
+
+  # The click tests need a pointer on sway's seat, which has none: a small
+  # client of sway's virtual-pointer protocol, where libwayland-client is found.
+  pkg_check_modules(WAYLAND_CLIENT IMPORTED_TARGET wayland-client)
+  find_program(WAYLAND_SCANNER wayland-scanner)
+  if(WAYLAND_CLIENT_FOUND AND WAYLAND_SCANNER)
+    enable_language(C)
+    set(pointer_xml ${CMAKE_SOURCE_DIR}/tests/sni/pointer/virtual-pointer.xml)
+    set(pointer_glue ${CMAKE_CURRENT_BINARY_DIR}/virtual-pointer-protocol.c)
+    set(pointer_header ${CMAKE_CURRENT_BINARY_DIR}/virtual-pointer-client.h)
+    add_custom_command(OUTPUT ${pointer_glue} ${pointer_header}
+                       COMMAND ${WAYLAND_SCANNER} private-code ${pointer_xml} ${pointer_glue}
+                       COMMAND ${WAYLAND_SCANNER} client-header ${pointer_xml} ${pointer_header}
+                       DEPENDS ${pointer_xml})
+    add_executable(sni_virtual_pointer ${CMAKE_SOURCE_DIR}/tests/sni/pointer/virtual_pointer.c ${pointer_glue})
+    target_include_directories(sni_virtual_pointer PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+    target_link_libraries(sni_virtual_pointer PRIVATE PkgConfig::WAYLAND_CLIENT)
+    add_dependencies(sni_wayland_hosts_test sni_virtual_pointer)
+    target_compile_definitions(sni_wayland_hosts_test PRIVATE DOVIK_VIRTUAL_POINTER="$<TARGET_FILE:sni_virtual_pointer>")
+  else()
+    message(STATUS "dovik: no libwayland-client or wayland-scanner; the sway bars' click tests are skipped")
+  endif()
   dovik_e2e_modes(sni_wayland_hosts_test TIMEOUT 180 SPEED slow LABEL sni)
 
   # The two desktop shells, KDE's plasmashell and gnome-shell: far heavier

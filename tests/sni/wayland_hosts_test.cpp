@@ -8,7 +8,9 @@
 // with its headless backend and software rendering, with Xwayland off, and
 // dovik gets neither DISPLAY nor WAYLAND_DISPLAY. The screen is read back
 // with grim, as a PPM image. The icon is found by its colour, as in the X
-// panels' tests: the counters never move, so it shows the idle tile.
+// panels' tests: the counters never move, so it shows the idle tile. The
+// seat has no pointer of its own, so the click comes through a virtual
+// pointer that a small client of the test adds to it.
 #include <gtest/gtest.h>
 
 #include <dbus/dbus.h>
@@ -94,10 +96,11 @@ protected:
 	std::string work_dir;
 	std::string desk;
 	std::string address;
-	Process bus, sway, bar, item, second_item;
+	Process bus, sway, bar, item, second_item, pointer;
 	DBusConnection *look = nullptr;
 	int starts = 0;
 	std::string sway_socket;  // sway's IPC socket, which swaybar asks for its bar's settings
+	int screen_width = 0, screen_height = 0;  // of the last screenshot
 
 	void SetUp() override
 	{
@@ -137,10 +140,10 @@ protected:
 			dbus_connection_unref(look);
 		}
 		if (HasFailure())
-			for (Process *process : {&sway, &bar, &item, &second_item})
+			for (Process *process : {&sway, &bar, &item, &second_item, &pointer})
 				if (process->pid > 0)
 					printf("%s\n", process_report(*process).c_str());
-		for (Process *process : {&second_item, &item, &bar, &sway, &bus}) {
+		for (Process *process : {&second_item, &item, &pointer, &bar, &sway, &bus}) {
 			if (process->pid > 0 && !process->ended)
 				kill(-process->pid, SIGKILL);
 			stop_process(process);
@@ -208,11 +211,12 @@ protected:
 			ASSERT_TRUE(process_running(&bar) && keep_waiting(&wait)) << GetParam().label << " started no watcher";
 	}
 
-	void start_item(Process *process, uint32_t idle_colour)
+	void start_item(Process *process, uint32_t idle_colour, const std::vector<std::string> &more = {})
 	{
-		ASSERT_TRUE(start_applet_with_environment(
-		    process, {"-sni", "-dev", work_dir + "/stat", "-idle", colour_text(idle_colour)},
-		    {"DBUS_SESSION_BUS_ADDRESS=" + address}, "", work_dir));
+		std::vector<std::string> argv = {"-sni", "-dev", work_dir + "/stat", "-idle", colour_text(idle_colour)};
+		argv.insert(argv.end(), more.begin(), more.end());
+		ASSERT_TRUE(start_applet_with_environment(process, argv, {"DBUS_SESSION_BUS_ADDRESS=" + address}, "",
+		                                          work_dir));
 	}
 
 	Pixels screenshot()
@@ -223,11 +227,14 @@ protected:
 		start_as_nobody(&grim, "grim", {"grim", "-t", "ppm", shot});
 		wait_for_exit(&grim, GONE_MS);
 		stop_process(&grim);
-		return read_ppm(shot);
+		const Pixels pixels = read_ppm(shot);
+		screen_width = pixels.width;
+		screen_height = pixels.height;
+		return pixels;
 	}
 
 	// Waits up to ms for the idle icon of that colour, whole and at the bar's size.
-	void await_icon(uint32_t colour, int ms, const char *when)
+	Found await_icon(uint32_t colour, int ms, const char *when)
 	{
 		const int side = GetParam().drawn_side;
 		const Pixels expected = expected_idle_icon(side, colour);
@@ -242,7 +249,7 @@ protected:
 				differences = picture_differences(cut_out(screen, box), expected);
 				if (differences.empty()) {
 					print_shown_after(GetParam().label, when, started);
-					return;
+					return box;
 				}
 			}
 			if (!keep_waiting(&wait))
@@ -251,7 +258,42 @@ protected:
 		ADD_FAILURE() << when << ": no " << side << "x" << side << " icon of " << colour_text(colour) << " within "
 		              << ms << " ms; its colour spans " << box.width << "x" << box.height << " at " << box.x << ","
 		              << box.y << ": " << differences;
+		return box;
 	}
+
+#ifdef DOVIK_VIRTUAL_POINTER
+	// Gives the seat a pointer before the bar starts, as a bar listens only
+	// to a pointer the seat had when it looked.
+	void start_pointer()
+	{
+		start_as_nobody(&pointer, "pointer", {DOVIK_VIRTUAL_POINTER});
+		Wait wait = begin_wait(HOST_READY_MS);
+		while (process_stdout(pointer) != "ready\n")
+			ASSERT_TRUE(process_running(&pointer) && keep_waiting(&wait)) << "sway gave no virtual pointer";
+	}
+
+	// Clicks the icon's middle once it has stayed in one place for a few
+	// screenshots: a bar may still be laying its items out after the icon
+	// first shows, and a click on the place it left reaches nothing.
+	void click_icon(Found icon)
+	{
+		const int side = GetParam().drawn_side;
+		Wait wait = begin_wait(SHOWN_MS);
+		for (int steady = 0; steady < 3;) {
+			ASSERT_TRUE(keep_waiting(&wait)) << "the icon never stayed in one place";
+			const Found now = find_colour(screenshot(), IDLE_COLOUR);
+			steady = now.x == icon.x && now.y == icon.y && now.width == side && now.height == side ? steady + 1 : 0;
+			icon = now;
+		}
+		Process click;
+		start_as_nobody(&click, "click",
+		                {DOVIK_VIRTUAL_POINTER, std::to_string(icon.x + side / 2), std::to_string(icon.y + side / 2),
+		                 std::to_string(screen_width), std::to_string(screen_height)});
+		const bool ended = wait_for_exit(&click, GONE_MS);
+		stop_process(&click);
+		ASSERT_TRUE(ended && exited_with(click, 0)) << "the click did not go through: " << process_report(click);
+	}
+#endif
 };
 
 TEST_P(WaylandHostTest, ShownWithNoXAndBackAfterTheBarIsEndedAndStartedAgain)
@@ -283,6 +325,23 @@ TEST_P(WaylandHostTest, StartedBeforeTheBarAndTwoItemsInIt)
 	await_icon(OTHER_IDLE_COLOUR, SHOWN_MS, "the second item");
 	await_icon(IDLE_COLOUR, SHOWN_MS, "the first item beside the second");
 }
+
+#ifdef DOVIK_VIRTUAL_POINTER
+TEST_P(WaylandHostTest, APointerClickOnTheIconRunsTheCommand)
+{
+	start_pointer();
+	start_bar();
+	const std::string marks = work_dir + "/marks";
+	start_item(&item, IDLE_COLOUR, {"-exe", "echo click >> " + marks});
+	const Found icon = await_icon(IDLE_COLOUR, SHOWN_MS, "before the click");
+	ASSERT_FALSE(HasFailure());
+	click_icon(icon);
+	Wait wait = begin_wait(SHOWN_MS);
+	while (count_lines(marks) < 1)
+		ASSERT_TRUE(keep_waiting(&wait)) << "a click on the icon ran no command";
+	EXPECT_EQ(read_whole_file(marks), "click\n");
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Bars, WaylandHostTest, ::testing::ValuesIn(WAYLAND_HOSTS), host_label);
 
