@@ -234,8 +234,7 @@ void Docking::TearDown()
 	// manager now and then deadlock in their SIGTERM handlers and would
 	// outlive the test. The leader is not reaped yet, so the group's id is still ours.
 	for (Process *manager : {&previous_manager, &window_manager}) {
-		if (manager->pid > 0 && !manager->ended)
-			kill(-manager->pid, SIGKILL);
+		signal_session(manager, SIGKILL);
 		stop_process(manager);
 	}
 	if (HasFailure())

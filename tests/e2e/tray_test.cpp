@@ -549,13 +549,6 @@ void TrayTest::SetUp()
 	}
 }
 
-// Ends the whole session of a host (its helpers with it), at once.
-void end_host(Process *process, int signal_number)
-{
-	if (process->pid > 0 && !process->ended)
-		kill(-process->pid, signal_number);
-}
-
 // The host's own tray process (i3bar, which i3 starts in a session of its
 // own): the one of that name whose command line names the test's HOME, as
 // the path of the host's socket does; 0 when there is none.
@@ -588,7 +581,7 @@ void TrayTest::TearDown()
 	if (tray > 0)
 		kill(tray, SIGKILL);
 	for (Process *process : {&host, &window_manager, &bus}) {
-		end_host(process, SIGKILL);
+		signal_session(process, SIGKILL);
 		stop_process(process);
 	}
 	if (HasFailure())
@@ -877,11 +870,11 @@ void watch_announcements(Display *display)
 			if (!keep_waiting(&wait))
 				return ::testing::AssertionFailure() << what << ": it still runs after " << HOST_END_MS << " ms";
 	} else {
-		end_host(&test->host, signal_number);
+		signal_session(&test->host, signal_number);
 		if (!wait_for_exit(&test->host, HOST_END_MS))
 			return ::testing::AssertionFailure() << what << ": it still runs after " << HOST_END_MS << " ms";
 		// The host's helpers in its session go with it; the leader's end does not wait for them.
-		end_host(&test->host, SIGKILL);
+		signal_session(&test->host, SIGKILL);
 		test->ended_hosts.push_back(test->host);
 		// The helpers the bus started for it go too: mate-panel's applets can
 		// outlive the panel, their windows left on the root over the next

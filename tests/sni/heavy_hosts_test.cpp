@@ -228,20 +228,8 @@ protected:
 
 	void TearDown() override
 	{
-		if (look != nullptr) {
-			dbus_connection_close(look);
-			dbus_connection_unref(look);
-		}
-		if (HasFailure()) {
-			printf("%s:\n%s\n", GetParam().label, process_report(host).c_str());
-			printf("second item:\n%s\n", process_report(second_item).c_str());
-		}
-		stop_process(&second_item);
-		stop_process(&session.applet);
-		for (Process *process : {&host, &kded, &bus, &system_bus}) {
-			end_session_of(process, SIGKILL);
-			stop_process(process);
-		}
+		end_panel_test(&look, HasFailure(), GetParam().label, &host, &second_item, &session.applet,
+		               {&host, &kded, &bus, &system_bus});
 		// A skipped test began no session.
 		if (!session.work_dir.empty()) {
 			EXPECT_TRUE(end_session(&session, HasFailure()));
@@ -270,13 +258,6 @@ protected:
 			break;
 		}
 		return environment;
-	}
-
-	// Ends the whole session of a process (the shell and what it forked) at once.
-	static void end_session_of(Process *process, int signal_number)
-	{
-		if (process->pid > 0 && !process->ended)
-			kill(-process->pid, signal_number);
 	}
 
 	void write_counters()
@@ -485,7 +466,7 @@ TEST_P(HeavyHostTest, BackAfterTheShellIsEndedAndStartedAgain)
 	ASSERT_FALSE(HasFailure());
 	for (int signal_number : {SIGTERM, SIGKILL}) {
 		SCOPED_TRACE(signal_number == SIGTERM ? "SIGTERM" : "SIGKILL");
-		end_session_of(&host, signal_number);
+		signal_session(&host, signal_number);
 		ASSERT_TRUE(wait_for_exit(&host, GONE_MS)) << GetParam().label << " did not end";
 		await_icon_gone(FIRST_ITEM);
 		start_host();

@@ -105,20 +105,7 @@ protected:
 
 	void TearDown() override
 	{
-		if (look != nullptr) {
-			dbus_connection_close(look);
-			dbus_connection_unref(look);
-		}
-		if (HasFailure()) {
-			printf("%s:\n%s\n", GetParam().label, process_report(host).c_str());
-			printf("second item:\n%s\n", process_report(second_item).c_str());
-		}
-		stop_process(&second_item);
-		stop_process(&session.applet);
-		for (Process *process : {&host, &bus}) {
-			end_session_of(process, SIGKILL);
-			stop_process(process);
-		}
+		end_panel_test(&look, HasFailure(), GetParam().label, &host, &second_item, &session.applet, {&host, &bus});
 		EXPECT_TRUE(end_session(&session, HasFailure()));
 	}
 
@@ -129,13 +116,6 @@ protected:
 		return {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_CACHE_HOME=" + home + "/.cache",
 		        "XDG_DATA_HOME=" + home + "/.local/share", "XDG_RUNTIME_DIR=" + home + "/run",
 		        "DBUS_SESSION_BUS_ADDRESS=" + bus_address, "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory"};
-	}
-
-	// Ends the whole session of a process (the panel and what it forked) at once.
-	static void end_session_of(Process *process, int signal_number)
-	{
-		if (process->pid > 0 && !process->ended)
-			kill(-process->pid, signal_number);
 	}
 
 	void start_host()
@@ -269,7 +249,7 @@ TEST_P(SniHostTest, BackAfterThePanelIsEndedAndStartedAgain)
 	ASSERT_FALSE(HasFailure());
 	for (int signal_number : {SIGTERM, SIGKILL}) {
 		SCOPED_TRACE(signal_number == SIGTERM ? "SIGTERM" : "SIGKILL");
-		end_session_of(&host, signal_number);
+		signal_session(&host, signal_number);
 		if (GetParam().helpers_on_the_bus)
 			for (pid_t helper : session_members(bus.pid))
 				kill(helper, signal_number);

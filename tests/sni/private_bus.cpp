@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// A session bus of the test's own: a dbus-daemon in its own session, ready once it says where it listens.
+// A session bus of the test's own, a dbus-daemon in its own session, ready once it says where it listens; and the end of a test of the icon in a panel.
 #include "tests/sni/private_bus.h"
 
 #include "tests/e2e/harness/files.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -74,4 +77,24 @@ std::string read_line(int fd, int ms)
 	}
 	close(pipe_fds[0]);
 	return started;
+}
+
+void end_panel_test(DBusConnection **look, bool failed, const char *label, Process *host, Process *second_item,
+                    Process *applet, std::initializer_list<Process *> sessions)
+{
+	if (*look != nullptr) {
+		dbus_connection_close(*look);
+		dbus_connection_unref(*look);
+		*look = nullptr;
+	}
+	if (failed) {
+		printf("%s:\n%s\n", label, process_report(*host).c_str());
+		printf("second item:\n%s\n", process_report(*second_item).c_str());
+	}
+	stop_process(second_item);
+	stop_process(applet);
+	for (Process *process : sessions) {
+		signal_session(process, SIGKILL);
+		stop_process(process);
+	}
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// A session bus of the test's own: a dbus-daemon in its own session, ready once it says where it listens.
+// A session bus of the test's own, a dbus-daemon in its own session, ready once it says where it listens; and the end of a test of the icon in a panel.
 #pragma once
+#include <dbus/dbus.h>
+
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,3 +18,11 @@
                                              const std::vector<std::string> &environment,
                                              const std::string &display_name, std::string *address,
                                              bool any_user = false);
+
+// What a test of dovik's icon in a panel started, as it ends it: the test's
+// own connection to the bus (closed, when there is one), the second item
+// and the applet, and each of sessions (the panel, its bus, its helpers)
+// ended whole, as panels fork helpers of their own. When the test failed, it
+// first prints what the panel and the second item said, under label.
+void end_panel_test(DBusConnection **look, bool failed, const char *label, Process *host, Process *second_item,
+                    Process *applet, std::initializer_list<Process *> sessions);

@@ -268,8 +268,7 @@ protected:
 		if (failed && applet.pid > 0)
 			printf("dovik:\n%s\n", process_report(applet).c_str());
 		stop_process(&applet);
-		if (bus.pid > 0 && !bus.ended)
-			kill(-bus.pid, SIGKILL);
+		signal_session(&bus, SIGKILL);
 		stop_process(&bus);
 		if (!failed)
 			remove_work_dir(work_dir);

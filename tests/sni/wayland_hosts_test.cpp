@@ -144,8 +144,7 @@ protected:
 				if (process->pid > 0)
 					printf("%s\n", process_report(*process).c_str());
 		for (Process *process : {&second_item, &item, &pointer, &bar, &sway, &bus}) {
-			if (process->pid > 0 && !process->ended)
-				kill(-process->pid, SIGKILL);
+			signal_session(process, SIGKILL);
 			stop_process(process);
 		}
 		if (!HasFailure() && !work_dir.empty())
@@ -304,7 +303,7 @@ TEST_P(WaylandHostTest, ShownWithNoXAndBackAfterTheBarIsEndedAndStartedAgain)
 	ASSERT_FALSE(HasFailure());
 	for (int signal_number : {SIGTERM, SIGKILL}) {
 		SCOPED_TRACE(signal_number == SIGTERM ? "SIGTERM" : "SIGKILL");
-		kill(-bar.pid, signal_number);
+		signal_session(&bar, signal_number);
 		ASSERT_TRUE(wait_for_exit(&bar, GONE_MS)) << GetParam().label << " did not end";
 		Wait wait = begin_wait(GONE_MS);
 		while (dbus_bus_name_has_owner(look, "org.kde.StatusNotifierWatcher", nullptr))

@@ -131,6 +131,12 @@ bool wait_for_exit(Process *process, int timeout_ms)
 	return process->pid > 0;
 }
 
+void signal_session(Process *process, int signal_number)
+{
+	if (process->pid > 0 && !process->ended)
+		kill(-process->pid, signal_number);
+}
+
 void stop_process(Process *process)
 {
 	if (!process_running(process))

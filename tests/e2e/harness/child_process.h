@@ -55,6 +55,12 @@ bool wait_for_exit(Process *process, int timeout_ms);
 // Ends a running process with SIGTERM (SIGKILL after a second) and reaps it.
 void stop_process(Process *process);
 
+// Sends signal_number to the whole session of a process that was started in
+// a session of its own (through setsid), so that the helpers it forked go
+// with it. The leader must not be reaped yet: until then its id still names
+// the group. Nothing is sent to a process that has ended.
+void signal_session(Process *process, int signal_number);
+
 // True when the process ended through exit with this status.
 bool exited_with(const Process &process, int status);
 
